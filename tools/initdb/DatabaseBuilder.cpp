@@ -1,0 +1,77 @@
+#include "DatabaseBuilder.h"
+
+#include "DemoData.h"
+#include "SqliteHandle.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace corvane::initdb {
+
+namespace {
+
+QString resourceText(const QString &name)
+{
+    QFile file(QStringLiteral(":/db/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        throw InitDbError("missing built-in resource " + name.toStdString());
+    return QString::fromUtf8(file.readAll());
+}
+
+void fill(Database &db, const BuildOptions &options)
+{
+    db.exec(QStringLiteral("BEGIN"));
+    db.exec(resourceText(QStringLiteral("schema.sql")));
+    if (options.content != Content::SchemaOnly)
+        addDemoData(db);
+    if (options.content == Content::Synthetic)
+        addSyntheticData(db, options);
+    db.exec(QStringLiteral("COMMIT"));
+}
+
+void verify(Database &db)
+{
+    if (db.scalar("select count(*) from pragma_foreign_key_check") != 0)
+        throw InitDbError("the prepared data break a foreign key (run PRAGMA foreign_key_check)");
+}
+
+} // namespace
+
+void buildDatabase(const QString &path, const BuildOptions &options)
+{
+    const QFileInfo target(path);
+    if (target.exists() && !options.force)
+        throw InitDbError(path.toStdString() + " already exists; use --force to replace it");
+    if (target.exists() && !target.isFile())
+        throw InitDbError(path.toStdString() + " exists and is not a file");
+    if (!QDir().mkpath(target.absolutePath()))
+        throw InitDbError("cannot create the folder " + target.absolutePath().toStdString());
+
+    const QString partial = target.absoluteFilePath() + QStringLiteral(".partial");
+    QFile::remove(partial);
+    try {
+        Database db(partial);
+        // The temporary file is thrown away on any failure, so it needs no journal.
+        db.exec(QStringLiteral("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; "
+                               "PRAGMA foreign_keys = 1; PRAGMA cache_size = -200000"));
+        fill(db, options);
+        verify(db);
+        db.exec(QStringLiteral("PRAGMA journal_mode = DELETE; ANALYZE"));
+        db.close();
+    } catch (...) {
+        QFile::remove(partial);
+        throw;
+    }
+
+    if (target.exists() && !QFile::remove(target.absoluteFilePath())) {
+        QFile::remove(partial);
+        throw InitDbError("cannot replace " + path.toStdString());
+    }
+    if (!QFile::rename(partial, target.absoluteFilePath())) {
+        QFile::remove(partial);
+        throw InitDbError("cannot write " + path.toStdString());
+    }
+}
+
+} // namespace corvane::initdb
