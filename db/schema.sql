@@ -1039,7 +1039,7 @@ INSERT INTO ZENTRO_META (META_ID, IDENTIFIER, META_VALUE, META_BLOB, GUINAME) VA
   (1010, 'DISPENSE_ROUNDING', '0.0', NULL, 'Dispense Rounding'),
   (1100, 'DISPENSE_TAXCODES', '0', NULL, 'Dispense Default Tax Codes'),
   (1105, 'DISPENSE_SCRIPTTYPES', '127', NULL, 'Dispense Script Types'),
-  (5005, 'INVENTORY_OPTIONS', '0', CAST('Preferred Brands Filter,Generic Name Order' AS BLOB),
+  (5005, 'INVENTORY_OPTIONS', '0', CAST('"Preferred Brands Filter","Generic Name Order"' AS BLOB),
    'Inventory Options'),
   (5021, 'DEFAULT_PRODTYPE', '00', NULL, 'Default Product Category'),
   (5022, 'DEFAULT_CLASS', '0000', NULL, 'Default Therapeutic Class'),

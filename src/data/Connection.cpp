@@ -1,0 +1,226 @@
+#include "data/Connection.h"
+
+#include "data/DbErrors.h"
+
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace corvane {
+
+namespace {
+
+constexpr std::size_t kMaxCachedStatements = 128;
+
+} // namespace
+
+SqliteConnection::SqliteConnection() = default;
+
+SqliteConnection::~SqliteConnection()
+{
+    close();
+}
+
+void SqliteConnection::open(const QString &path, int busyTimeoutMs)
+{
+    close();
+    if (!QFileInfo(path).isFile())
+        throw EZSQLException(QStringLiteral("unable to open database file: %1").arg(path),
+                             SQLITE_CANTOPEN);
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+        sqlite3_close_v2(db);
+        throw EZSQLException(QStringLiteral("%1: %2").arg(message, path), rc & 0xff, rc);
+    }
+    m_db = db;
+    m_path = path;
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    try {
+        // Reading the schema proves the file is a database before anything else happens.
+        exec(QStringLiteral("PRAGMA foreign_keys = 1; SELECT count(*) FROM sqlite_master"));
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void SqliteConnection::close()
+{
+    if (!m_db)
+        return;
+    for (PendingCursor *cursor : m_cursors)
+        cursor->suspendCursor();
+    for (auto &entry : m_cache)
+        sqlite3_finalize(entry.second);
+    m_cache.clear();
+    m_batches.clear();
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    m_level = 0;
+}
+
+void SqliteConnection::raiseError(int rc, const QString &context) const
+{
+    QString message =
+        m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    if (!context.isEmpty())
+        message += QStringLiteral("\n") + context;
+    throw EZSQLException(message, rc & 0xff, rc);
+}
+
+const std::vector<QByteArray> &SqliteConnection::splitStatements(const QByteArray &sql)
+{
+    const std::string key = sql.toStdString();
+    auto found = m_batches.find(key);
+    if (found != m_batches.end())
+        return found->second;
+    if (!m_db)
+        throw EZDatabaseError(QStringLiteral("The database is not connected"));
+    std::vector<QByteArray> pieces;
+    const char *tail = sql.constData();
+    const char *end = tail + sql.size();
+    while (tail && tail < end) {
+        sqlite3_stmt *stmt = nullptr;
+        const char *start = tail;
+        const int rc = sqlite3_prepare_v2(m_db, start, int(end - start), &stmt, &tail);
+        if (rc != SQLITE_OK)
+            raiseError(rc,
+                       QString::fromUtf8(start, int(std::min<std::ptrdiff_t>(end - start, 400))));
+        if (stmt) {
+            pieces.emplace_back(sqlite3_sql(stmt));
+            sqlite3_finalize(stmt);
+        }
+    }
+    if (m_batches.size() > 512)
+        m_batches.clear();
+    return m_batches.emplace(key, std::move(pieces)).first->second;
+}
+
+sqlite3_stmt *SqliteConnection::acquireStatement(const QByteArray &sql)
+{
+    if (!m_db)
+        throw EZDatabaseError(QStringLiteral("The database is not connected"));
+    const std::string key = sql.toStdString();
+    auto found = m_cache.find(key);
+    if (found != m_cache.end()) {
+        sqlite3_stmt *stmt = found->second;
+        m_cache.erase(found);
+        return stmt;
+    }
+    sqlite3_stmt *stmt = nullptr;
+    const int rc = sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        raiseError(rc, QString::fromUtf8(sql));
+    }
+    if (!stmt)
+        throw EZDatabaseError(QStringLiteral("Empty statement: %1").arg(QString::fromUtf8(sql)));
+    return stmt;
+}
+
+void SqliteConnection::releaseStatement(sqlite3_stmt *stmt)
+{
+    if (!stmt)
+        return;
+    if (!m_db || m_cache.size() >= kMaxCachedStatements) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    m_cache.emplace(sqlite3_sql(stmt), stmt);
+}
+
+void SqliteConnection::exec(const QString &sql)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    for (const QByteArray &piece : splitStatements(utf8)) {
+        sqlite3_stmt *stmt = acquireStatement(piece);
+        if (!sqlite3_stmt_readonly(stmt))
+            prepareToWrite();
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            sqlite3_reset(stmt);
+            releaseStatement(stmt);
+            raiseError(rc, QString::fromUtf8(piece));
+        }
+        releaseStatement(stmt);
+    }
+}
+
+void SqliteConnection::startTransaction()
+{
+    if (m_level == 0) {
+        prepareToWrite();
+        exec(QStringLiteral("BEGIN IMMEDIATE"));
+    } else {
+        exec(QStringLiteral("SAVEPOINT level%1").arg(m_level));
+    }
+    ++m_level;
+}
+
+void SqliteConnection::commitTransaction()
+{
+    if (m_level == 0)
+        throw EZDatabaseError(QStringLiteral("Commit without an active transaction"));
+    if (m_level == 1) {
+        exec(QStringLiteral("COMMIT"));
+    } else {
+        exec(QStringLiteral("RELEASE level%1").arg(m_level - 1));
+    }
+    --m_level;
+}
+
+void SqliteConnection::rollbackTransaction()
+{
+    if (m_level == 0)
+        throw EZDatabaseError(QStringLiteral("Rollback without an active transaction"));
+    --m_level;
+    // SQLite ends the whole transaction by itself after some errors; there is then nothing
+    // left to undo at any level.
+    if (sqlite3_get_autocommit(m_db))
+        return;
+    if (m_level == 0)
+        exec(QStringLiteral("ROLLBACK"));
+    else
+        exec(QStringLiteral("ROLLBACK TO level%1; RELEASE level%1").arg(m_level));
+}
+
+std::int64_t SqliteConnection::lastInsertRowId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+QString SqliteConnection::serverVersion() const
+{
+    return QString::number(sqlite3_libversion_number());
+}
+
+void SqliteConnection::prepareToWrite()
+{
+    // A copy: a cursor may remove itself while letting go.
+    const std::vector<PendingCursor *> cursors = m_cursors;
+    for (PendingCursor *cursor : cursors)
+        cursor->suspendCursor();
+}
+
+void SqliteConnection::addCursor(PendingCursor *cursor)
+{
+    if (std::find(m_cursors.begin(), m_cursors.end(), cursor) == m_cursors.end())
+        m_cursors.push_back(cursor);
+}
+
+void SqliteConnection::removeCursor(PendingCursor *cursor)
+{
+    m_cursors.erase(std::remove(m_cursors.begin(), m_cursors.end(), cursor), m_cursors.end());
+}
+
+} // namespace corvane

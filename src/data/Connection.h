@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace corvane {
+
+// A dataset whose result is still being read row by row from an open statement. Before the
+// connection writes, it asks every such cursor to let go of its statement, so that no read
+// snapshot is held across a write (another program on the same file could otherwise make the
+// write fail); the cursor picks up where it stopped when it needs more rows.
+class PendingCursor
+{
+public:
+    virtual void suspendCursor() = 0;
+
+protected:
+    ~PendingCursor() = default;
+};
+
+// The one SQLite connection of the program: foreign keys on, a busy timeout so that a second
+// program on the same file waits for the lock, transactions nested by level (inner levels are
+// savepoints, so an inner rollback undoes only the inner work), and a cache of prepared
+// statements.
+class SqliteConnection
+{
+public:
+    SqliteConnection();
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection &) = delete;
+    SqliteConnection &operator=(const SqliteConnection &) = delete;
+
+    // Opens an existing database file; throws EZSQLException when it cannot be opened or is
+    // not a database.
+    void open(const QString &path, int busyTimeoutMs = 5000);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    QString path() const { return m_path; }
+    // The protocol the connection speaks, as connection strings name it.
+    QString protocol = QStringLiteral("sqlite-3");
+    sqlite3 *handle() const { return m_db; }
+
+    // Runs statements that take no parameters and return nothing.
+    void exec(const QString &sql);
+
+    // Nested transactions.
+    void startTransaction();
+    void commitTransaction();
+    void rollbackTransaction();
+    int transactionLevel() const { return m_level; }
+    bool isTransactionActive() const { return m_level > 0; }
+
+    std::int64_t lastInsertRowId() const;
+    QString serverVersion() const;
+
+    // A prepared statement for exactly this text, from the cache when one is free. Release it
+    // with releaseStatement when done.
+    sqlite3_stmt *acquireStatement(const QByteArray &sql);
+    void releaseStatement(sqlite3_stmt *stmt);
+
+    // The statements of a text that may hold several, separated by ";" (a ";" inside quotes
+    // or a trigger body does not split). Empty pieces and comments are left out.
+    const std::vector<QByteArray> &splitStatements(const QByteArray &sql);
+
+    // Lets go of every pending cursor; called before anything is written.
+    void prepareToWrite();
+    void addCursor(PendingCursor *cursor);
+    void removeCursor(PendingCursor *cursor);
+
+    // Throws EZSQLException for a failed result code, with SQLite's message.
+    [[noreturn]] void raiseError(int rc, const QString &context = {}) const;
+
+private:
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+    int m_level = 0;
+    std::vector<PendingCursor *> m_cursors;
+    // Free prepared statements by text; a statement in use is not in the cache.
+    std::unordered_multimap<std::string, sqlite3_stmt *> m_cache;
+    std::unordered_map<std::string, std::vector<QByteArray>> m_batches;
+};
+
+} // namespace corvane

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <string>
+
+namespace corvane {
+
+// Base of every exception the program raises: a message for the user, and the class name the
+// error dialog shows and some callers compare.
+class Exception : public std::exception
+{
+public:
+    explicit Exception(QString message)
+        : m_message(std::move(message))
+        , m_utf8(m_message.toStdString())
+    {}
+
+    const QString &message() const { return m_message; }
+    const char *what() const noexcept override { return m_utf8.c_str(); }
+    virtual const char *className() const { return "Exception"; }
+
+private:
+    QString m_message;
+    std::string m_utf8;
+};
+
+// Input the user must correct; shown as a plain message, never reported as a fault.
+class EInvalidValue : public Exception
+{
+public:
+    using Exception::Exception;
+    const char *className() const override { return "EInvalidValue"; }
+};
+
+// A text that does not convert to the number or date it must hold.
+class EConvertError : public Exception
+{
+public:
+    using Exception::Exception;
+    const char *className() const override { return "EConvertError"; }
+};
+
+// An operation that an implementation leaves out on purpose was called.
+class EAbstractError : public Exception
+{
+public:
+    using Exception::Exception;
+    const char *className() const override { return "EAbstractError"; }
+};
+
+} // namespace corvane
