@@ -42,7 +42,8 @@ void SqliteConnection::open(const QString &path, int busyTimeoutMs)
     sqlite3_busy_timeout(m_db, busyTimeoutMs);
     try {
         // Reading the schema proves the file is a database before anything else happens.
-        exec(QStringLiteral("PRAGMA foreign_keys = 1; SELECT count(*) FROM sqlite_master"));
+        exec(QStringLiteral("PRAGMA foreign_keys = 1; PRAGMA cache_size = -32000; "
+                            "SELECT count(*) FROM sqlite_master"));
     } catch (...) {
         close();
         throw;
@@ -55,9 +56,10 @@ void SqliteConnection::close()
         return;
     for (PendingCursor *cursor : m_cursors)
         cursor->suspendCursor();
-    for (auto &entry : m_cache)
-        sqlite3_finalize(entry.second);
+    for (sqlite3_stmt *stmt : std::as_const(m_cache))
+        sqlite3_finalize(stmt);
     m_cache.clear();
+    m_textOf.clear();
     m_batches.clear();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
@@ -75,10 +77,9 @@ void SqliteConnection::raiseError(int rc, const QString &context) const
 
 const std::vector<QByteArray> &SqliteConnection::splitStatements(const QByteArray &sql)
 {
-    const std::string key = sql.toStdString();
-    auto found = m_batches.find(key);
-    if (found != m_batches.end())
-        return found->second;
+    auto found = m_batches.constFind(sql);
+    if (found != m_batches.constEnd())
+        return found.value();
     if (!m_db)
         throw EZDatabaseError(QStringLiteral("The database is not connected"));
     std::vector<QByteArray> pieces;
@@ -98,17 +99,16 @@ const std::vector<QByteArray> &SqliteConnection::splitStatements(const QByteArra
     }
     if (m_batches.size() > 512)
         m_batches.clear();
-    return m_batches.emplace(key, std::move(pieces)).first->second;
+    return m_batches.insert(sql, std::move(pieces)).value();
 }
 
 sqlite3_stmt *SqliteConnection::acquireStatement(const QByteArray &sql)
 {
     if (!m_db)
         throw EZDatabaseError(QStringLiteral("The database is not connected"));
-    const std::string key = sql.toStdString();
-    auto found = m_cache.find(key);
+    auto found = m_cache.find(sql);
     if (found != m_cache.end()) {
-        sqlite3_stmt *stmt = found->second;
+        sqlite3_stmt *stmt = found.value();
         m_cache.erase(found);
         return stmt;
     }
@@ -121,6 +121,7 @@ sqlite3_stmt *SqliteConnection::acquireStatement(const QByteArray &sql)
     }
     if (!stmt)
         throw EZDatabaseError(QStringLiteral("Empty statement: %1").arg(QString::fromUtf8(sql)));
+    m_textOf.insert(stmt, sql);
     return stmt;
 }
 
@@ -128,13 +129,15 @@ void SqliteConnection::releaseStatement(sqlite3_stmt *stmt)
 {
     if (!stmt)
         return;
-    if (!m_db || m_cache.size() >= kMaxCachedStatements) {
+    const QByteArray text = m_textOf.value(stmt);
+    if (!m_db || text.isNull() || std::size_t(m_cache.size()) >= kMaxCachedStatements) {
+        m_textOf.remove(stmt);
         sqlite3_finalize(stmt);
         return;
     }
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    m_cache.emplace(sqlite3_sql(stmt), stmt);
+    m_cache.insert(text, stmt);
 }
 
 void SqliteConnection::exec(const QString &sql)

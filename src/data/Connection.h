@@ -3,9 +3,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <QHash>
+#include <QMultiHash>
+
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -84,8 +86,9 @@ private:
     int m_level = 0;
     std::vector<PendingCursor *> m_cursors;
     // Free prepared statements by text; a statement in use is not in the cache.
-    std::unordered_multimap<std::string, sqlite3_stmt *> m_cache;
-    std::unordered_map<std::string, std::vector<QByteArray>> m_batches;
+    QMultiHash<QByteArray, sqlite3_stmt *> m_cache;
+    QHash<sqlite3_stmt *, QByteArray> m_textOf; // the text each statement was prepared from
+    QHash<QByteArray, std::vector<QByteArray>> m_batches;
 };
 
 } // namespace corvane

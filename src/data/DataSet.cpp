@@ -33,10 +33,28 @@ QString currencyText(Currency value)
     return text;
 }
 
+// "YYYY-MM-DD" as SQLite's DATE() writes it, read without the general parser (dates are read
+// for every row of every list).
+QDate parseIsoDate(QStringView t)
+{
+    if (t.size() < 10 || t[4] != QLatin1Char('-') || t[7] != QLatin1Char('-'))
+        return {};
+    int parts[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
+    for (int p = 0; p < 3; ++p)
+        for (int i = starts[p]; i < starts[p] + lengths[p]; ++i) {
+            const char16_t c = t[i].unicode();
+            if (c < u'0' || c > u'9')
+                return {};
+            parts[p] = parts[p] * 10 + (c - u'0');
+        }
+    return QDate(parts[0], parts[1], parts[2]);
+}
+
 QDate parseDate(const QString &text)
 {
     const QString t = text.trimmed();
-    QDate date = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+    QDate date = parseIsoDate(t);
     for (const char *format : {"dd/MM/yyyy", "d/M/yyyy", "d.M.yyyy", "d-M-yyyy"}) {
         if (date.isValid())
             break;
@@ -82,6 +100,8 @@ int compareValues(const QVariant &a, const QVariant &b)
 
 QVariant ConvertText(const QString &text, TFieldType type, const QString &what)
 {
+    if (isText(type) || type == TFieldType::ftUnknown)
+        return text;
     const QString t = text.trimmed();
     if (t.isEmpty() && !isText(type))
         return {};
@@ -180,7 +200,7 @@ int TField::EffectiveDisplayWidth() const
     }
 }
 
-QVariant TField::Value() const
+const QVariant &TField::Value() const
 {
     return m_dataSet->ValueOf(m_index);
 }
@@ -524,6 +544,7 @@ TField &TDataSet::AddField(const QString &name, TFieldType type, int size, TFiel
     field->m_index = int(m_fields.size());
     m_fields.push_back(std::move(field));
     m_sourceColumn.push_back(-1);
+    ++m_layoutVersion;
     return *m_fields.back();
 }
 
@@ -533,6 +554,7 @@ void TDataSet::ClearFields()
         throw EZDatabaseError(QStringLiteral("Fields cannot be removed from an open dataset"));
     m_fields.clear();
     m_sourceColumn.clear();
+    ++m_layoutVersion;
 }
 
 TRecord TDataSet::NewRecordData() const
@@ -551,6 +573,7 @@ void TDataSet::Open()
     m_rows.clear();
     m_deleted.clear();
     m_changes.clear();
+    m_passed = 0;
     m_allFetched = false;
     InternalOpen();
     m_state = TDataSetState::dsBrowse;
@@ -600,13 +623,11 @@ void TDataSet::ensureFetched(int index)
     while (!m_allFetched && int(m_rows.size()) <= index) {
         // Read in modest chunks, so that reading everything never reserves more than it gets.
         const int wanted = std::clamp(index + 1 - int(m_rows.size()), 1, 4096);
-        std::vector<TRecord> fetched;
-        fetched.reserve(std::size_t(wanted));
-        const bool more = InternalFetch(wanted, fetched);
-        for (TRecord &record : fetched) {
-            CalculateFields(*record);
-            m_rows.push_back(std::move(record));
-        }
+        const std::size_t first = m_rows.size();
+        const bool more = InternalFetch(wanted, m_rows);
+        if (OnCalcFields)
+            for (std::size_t i = first; i < m_rows.size(); ++i)
+                CalculateFields(*m_rows[i]);
         if (!more)
             m_allFetched = true;
     }
@@ -636,6 +657,7 @@ QVariant TDataSet::RowValue(int row, int fieldIndex)
 int TDataSet::RecordCount()
 {
     CheckActive();
+    checkBidirectional("Counting the records");
     fetchAll();
     return int(m_rows.size());
 }
@@ -670,6 +692,8 @@ void TDataSet::First()
 {
     CheckActive();
     CheckBrowseMode();
+    if (m_passed > 0)
+        checkBidirectional("Moving back to the first record");
     ensureFetched(0);
     setCursor(m_rows.empty() ? -1 : 0);
     m_bof = true;
@@ -679,11 +703,20 @@ void TDataSet::First()
 void TDataSet::Last()
 {
     CheckActive();
+    checkBidirectional("Moving to the last record");
     CheckBrowseMode();
     fetchAll();
     setCursor(int(m_rows.size()) - 1);
     m_eof = true;
     m_bof = m_rows.empty();
+}
+
+void TDataSet::checkBidirectional(const char *operation) const
+{
+    if (UniDirectional)
+        throw EZDatabaseError(
+            QStringLiteral("%1: %2 is not possible on a unidirectional dataset")
+                .arg(Name.isEmpty() ? QStringLiteral("Dataset") : Name, QLatin1String(operation)));
 }
 
 void TDataSet::Next()
@@ -692,6 +725,24 @@ void TDataSet::Next()
     CheckBrowseMode();
     if (m_eof)
         return;
+    if (UniDirectional && m_cursor >= 0) {
+        // Let the current record go before reading the next one.
+        if (BeforeScroll)
+            BeforeScroll(*this);
+        TRecord current = std::move(m_rows[std::size_t(m_cursor)]);
+        m_rows.clear();
+        ensureFetched(0);
+        if (m_rows.empty()) {
+            m_rows.push_back(std::move(current));
+            m_eof = true;
+            return;
+        }
+        ++m_passed;
+        m_cursor = 0;
+        m_bof = false;
+        scrolled(-1);
+        return;
+    }
     ensureFetched(m_cursor + 1);
     if (m_cursor + 1 < int(m_rows.size())) {
         setCursor(m_cursor + 1);
@@ -704,6 +755,7 @@ void TDataSet::Next()
 void TDataSet::Prior()
 {
     CheckActive();
+    checkBidirectional("Moving back");
     CheckBrowseMode();
     if (m_cursor > 0) {
         setCursor(m_cursor - 1);
@@ -748,6 +800,7 @@ bool TDataSet::Locate(const QString &keyFields, const QVariantList &values, bool
                       bool partialKey)
 {
     CheckActive();
+    checkBidirectional("Locating a record");
     CheckBrowseMode();
     std::vector<const TField *> fields;
     for (const QString &name : keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
@@ -794,11 +847,12 @@ const std::vector<QVariant> *TDataSet::ActiveValues() const
     return nullptr;
 }
 
-QVariant TDataSet::ValueOf(int fieldIndex) const
+const QVariant &TDataSet::ValueOf(int fieldIndex) const
 {
+    static const QVariant null;
     const std::vector<QVariant> *values = ActiveValues();
     if (!values || fieldIndex < 0 || std::size_t(fieldIndex) >= values->size())
-        return {};
+        return null;
     return (*values)[std::size_t(fieldIndex)];
 }
 
@@ -883,6 +937,7 @@ void TDataSet::CalculateFields(TRecordData &record)
 void TDataSet::checkEditable()
 {
     CheckActive();
+    checkBidirectional("Editing");
     if (ReadOnly)
         throw EZDatabaseError(
             QStringLiteral("Cannot modify a read-only dataset%1")
@@ -951,16 +1006,12 @@ void TDataSet::Edit()
         AfterEdit(*this);
 }
 
-void TDataSet::markChanged(TRecordData &record)
+void TDataSet::markChanged(const TRecord &record)
 {
-    if (record.changeOrder != 0)
+    if (record->changeOrder != 0)
         return;
-    record.changeOrder = ++m_changeCounter;
-    for (const TRecord &row : m_rows)
-        if (row.get() == &record) {
-            m_changes.push_back(row);
-            return;
-        }
+    record->changeOrder = ++m_changeCounter;
+    m_changes.push_back(record);
 }
 
 void TDataSet::Post()
@@ -971,19 +1022,20 @@ void TDataSet::Post()
                                   .arg(Name.isEmpty() ? QStringLiteral("Dataset") : Name));
     if (BeforePost)
         BeforePost(*this);
-    TRecordData &record = *m_rows[std::size_t(m_cursor)];
+    const TRecord &row = m_rows[std::size_t(m_cursor)];
+    TRecordData &record = *row;
     const bool inserting = m_state == TDataSetState::dsInsert;
     if (inserting) {
         record.values = std::move(*m_editBuffer);
         record.status = TUpdateStatus::usInserted;
-        markChanged(record);
+        markChanged(row);
     } else if (m_modified) {
         if (record.status == TUpdateStatus::usUnmodified) {
             record.oldValues = record.values;
             record.status = TUpdateStatus::usModified;
         }
         record.values = std::move(*m_editBuffer);
-        markChanged(record);
+        markChanged(row);
     }
     m_editBuffer.reset();
     CalculateFields(record);
@@ -1053,10 +1105,7 @@ void TDataSet::Delete()
             record->oldValues = record->values;
         record->status = TUpdateStatus::usDeleted;
         m_deleted.emplace_back(record, m_cursor);
-        if (record->changeOrder == 0) {
-            record->changeOrder = ++m_changeCounter;
-            m_changes.push_back(record);
-        }
+        markChanged(record);
     }
     ensureFetched(m_cursor);
     if (m_cursor >= int(m_rows.size()))
@@ -1193,6 +1242,7 @@ void TDataSet::SetSortedFields(const QString &sort)
 
 void TDataSet::sortRows()
 {
+    checkBidirectional("Sorting");
     struct Key
     {
         int index;

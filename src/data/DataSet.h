@@ -78,7 +78,7 @@ public:
     // Value of the current record. Setting it needs the dataset in edit or insert state (or
     // a calculated field while its record is being worked out); the value is converted to the
     // field's type, validated, and kept only when validation passes.
-    QVariant Value() const;
+    const QVariant &Value() const;
     void SetValue(const QVariant &value);
     // The value before the record was changed (null for a record not yet in the database).
     QVariant OldValue() const;
@@ -167,12 +167,19 @@ public:
     TField &AddField(const QString &name, TFieldType type, int size = 0,
                      TFieldKind kind = TFieldKind::fkData);
     void ClearFields();
+    // Changes whenever fields are added or removed, so that callers may keep field positions.
+    int LayoutVersion() const { return m_layoutVersion; }
     // Current values of the named fields, for Locate and look-ups.
     QVariant FieldValues(const QString &name) const { return FieldByName(name).Value(); }
 
+    // A unidirectional dataset keeps only its current record: it reads a result of any size
+    // forwards in constant memory (exports, reports, scans), but cannot move back, be
+    // sorted or be edited. Set before opening.
+    bool UniDirectional = false;
+
     // Cursor. RecordCount and Last read the whole result.
     int RecordCount();
-    int RecNo() const { return m_rows.empty() ? 0 : m_cursor + 1; }
+    int RecNo() const { return m_rows.empty() ? 0 : m_passed + m_cursor + 1; }
     void SetRecNo(int recNo);
     bool Bof() const { return m_bof; }
     bool Eof() const { return m_eof; }
@@ -231,7 +238,7 @@ public:
 
     // Values of the current record (or the record being edited or calculated).
     const std::vector<QVariant> *ActiveValues() const;
-    QVariant ValueOf(int fieldIndex) const;
+    const QVariant &ValueOf(int fieldIndex) const;
     QVariant OldValueOf(int fieldIndex) const;
     void SetFieldValue(TField &field, const QVariant &value);
 
@@ -271,9 +278,10 @@ private:
     void fetchAll();
     void setCursor(int index);
     void scrolled(int oldCursor);
-    void markChanged(TRecordData &record);
+    void markChanged(const TRecord &record);
     void sortRows();
     void checkEditable();
+    void checkBidirectional(const char *operation) const;
     void enterInsert(bool append);
 
     std::vector<std::unique_ptr<TField>> m_fields;
@@ -285,12 +293,14 @@ private:
     TRecordData *m_calcRecord = nullptr;
     TDataSetState m_state = TDataSetState::dsInactive;
     int m_cursor = -1;
+    int m_passed = 0; // records a unidirectional dataset has read past and let go
     int m_insertRow = -1;
     bool m_bof = true;
     bool m_eof = true;
     bool m_allFetched = true;
     bool m_modified = false;
     int m_disableCount = 0;
+    int m_layoutVersion = 0;
     QString m_sortedFields;
     std::vector<TDataSetObserver *> m_observers;
 };

@@ -106,7 +106,29 @@ QVariant columnValue(sqlite3_stmt *stmt, int column, TFieldType type)
         } catch (const EConvertError &) {
             return columnText(stmt, column);
         }
-    case TFieldType::ftDate:
+    case TFieldType::ftDate: {
+        // The usual "YYYY-MM-DD" straight from the bytes; anything else through the parser.
+        const auto *p = reinterpret_cast<const unsigned char *>(sqlite3_column_text(stmt, column));
+        const int n = sqlite3_column_bytes(stmt, column);
+        if (p && n >= 10 && p[4] == '-' && p[7] == '-') {
+            auto digits = [p](int from, int count) {
+                int value = 0;
+                for (int i = from; i < from + count; ++i) {
+                    if (p[i] < '0' || p[i] > '9')
+                        return -1;
+                    value = value * 10 + (p[i] - '0');
+                }
+                return value;
+            };
+            const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+            if (y >= 0 && m >= 0 && d >= 0 && (n == 10 || p[10] == ' ' || p[10] == 'T')) {
+                const QDate date(y, m, d);
+                if (date.isValid())
+                    return date;
+            }
+        }
+        [[fallthrough]];
+    }
     case TFieldType::ftDateTime:
     case TFieldType::ftTime: {
         const QString text = columnText(stmt, column);
@@ -289,30 +311,101 @@ const QString &TZUpdateSQL::SQL(TUpdateKind kind) const
     return const_cast<TZUpdateSQL *>(this)->SQL(kind);
 }
 
+TZUpdateSQL::Plan &TZUpdateSQL::planFor(TUpdateKind kind)
+{
+    Plan &plan = m_plans[int(kind)];
+    const QString &sql = SQL(kind);
+    if (plan.sql != sql || plan.sql.isNull() != sql.isNull()) {
+        plan = Plan();
+        plan.sql = sql;
+    }
+    return plan;
+}
+
 void TZUpdateSQL::SetParams(TUpdateKind kind)
 {
-    m_params.Clear();
-    for (const QString &name : ParamNamesFromSQL(SQL(kind)))
-        m_params.CreateParam(TFieldType::ftUnknown, name, TParamType::ptInput);
-    if (!m_dataSet)
+    Plan &plan = planFor(kind);
+    if (m_paramsKind != int(kind) || m_params.Count() != int(plan.fieldOfParam.size()) ||
+        plan.dataSet != m_dataSet || !m_dataSet ||
+        plan.layoutVersion != m_dataSet->LayoutVersion()) {
+        m_params.Clear();
+        plan.fieldOfParam.clear();
+        plan.oldOfParam.clear();
+        for (const QString &name : ParamNamesFromSQL(plan.sql)) {
+            m_params.CreateParam(TFieldType::ftUnknown, name, TParamType::ptInput);
+            const bool old = name.left(4).compare(QLatin1String("OLD_"), Qt::CaseInsensitive) == 0;
+            const TField *field =
+                m_dataSet ? m_dataSet->FindField(old ? name.mid(4) : name) : nullptr;
+            plan.fieldOfParam.push_back(field ? field->Index() : -1);
+            plan.oldOfParam.push_back(old);
+        }
+        plan.dataSet = m_dataSet;
+        plan.layoutVersion = m_dataSet ? m_dataSet->LayoutVersion() : -1;
+        plan.bindings.clear(); // parameter positions may have moved
+        m_paramsKind = int(kind);
+    }
+    if (!m_dataSet) {
+        for (int i = 0; i < m_params.Count(); ++i)
+            m_params[i].Clear();
         return;
+    }
     for (int i = 0; i < m_params.Count(); ++i) {
         TParam &param = m_params[i];
-        QString name = param.Name();
-        const bool old = name.left(4).compare(QLatin1String("OLD_"), Qt::CaseInsensitive) == 0;
-        if (old)
-            name = name.mid(4);
-        const TField *field = m_dataSet->FindField(name);
-        if (!field)
+        const int field = plan.fieldOfParam[std::size_t(i)];
+        if (field < 0) {
+            param.Clear();
             continue;
-        param.SetDataType(field->DataType);
-        param.SetValue(old ? field->OldValue() : field->Value());
+        }
+        param.SetDataType(m_dataSet->Fields(field).DataType);
+        param.SetValue(plan.oldOfParam[std::size_t(i)] ? m_dataSet->OldValueOf(field)
+                                                       : m_dataSet->ValueOf(field));
     }
 }
 
 void TZUpdateSQL::ExecSQL(TUpdateKind kind, SqliteConnection &connection)
 {
-    runStatements(connection, SQL(kind), m_params);
+    Plan &plan = planFor(kind);
+    if (plan.connection != &connection || plan.pieces.empty()) {
+        plan.connection = &connection;
+        plan.pieces = connection.splitStatements(plan.sql.toUtf8());
+        plan.bindings.clear();
+    }
+    if (m_paramsKind != int(kind))
+        SetParams(kind);
+    const bool bind = plan.bindings.size() == plan.pieces.size();
+    if (!bind)
+        plan.bindings.assign(plan.pieces.size(), {});
+    for (std::size_t p = 0; p < plan.pieces.size(); ++p) {
+        sqlite3_stmt *stmt = connection.acquireStatement(plan.pieces[p]);
+        try {
+            std::vector<int> &binding = plan.bindings[p];
+            if (!bind) {
+                for (int i = 1; i <= sqlite3_bind_parameter_count(stmt); ++i) {
+                    const char *raw = sqlite3_bind_parameter_name(stmt, i);
+                    int index = -1;
+                    for (int k = 0; raw && k < m_params.Count(); ++k)
+                        if (m_params[k].Name().compare(QString::fromUtf8(raw + 1),
+                                                       Qt::CaseInsensitive) == 0)
+                            index = k;
+                    binding.push_back(index);
+                }
+            }
+            for (std::size_t i = 0; i < binding.size(); ++i)
+                bindValue(stmt, int(i) + 1,
+                          binding[i] >= 0 ? m_params[binding[i]].Value() : QVariant());
+            if (!sqlite3_stmt_readonly(stmt))
+                connection.prepareToWrite();
+            int rc;
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            }
+            if (rc != SQLITE_DONE)
+                connection.raiseError(rc, QString::fromUtf8(plan.pieces[p]));
+        } catch (...) {
+            connection.releaseStatement(stmt);
+            throw;
+        }
+        connection.releaseStatement(stmt);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -488,16 +581,17 @@ void TZQuery::defineFields(sqlite3_stmt *stmt, bool hasRow)
                 QStringLiteral("%1: Field '%2' not found")
                     .arg(Name.isEmpty() ? QStringLiteral("Query") : Name, field.FieldName));
     }
+    m_fetchPlan.clear();
+    for (int f = 0; f < FieldCount(); ++f)
+        m_fetchPlan.emplace_back(m_columnOfField[std::size_t(f)], Fields(f).DataType);
 }
 
 TRecord TZQuery::readRow(sqlite3_stmt *stmt) const
 {
-    TRecord record = NewRecordData();
-    for (int f = 0; f < FieldCount(); ++f) {
-        const int column = m_columnOfField[std::size_t(f)];
-        if (column >= 0)
-            record->values[std::size_t(f)] = columnValue(stmt, column, Fields(f).DataType);
-    }
+    auto record = std::make_shared<TRecordData>();
+    record->values.reserve(m_fetchPlan.size());
+    for (const auto &[column, type] : m_fetchPlan)
+        record->values.push_back(column >= 0 ? columnValue(stmt, column, type) : QVariant());
     return record;
 }
 

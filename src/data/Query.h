@@ -43,8 +43,25 @@ public:
     void ExecSQL(TUpdateKind kind, SqliteConnection &connection);
 
 private:
+    // What applying a kind of change needs, worked out once per statement text (applying runs
+    // for every changed record).
+    struct Plan
+    {
+        QString sql;                       // the text this plan is for
+        std::vector<int> fieldOfParam;     // per parameter: field index or -1
+        std::vector<bool> oldOfParam;      // per parameter: asks for the old value
+        const TDataSet *dataSet = nullptr; // the dataset the field indexes belong to
+        int layoutVersion = -1;
+        const SqliteConnection *connection = nullptr;
+        std::vector<QByteArray> pieces;         // the statements of the text
+        std::vector<std::vector<int>> bindings; // per statement: parameter of each placeholder
+    };
+    Plan &planFor(TUpdateKind kind);
+
     TDataSet *m_dataSet = nullptr;
     TParams m_params;
+    Plan m_plans[3];
+    int m_paramsKind = -1; // the kind m_params were made for
 };
 
 // A query over the SQLite connection: named parameters, rows read as they are needed, a master
@@ -122,6 +139,7 @@ private:
     bool m_defaultFields = false;
     int m_rowsAffected = 0;
     std::vector<int> m_columnOfField;
+    std::vector<std::pair<int, TFieldType>> m_fetchPlan; // per field: result column and type
 };
 
 // Stored procedures do not exist in an SQLite database; a procedure dataset says so clearly

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace corvane {
+class SqliteConnection;
+}
+
+namespace corvane::bench {
+
+// One piece of work done twice: through the program's data layer and through raw SQLite
+// calls on the same connection. Each side runs as a whole and is timed by the caller.
+struct Scenario
+{
+    QString name;
+    int repetitions;
+    std::function<void()> ours;
+    std::function<void()> raw;
+};
+
+std::vector<Scenario> makeScenarios(SqliteConnection &connection);
+
+} // namespace corvane::bench

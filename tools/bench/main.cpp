@@ -1,0 +1,101 @@
+// corvane-bench DBPATH [SCENARIO...]: times each scenario through the data layer and through
+// raw SQLite calls in the same process, and prints one line per scenario:
+//   SCENARIO ours_ms=A raw_ms=B ratio=A/B rss_mb=C
+// Each side runs several times; the median is reported.
+#include "Scenarios.h"
+
+#include "data/Connection.h"
+#include "utils/Exceptions.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#if defined(Q_OS_UNIX)
+#include <sys/resource.h>
+#endif
+
+namespace {
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double timeIt(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Resident memory of the process now, in megabytes.
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+#if defined(Q_OS_UNIX)
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+#else
+    return 0;
+#endif
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty() || args.first().startsWith(QLatin1Char('-'))) {
+        std::fputs("usage: corvane-bench DBPATH [SCENARIO...]\n"
+                   "scenarios: open-first-screen scan apply search (all when none is named)\n",
+                   stderr);
+        return 2;
+    }
+    try {
+        corvane::SqliteConnection connection;
+        connection.open(args.first());
+        const std::vector<corvane::bench::Scenario> scenarios =
+            corvane::bench::makeScenarios(connection);
+        const QStringList wanted = args.mid(1);
+        for (const QString &name : wanted)
+            if (std::none_of(scenarios.begin(), scenarios.end(),
+                             [&](const auto &s) { return s.name == name; })) {
+                std::fprintf(stderr, "corvane-bench: unknown scenario %s\n", qPrintable(name));
+                return 2;
+            }
+        for (const auto &scenario : scenarios) {
+            if (!wanted.isEmpty() && !wanted.contains(scenario.name))
+                continue;
+            // One untimed round each warms the page cache and the statement cache.
+            scenario.ours();
+            scenario.raw();
+            std::vector<double> ours, raw;
+            for (int i = 0; i < scenario.repetitions; ++i) {
+                ours.push_back(timeIt(scenario.ours));
+                raw.push_back(timeIt(scenario.raw));
+            }
+            const double a = median(ours), b = median(raw);
+            std::printf("%s ours_ms=%.3f raw_ms=%.3f ratio=%.2f rss_mb=%.1f\n",
+                        qPrintable(scenario.name), a, b, b > 0 ? a / b : 0.0, residentMegabytes());
+            std::fflush(stdout);
+        }
+    } catch (const corvane::Exception &error) {
+        std::fprintf(stderr, "corvane-bench: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
