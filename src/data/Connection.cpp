@@ -44,9 +44,11 @@ void SqliteConnection::open(const QString &path, int busyTimeoutMs)
         // Reading the schema proves the file is a database before anything else happens.
         exec(QStringLiteral("PRAGMA foreign_keys = 1; PRAGMA cache_size = -32000; "
                             "SELECT count(*) FROM sqlite_master"));
-    } catch (...) {
+    } catch (const EZSQLException &error) {
         close();
-        throw;
+        throw EZSQLException(
+            QStringLiteral("%1: %2").arg(error.message().section(QLatin1Char('\n'), 0, 0), path),
+            error.errorCode(), error.extendedCode());
     }
 }
 

@@ -695,6 +695,8 @@ void TZQuery::InternalApplyChange(TUpdateKind kind, TRecordData &record)
         throw EZDatabaseError(QStringLiteral("%1: no statement to write this kind of change")
                                   .arg(Name.isEmpty() ? QStringLiteral("Query") : Name));
     m_updateObject->SetParams(kind);
+    if (m_updateObject->BeforeExecute && !m_updateObject->BeforeExecute(kind))
+        return;
     m_updateObject->ExecSQL(kind, connection);
     if (kind == TUpdateKind::ukDelete || m_updateObject->RefreshSQL.trimmed().isEmpty())
         return;

@@ -27,6 +27,9 @@ public:
     QString &SQL(TUpdateKind kind);
     const QString &SQL(TUpdateKind kind) const;
 
+    // Asked before the statements of a change run; false skips them without an error.
+    std::function<bool(TUpdateKind kind)> BeforeExecute;
+
     // The dataset whose changes this object writes (set when it becomes a query's update
     // object).
     TDataSet *DataSet() const { return m_dataSet; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <string>
@@ -12,19 +13,24 @@ namespace corvane {
 class Exception : public std::exception
 {
 public:
-    explicit Exception(QString message)
-        : m_message(std::move(message))
-        , m_utf8(m_message.toStdString())
-    {}
+    // Records where the exception was raised, for the error report.
+    explicit Exception(QString message);
 
     const QString &message() const { return m_message; }
     const char *what() const noexcept override { return m_utf8.c_str(); }
     virtual const char *className() const { return "Exception"; }
+    // The calls that led to the exception, innermost first (empty where the platform cannot
+    // tell).
+    const QStringList &stackTrace() const { return m_stack; }
 
 private:
     QString m_message;
     std::string m_utf8;
+    QStringList m_stack;
 };
+
+// The current call stack, innermost first, leaving out skip frames.
+QStringList CaptureStackTrace(int skip = 0);
 
 // Input the user must correct; shown as a plain message, never reported as a fault.
 class EInvalidValue : public Exception

@@ -1,0 +1,177 @@
+#include "data/MainDataModule.h"
+
+#include "data/Connection.h"
+#include "data/DataConnector.h"
+#include "data/MetaData.h"
+#include "data/Query.h"
+#include "platform/Dialogs.h"
+#include "shell/RuntimeData.h"
+#include "utils/CheckDigits.h"
+#include "utils/TextUtils.h"
+
+#include <QFileInfo>
+
+namespace corvane {
+
+namespace {
+
+TdmMain *g_main = nullptr;
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1String("'"), QLatin1String("''")) +
+           QLatin1Char('\'');
+}
+
+} // namespace
+
+TdmMain::TdmMain(TRuntimeData *runtime, TdmMetaData *metaData, QObject *parent)
+    : QObject(parent)
+    , m_runtime(runtime)
+    , m_metaData(metaData)
+    , m_connection(std::make_unique<SqliteConnection>())
+    , m_dataConnector(std::make_unique<TZeosLibDataConnector>())
+{
+    g_main = this;
+}
+
+TdmMain::~TdmMain()
+{
+    m_qryUtility.reset();
+    m_connection->close();
+    if (g_main == this)
+        g_main = nullptr;
+}
+
+TdmMain *TdmMain::Instance()
+{
+    return g_main;
+}
+
+bool TdmMain::ConnectDatabase(const QString &, const QString &connectString)
+{
+    m_connection->open(connectString);
+    initialiseConnection();
+    m_metaData->InitialiseConnection(m_dataConnector.get());
+    if (checkDatabaseVersion())
+        loadStartupSettings();
+    else
+        m_connection->close();
+    return m_connection->isOpen();
+}
+
+void TdmMain::initialiseConnection()
+{
+    m_dataConnector->SetDatabaseObject(m_connection.get());
+    // This edition has no users: every table allows every right.
+    m_dataConnector->NativeTableRights = [](const QString &) { return QStringLiteral("SIUDR"); };
+    m_qryUtility = m_dataConnector->CreateNewQuery();
+    m_qryUtility->Name = QStringLiteral("qryUtility");
+}
+
+bool TdmMain::checkDatabaseVersion()
+{
+    const QString required = m_metaData->GetMetaString(30005);
+    const QString actual = TRuntimeData::ApplicationVersion();
+    if (IsLaterVersion(required, actual))
+        return true;
+    dialogs::Message(QStringLiteral("Incorrect Zentro Version: Minimum version required is - ") +
+                     required + QStringLiteral(" / Your version is - ") + actual +
+                     QStringLiteral(" - Please update your Zentro"));
+    return false;
+}
+
+void TdmMain::loadStartupSettings()
+{
+    if (!m_runtime)
+        return;
+    loadClientLogo(m_runtime->ProgramFolder() + QStringLiteral("/HalvernClientLogo.JPG"));
+    const int zone = m_metaData->GetMetaInteger(20220);
+    m_runtime->ServerTimeZone = zone == 0 ? 999 : zone;
+    m_runtime->PreferredBrandsFilter = (m_metaData->GetMetaInteger(5005) & 1) == 1;
+    const int posting = m_metaData->GetMetaInteger(20050);
+    m_runtime->ActivePosting = posting >= 0 && posting <= int(TPostingEvents::peAllPosting)
+                                   ? TPostingEvents(posting)
+                                   : TPostingEvents::pePostingInactive;
+}
+
+void TdmMain::loadClientLogo(const QString &fileName)
+{
+    if (QFileInfo::exists(fileName)) {
+        QImage logo;
+        if (logo.load(fileName))
+            m_runtime->ClientLogo = logo;
+        return;
+    }
+    const QByteArray blob = m_metaData->GetMetaBlob(20021);
+    ScatterBlobAsJPG(blob.isEmpty() ? QVariant() : QVariant(blob), m_runtime->ClientLogo);
+}
+
+int TdmMain::GetNewPrimaryKey(const QString &generatorName)
+{
+    const bool wasActive = m_dataConnector->IsTransactionActive();
+    if (!wasActive)
+        m_dataConnector->StartTransaction();
+    int result;
+    try {
+        result = GetPrimaryKey(generatorName, 1);
+        if (!wasActive)
+            m_dataConnector->CommitTransaction();
+    } catch (...) {
+        if (!wasActive)
+            m_dataConnector->RollbackTransaction();
+        throw;
+    }
+    m_lastPrimaryKey = result;
+    return result;
+}
+
+int TdmMain::GetPrimaryKey(const QString &generatorName, int increment)
+{
+    m_qryUtility->Close();
+    m_qryUtility->SetSQL(QStringLiteral("SELECT seq FROM SQLITE_SEQUENCE WHERE name = ") +
+                         quoted(generatorName) + QStringLiteral(" LIMIT 1"));
+    m_qryUtility->Open();
+    const QString text = m_qryUtility->IsEmpty() ? QString() : m_qryUtility->Fields(0).AsString();
+    if (text.isEmpty())
+        return 1;
+    return m_qryUtility->Fields(0).AsInteger() + increment;
+}
+
+int TdmMain::GetSelfGeneratedKey(const QString &keyField, int increment)
+{
+    if (increment > 0) {
+        m_dataConnector->StartTransaction();
+        try {
+            auto update = m_dataConnector->CreateNewQuery(
+                QStringLiteral("update Generators set KEY_VALUE = KEY_VALUE + ") +
+                QString::number(increment) + QStringLiteral(" where KEY_ID = ") + quoted(keyField));
+            update->ExecSQL();
+            m_dataConnector->CommitTransaction();
+        } catch (...) {
+            m_dataConnector->RollbackTransaction();
+            throw;
+        }
+    }
+    m_qryUtility->Close();
+    m_qryUtility->SetSQL(QStringLiteral("select KEY_VALUE from Generators where KEY_ID = ") +
+                         quoted(keyField));
+    int result = 0;
+    try {
+        m_qryUtility->Open();
+        result = m_qryUtility->IsEmpty() ? 0 : m_qryUtility->Fields(0).AsInteger();
+    } catch (...) {
+        m_qryUtility->Close();
+        throw;
+    }
+    m_qryUtility->Close();
+    return result;
+}
+
+QString TdmMain::GenerateBarcode()
+{
+    const QString number = QString::number(GetSelfGeneratedKey(QStringLiteral("BARCODE"), 1));
+    return number + Mod11CheckCharOfText(number);
+}
+
+} // namespace corvane

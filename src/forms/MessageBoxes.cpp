@@ -1,0 +1,86 @@
+#include "forms/MessageBoxes.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+
+#include <cstdio>
+
+namespace corvane {
+
+bool WidgetDialogBackend::Headless()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+dialogs::Button WidgetDialogBackend::show(dialogs::Kind kind, const QString &title,
+                                          const QString &text, int buttons,
+                                          dialogs::Button defaultButton)
+{
+    const QString caption = title.isEmpty() ? platform::applicationTitle() : title;
+    if (Headless()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
+        return defaultButton;
+    }
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(caption);
+    box.setText(text);
+    switch (kind) {
+    case dialogs::Kind::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case dialogs::Kind::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case dialogs::Kind::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case dialogs::Kind::Confirmation:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case dialogs::Kind::Plain:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    }
+    struct Choice
+    {
+        dialogs::Button button;
+        QMessageBox::StandardButton standard;
+    };
+    const Choice choices[] = {{dialogs::Yes, QMessageBox::Yes},
+                              {dialogs::No, QMessageBox::No},
+                              {dialogs::Ok, QMessageBox::Ok},
+                              {dialogs::Cancel, QMessageBox::Cancel}};
+    QMessageBox::StandardButtons standard;
+    for (const Choice &choice : choices)
+        if (buttons & choice.button)
+            standard |= choice.standard;
+    box.setStandardButtons(standard);
+    for (const Choice &choice : choices)
+        if (choice.button == defaultButton && (buttons & choice.button))
+            box.setDefaultButton(choice.standard);
+    const int result = box.exec();
+    for (const Choice &choice : choices)
+        if (result == choice.standard)
+            return choice.button;
+    return (buttons & dialogs::Cancel) ? dialogs::Cancel : defaultButton;
+}
+
+std::optional<QString> WidgetDialogBackend::input(const QString &caption, const QString &prompt,
+                                                  const QString &value)
+{
+    if (Headless()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(prompt));
+        return std::nullopt;
+    }
+    bool ok = false;
+    const QString text = QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
+                                               QLineEdit::Normal, value, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+} // namespace corvane

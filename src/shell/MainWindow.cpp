@@ -1,0 +1,250 @@
+#include "shell/MainWindow.h"
+
+#include "appearance/Themes.h"
+#include "platform/Dialogs.h"
+#include "platform/Settings.h"
+#include "shell/RuntimeData.h"
+#include "utils/Exceptions.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolBox>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace {
+
+TfrmMainLite *g_mainWindow = nullptr;
+constexpr int kDispenseModule = 2;
+
+QLabel *header(const QString &text, const QString &role, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setProperty("role", role);
+    return label;
+}
+
+} // namespace
+
+TfrmMainLite::TfrmMainLite(TRuntimeData *runtime, QWidget *parent)
+    : QMainWindow(parent)
+    , m_runtime(runtime)
+{
+    g_mainWindow = this;
+    setObjectName(QStringLiteral("frmMainLite"));
+    setWindowTitle(QStringLiteral("Corvane LITE"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    auto *splitter = new QSplitter(this);
+    splitter->setObjectName(QStringLiteral("splitMain"));
+    splitter->addWidget(buildNavigation());
+
+    auto *pageBase = new QWidget(splitter);
+    pageBase->setObjectName(QStringLiteral("pnlPageBase"));
+    auto *pageLayout = new QVBoxLayout(pageBase);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(0);
+    m_panelHeader = header(QString(), QStringLiteral("header"), pageBase);
+    m_panelHeader->setObjectName(QStringLiteral("PanelHeader"));
+    m_pcMain = new QStackedWidget(pageBase);
+    m_pcMain->setObjectName(QStringLiteral("pcMain"));
+    pageLayout->addWidget(m_panelHeader);
+    pageLayout->addWidget(m_pcMain, 1);
+    splitter->addWidget(pageBase);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({240, 1000});
+    setCentralWidget(splitter);
+    buildMenus();
+}
+
+TfrmMainLite::~TfrmMainLite()
+{
+    if (g_mainWindow == this)
+        g_mainWindow = nullptr;
+}
+
+TfrmMainLite *TfrmMainLite::Instance()
+{
+    return g_mainWindow;
+}
+
+QMenuBar *TfrmMainLite::MirrowMenu() const
+{
+    return menuBar();
+}
+
+QWidget *TfrmMainLite::buildNavigation()
+{
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("pnlNavPanel"));
+    panel->setMinimumWidth(200);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_moduleHeader = header(QStringLiteral("Dispense"), QStringLiteral("header"), panel);
+    m_moduleHeader->setObjectName(QStringLiteral("phModuleHeader"));
+    layout->addWidget(m_moduleHeader);
+    layout->addWidget(header(QStringLiteral("Data Switch"), QStringLiteral("divider"), panel));
+
+    m_formsTree = new QTreeWidget(panel);
+    m_formsTree->setObjectName(QStringLiteral("ModuleFormsTree"));
+    m_formsTree->setHeaderHidden(true);
+    m_formsTree->setRootIsDecorated(false);
+    m_formsTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_formsTree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_formsTree->setMaximumHeight(160);
+    layout->addWidget(m_formsTree);
+
+    m_navPanel = new QToolBox(panel);
+    m_navPanel->setObjectName(QStringLiteral("NavPanel"));
+    auto *dispense = new QWidget(m_navPanel);
+    dispense->setObjectName(QStringLiteral("nppDispense"));
+    dispense->setProperty("moduleId", kDispenseModule);
+    auto *buttons = new QVBoxLayout(dispense);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(1);
+    buttons->addWidget(header(QStringLiteral("Shortcuts"), QStringLiteral("divider"), dispense));
+    struct Shortcut
+    {
+        const char *name;
+        const char *caption;
+        bool visible;
+    };
+    // The buttons' targets (the patient list's actions, the script and product windows) are
+    // bound when the dispensing module arrives; until then they are shown disabled.
+    const Shortcut shortcuts[] = {{"tbDispenseViewRx", "Browse All Scripts - F4", true},
+                                  {"tbDispenseAddRx", "Dispense Script - F5", true},
+                                  {"tbDispenseFindScript", "Find Script No", true},
+                                  {"tbDispenseViewDrugs", "Browse Drugs", true},
+                                  {"tbDispenseViewDoctors", "Browse Doctors", false},
+                                  {"tbDispenseViewWards", "Browse Wards", false},
+                                  {"tbDispenseViewVendors", "Browse Vendors", false}};
+    for (const Shortcut &shortcut : shortcuts) {
+        auto *button = new QPushButton(QLatin1String(shortcut.caption), dispense);
+        button->setObjectName(QLatin1String(shortcut.name));
+        button->setProperty("role", QStringLiteral("shortcut"));
+        button->setFlat(true);
+        button->setVisible(shortcut.visible);
+        button->setEnabled(false);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    m_navPanel->addItem(dispense, QStringLiteral("Dispense"));
+    layout->addWidget(m_navPanel, 1);
+    connect(m_navPanel, &QToolBox::currentChanged, this, &TfrmMainLite::navPageChanged);
+    return panel;
+}
+
+void TfrmMainLite::buildMenus()
+{
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    QAction *exit = file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
+    exit->setObjectName(QStringLiteral("actExit"));
+
+    QMenu *tools = menuBar()->addMenu(QStringLiteral("Tools"));
+    tools->setObjectName(QStringLiteral("mnuTools"));
+    QAction *generics = tools->addAction(QStringLiteral("Generics Manager"));
+    generics->setObjectName(QStringLiteral("actGenericsManager"));
+    generics->setEnabled(false);
+    tools->addSeparator();
+    // The system options dialog arrives with its own piece of work.
+    QAction *options = tools->addAction(QStringLiteral("System Options"));
+    options->setObjectName(QStringLiteral("actSystemOptions"));
+    options->setEnabled(false);
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    QAction *contents =
+        help->addAction(QStringLiteral("Contents"), this, &TfrmMainLite::helpContents);
+    contents->setObjectName(QStringLiteral("actHelpContents"));
+    contents->setShortcut(QKeySequence(Qt::Key_F1));
+    QAction *index = help->addAction(QStringLiteral("Index"));
+    index->setObjectName(QStringLiteral("actHelpIndex"));
+    index->setEnabled(false);
+    help->addSeparator();
+    QAction *update = help->addAction(QStringLiteral("Check For Updates"));
+    update->setObjectName(QStringLiteral("actUpdateCheck"));
+    update->setVisible(false);
+    QAction *about = help->addAction(QStringLiteral("&About Halvern"));
+    about->setObjectName(QStringLiteral("actAbout"));
+    about->setEnabled(false); // the about box arrives with the common dialogs
+}
+
+QPushButton *TfrmMainLite::ShortcutButton(const QString &name) const
+{
+    return findChild<QPushButton *>(name);
+}
+
+QString TfrmMainLite::CaptionText() const
+{
+    return platform::applicationTitle() + QStringLiteral(" / Database: ") +
+           m_runtime->DatabaseName.toUpper() + QStringLiteral(" / Store: ") +
+           m_runtime->DefaultStoreCode() + QStringLiteral(" / Role: ") + m_runtime->ActiveRole();
+}
+
+void TfrmMainLite::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    setWindowTitle(CaptionText());
+    if (TdmThemeManager *themes = TdmThemeManager::Instance())
+        themes->LoadThemes(m_runtime->DesktopTheme());
+    // The remembered navigation page, or the first when it no longer exists.
+    int page = 0;
+    try {
+        page = m_runtime->GetDesktopOption(1);
+    } catch (const EConvertError &) {
+    }
+    if (page < 0 || page >= m_navPanel->count())
+        page = 0;
+    m_navPanel->setCurrentIndex(page);
+    navPageChanged(m_navPanel->currentIndex());
+}
+
+void TfrmMainLite::navPageChanged(int index)
+{
+    if (index < 0)
+        return;
+    m_moduleHeader->setText(m_navPanel->itemText(index));
+    m_runtime->SetDesktopOption(1, index);
+    m_runtime->SetDesktopOption(0, m_navPanel->widget(index)->property("moduleId").toInt());
+}
+
+void TfrmMainLite::helpContents()
+{
+    const QString file = m_runtime->ProgramFolder() + QStringLiteral("Corvane.chm");
+    if (!QFileInfo::exists(file)) {
+        dialogs::Information(QStringLiteral("The help file could not be found:\n%1").arg(file));
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+        dialogs::Warning(
+            QStringLiteral("No program is set up to open the help file:\n%1").arg(file));
+}
+
+void TfrmMainLite::closeEvent(QCloseEvent *event)
+{
+    try {
+        m_runtime->SaveActiveState();
+    } catch (const Exception &error) {
+        dialogs::Error(error.message());
+    }
+    event->accept();
+}
+
+} // namespace corvane

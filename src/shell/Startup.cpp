@@ -1,0 +1,118 @@
+#include "shell/Startup.h"
+
+#include "appearance/ExceptionDialog.h"
+#include "appearance/Themes.h"
+#include "data/DataConnector.h"
+#include "data/MainDataModule.h"
+#include "data/MetaData.h"
+#include "forms/MessageBoxes.h"
+#include "inventory/TaxTables.h"
+#include "platform/AppFolders.h"
+#include "platform/Dialogs.h"
+#include "shell/MainWindow.h"
+#include "shell/RuntimeData.h"
+#include "utils/Exceptions.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QScreen>
+
+#include <cstdio>
+#include <memory>
+
+namespace corvane {
+
+namespace {
+
+// Errors that reach the event loop go to the error dialog instead of ending the program.
+class CorvaneApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            TExceptionDialogMail::ExceptionHandler(std::current_exception());
+        }
+        return false;
+    }
+};
+
+// Builds the path, checks that the file exists and connects; false when the database refused
+// this program's version. Raises on a missing file and on any database error.
+bool ConnectToSQLite(TdmMain &main, TRuntimeData &runtime)
+{
+    const QString path = platform::databasePath();
+    if (!QFileInfo::exists(path)) {
+        std::fprintf(stderr, "Database file not found - cannot continue: %s\n", qPrintable(path));
+        throw Exception(QStringLiteral("Database file not found - cannot continue"));
+    }
+    const bool connected = main.ConnectDatabase(QString(), path);
+    if (connected) {
+        runtime.SetDefaultStore(QStringLiteral("00"), 2);
+        runtime.DatabaseName = QStringLiteral("Default");
+    }
+    return connected;
+}
+
+} // namespace
+
+int RunApplication(int argc, char *argv[])
+{
+    CorvaneApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Halvern"));
+    QCoreApplication::setApplicationName(QStringLiteral("Corvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION_STRING));
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+
+    WidgetDialogBackend dialogBackend;
+    dialogs::setBackend(&dialogBackend);
+    InitializeHandler();
+
+    auto runtime = std::make_unique<TRuntimeData>();
+    TRuntimeData::SetInstance(runtime.get());
+    if (!ApplyVisualStyle(app, QLatin1String(kDefaultVisualStyle)))
+        std::fprintf(stderr, "The visual style %s is not available; the default look is used.\n",
+                     kDefaultVisualStyle);
+
+    int exitCode = 0;
+    {
+        // Owned here and destroyed in reverse order of creation when the program ends.
+        std::unique_ptr<TdmMetaData> metaData;
+        std::unique_ptr<TdmMain> main;
+        std::unique_ptr<TdmTaxTables> taxTables;
+        std::unique_ptr<TdmThemeManager> themes;
+        QPointer<TfrmMainLite> window;
+        try {
+            metaData = std::make_unique<TdmMetaData>();
+            runtime->SetMetaData(metaData.get());
+            main = std::make_unique<TdmMain>(runtime.get(), metaData.get());
+            if (ConnectToSQLite(*main, *runtime)) {
+                window = new TfrmMainLite(runtime.get());
+                taxTables = std::make_unique<TdmTaxTables>(main->DataConnector());
+                themes = std::make_unique<TdmThemeManager>();
+                // Fill the screen even where no window manager maximises windows.
+                if (const QScreen *screen = window->screen())
+                    window->setGeometry(screen->availableGeometry());
+                window->showMaximized();
+                exitCode = app.exec();
+            }
+        } catch (const std::exception &error) {
+            // Start-up failed: say why, then end with a failure code. The workstation's
+            // settings are not written.
+            dialogs::Error(QString::fromLocal8Bit(error.what()), QStringLiteral("CorvaneLite"));
+            delete window;
+            exitCode = 1;
+        }
+    }
+    UnInitializeHandler();
+    dialogs::setBackend(nullptr);
+    TRuntimeData::SetInstance(nullptr);
+    return exitCode;
+}
+
+} // namespace corvane
