@@ -2,12 +2,12 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
+#include "platform/Shell.h"
 #include "utils/Exceptions.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
@@ -19,8 +19,6 @@
 #include <QSettings>
 #include <QSysInfo>
 #include <QThread>
-#include <QUrl>
-#include <QUrlQuery>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -198,12 +196,7 @@ void TExceptionDialogMail::keyPressEvent(QKeyEvent *event)
 
 void TExceptionDialogMail::sendReport()
 {
-    QUrl url(QStringLiteral("mailto:") + ReportMailbox());
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("subject"), QStringLiteral("Varnodex Exceptions"));
-    query.addQueryItem(QStringLiteral("body"), ReportAsText());
-    url.setQuery(query);
-    if (!QDesktopServices::openUrl(url))
+    if (!platform::OpenMail(ReportMailbox(), QStringLiteral("Varnodex Exceptions"), ReportAsText()))
         dialogs::Warning(QStringLiteral(
             "No mail program could be started. Use Save or Ctrl+C to keep the report."));
 }

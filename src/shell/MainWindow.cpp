@@ -3,12 +3,12 @@
 #include "appearance/Themes.h"
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
+#include "platform/Shell.h"
 #include "shell/RuntimeData.h"
 #include "utils/Exceptions.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -19,7 +19,6 @@
 #include <QStackedWidget>
 #include <QToolBox>
 #include <QTreeWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace corvane {
@@ -232,7 +231,7 @@ void TfrmMainLite::helpContents()
         dialogs::Information(QStringLiteral("The help file could not be found:\n%1").arg(file));
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+    if (!platform::OpenDocument(file))
         dialogs::Warning(
             QStringLiteral("No program is set up to open the help file:\n%1").arg(file));
 }

@@ -2,6 +2,7 @@
 // updates through update objects, and the connector's apply rules.
 #include "common/TestDatabase.h"
 
+#include "data/Blobs.h"
 #include "data/Connection.h"
 #include "data/DataConnector.h"
 #include "data/DataModule.h"
@@ -660,6 +661,33 @@ TEST_F(SaveCycleTest, ModuleWithoutConnectorReportsNothingAndCannotApply)
     EXPECT_FALSE(module.IsDataModified());
     EXPECT_TRUE(module.SaveChanges(true));
     EXPECT_FALSE(module.ApplyChanges(true));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DataLayerTest, StringListsInBlobsAndAmountsFromTheUser)
+{
+    auto options =
+        query(QStringLiteral("select * from reportoptions where REPORT_ID = :REPORT_ID"));
+    options->ParamByName(QStringLiteral("REPORT_ID")).SetValue(QStringLiteral("rpDispP1.0"));
+    options->Open();
+    options->Append();
+    options->FieldByName(QStringLiteral("REPORT_ID")).SetValue(QStringLiteral("rpDispP1.0"));
+    const QStringList sections = {QStringLiteral("Heading"), QString(),
+                                  QStringLiteral("Footer – ünïcode")};
+    SaveStringsToBlob(*options, QStringLiteral("CustomSections"), sections);
+    EXPECT_EQ(ReadStringsFromBlob(*options, QStringLiteral("CustomSections")), sections);
+
+    // Only digits, signs and the point are kept; a negative amount is asked again.
+    dialogs::QueueInput(QStringLiteral("-5"));
+    dialogs::QueueInput(QStringLiteral("$12.50 off"));
+    EXPECT_EQ(InputCurrency(QStringLiteral("Discount amount"), false, Currency()),
+              Currency::fromCents(1250));
+    dialogs::QueueInput(std::nullopt);
+    EXPECT_EQ(InputCurrency(QStringLiteral("Discount amount"), true, Currency::fromCents(300)),
+              Currency::fromCents(300));
 }
 
 } // namespace
