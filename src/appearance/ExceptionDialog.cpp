@@ -12,7 +12,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QStyle>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -128,8 +131,15 @@ TExceptionDialogMail::TExceptionDialogMail(const QString &summary, const QString
     m_textMemo->setReadOnly(true);
     m_textMemo->setFrameShape(QFrame::NoFrame);
     m_textMemo->setToolTip(QStringLiteral("Use Ctrl+C to copy the report to the clipboard"));
-    m_textMemo->setFixedHeight(120);
-    layout->addWidget(m_textMemo);
+    m_textMemo->setFixedHeight(110);
+    m_textMemo->setStyleSheet(QStringLiteral("QPlainTextEdit { border: none; background: transparent; }"));
+    auto *top = new QHBoxLayout;
+    auto *icon = new QLabel(this);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(40, 40));
+    icon->setAlignment(Qt::AlignTop);
+    top->addWidget(icon);
+    top->addWidget(m_textMemo, 1);
+    layout->addLayout(top);
 
     auto *buttons = new QDialogButtonBox(this);
     auto *ok = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
