@@ -15,11 +15,11 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QStyle>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QStyle>
 #include <QSysInfo>
 #include <QThread>
 #include <QVBoxLayout>
@@ -132,7 +132,8 @@ TExceptionDialogMail::TExceptionDialogMail(const QString &summary, const QString
     m_textMemo->setFrameShape(QFrame::NoFrame);
     m_textMemo->setToolTip(QStringLiteral("Use Ctrl+C to copy the report to the clipboard"));
     m_textMemo->setFixedHeight(110);
-    m_textMemo->setStyleSheet(QStringLiteral("QPlainTextEdit { border: none; background: transparent; }"));
+    m_textMemo->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { border: none; background: transparent; }"));
     auto *top = new QHBoxLayout;
     auto *icon = new QLabel(this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(40, 40));

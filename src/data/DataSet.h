@@ -52,7 +52,9 @@ public:
     // Definition.
     QString FieldName;
     QString DisplayLabel; // shown as column title and in messages; the field name when empty
-    QString Origin;       // "TABLE.COLUMN" where the value comes from, when known
+    QString Origin; // the column expression searches use for this field ("P.PRODUCT_ID"), when set
+    QString SourceTable; // the table and column the value is read from, when SQLite can tell
+    QString SourceColumn;
     TFieldType DataType;
     int Size;
     TFieldKind FieldKind = TFieldKind::fkData;
@@ -137,6 +139,7 @@ public:
     TDataSet &operator=(const TDataSet &) = delete;
 
     QString Name;
+    int Tag = 0; // free for the program's use (browse forms keep rights in it)
 
     // Events, in the order the dataset raises them.
     std::function<void(TDataSet &)> BeforeOpen, AfterOpen, BeforeClose, AfterClose;

@@ -530,7 +530,15 @@ void TZQuery::InternalOpen()
 void TZQuery::defineFields(sqlite3_stmt *stmt, bool hasRow)
 {
     const int columns = sqlite3_column_count(stmt);
-    if (FieldCount() == 0 || m_defaultFields) {
+    // Fields made from an earlier result stay (with whatever labels and origins a form gave
+    // them) while the result has the same columns; another result makes them afresh.
+    bool sameColumns = m_defaultFields && FieldCount() == columns;
+    for (int c = 0; sameColumns && c < columns; ++c)
+        sameColumns = Fields(c).FieldName.compare(QString::fromUtf8(sqlite3_column_name(stmt, c)),
+                                                  Qt::CaseInsensitive) == 0 ||
+                      Fields(c).FieldName.startsWith(
+                          QString::fromUtf8(sqlite3_column_name(stmt, c)) + QLatin1Char('_'));
+    if (FieldCount() == 0 || (m_defaultFields && !sameColumns)) {
         // Fields made from the result; a repeated column name gets "_1", "_2", ...
         if (m_defaultFields)
             ClearFields();
@@ -548,8 +556,8 @@ void TZQuery::defineFields(sqlite3_stmt *stmt, bool hasRow)
             const char *table = sqlite3_column_table_name(stmt, c);
             const char *origin = sqlite3_column_origin_name(stmt, c);
             if (table && origin) {
-                field.Origin = QStringLiteral("%1.%2").arg(QString::fromUtf8(table),
-                                                           QString::fromUtf8(origin));
+                field.SourceTable = QString::fromUtf8(table);
+                field.SourceColumn = QString::fromUtf8(origin);
                 int notNull = 0, primaryKey = 0, autoIncrement = 0;
                 if (sqlite3_table_column_metadata(CheckedConnection().handle(), nullptr, table,
                                                   origin, nullptr, nullptr, &notNull, &primaryKey,
@@ -672,10 +680,6 @@ void TZQuery::InternalClose()
 {
     releaseCursor();
     m_consumed = 0;
-    if (m_defaultFields) {
-        ClearFields();
-        m_defaultFields = false;
-    }
 }
 
 void TZQuery::ExecSQL()

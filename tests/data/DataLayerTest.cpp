@@ -154,8 +154,9 @@ TEST_F(DataLayerTest, QueryReadsRowsOnDemandWithTypedFields)
     EXPECT_EQ(scripts->FieldByName(QStringLiteral("DISPENSEDATE")).DataType, TFieldType::ftDate);
     EXPECT_EQ(scripts->FieldByName(QStringLiteral("PACKPRICE")).DataType, TFieldType::ftCurrency);
     EXPECT_EQ(scripts->FieldByName(QStringLiteral("DETAILS")).Size, 40);
-    EXPECT_EQ(scripts->FieldByName(QStringLiteral("SCRIPT_ID")).Origin,
-              QStringLiteral("SCRIPTS.SCRIPT_ID"));
+    EXPECT_EQ(scripts->FieldByName(QStringLiteral("SCRIPT_ID")).SourceTable,
+              QStringLiteral("SCRIPTS"));
+    EXPECT_TRUE(scripts->FieldByName(QStringLiteral("SCRIPT_ID")).Origin.isEmpty());
     EXPECT_TRUE(scripts->FieldByName(QStringLiteral("DISPENSEDATE")).Required);
     EXPECT_EQ(scripts->FieldByName(QStringLiteral("DISPENSEDATE")).AsDate(), QDate::currentDate());
 

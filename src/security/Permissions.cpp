@@ -1,0 +1,143 @@
+#include "security/Permissions.h"
+
+#include "data/DataSet.h"
+#include "data/DataSource.h"
+#include "utils/Bitwise.h"
+
+#include <QAction>
+
+namespace corvane {
+
+void TControlAccessList::AddDataSet(TDataSet *dataSet, TPermissions userRights)
+{
+    m_userRights.push_back({dataSet, userRights});
+}
+
+void TControlAccessList::AddDataSet(TDataSet *dataSet, const QString &interbaseRights)
+{
+    AddDataSet(dataSet, DBRightsToPermissions(interbaseRights));
+}
+
+TPermissions TControlAccessList::DBRightsToPermissions(const QString &userRights)
+{
+    TPermissions result = 0;
+    const bool view = userRights.contains(QLatin1Char('S'));
+    if (view) {
+        result |= perView;
+        if (userRights.contains(QLatin1Char('U')))
+            result |= perEdit;
+        if (userRights.contains(QLatin1Char('I')))
+            result |= perAdd;
+        if (userRights.contains(QLatin1Char('D')))
+            result |= perDelete;
+    }
+    if (userRights.contains(QLatin1Char('X')))
+        result |= perExecute;
+    return result;
+}
+
+TControlAccess *TControlAccessList::AddAction(QAction *action, TPermissions requiredAccess,
+                                              TPermissions userRights, QObject *trigger)
+{
+    m_actionRights.push_back(std::make_unique<TControlAccess>(
+        TControlAccess{action, trigger, requiredAccess, userRights}));
+    return m_actionRights.back().get();
+}
+
+TControlAccess *TControlAccessList::AddAction(QAction *action, TPermissions requiredAccess,
+                                              TDataSet *dataSet)
+{
+    const TPermissions rights = GetDataSetRights(dataSet);
+    if (rights == 0)
+        return nullptr;
+    return AddAction(action, requiredAccess, rights, reinterpret_cast<QObject *>(dataSet));
+}
+
+TPermissions TControlAccessList::GetDataSetRights(const TDataSet *dataSet) const
+{
+    for (const TUserRights &entry : m_userRights)
+        if (entry.dataSet == dataSet)
+            return entry.permissions;
+    return 0;
+}
+
+bool TControlAccessList::IsAccessAllowed(const TControlAccess &access)
+{
+    return (access.requiredAccess & access.userRights) == access.requiredAccess;
+}
+
+void TControlAccessList::UpdateActionState(const TControlAccess &access, QObject *trigger)
+{
+    const bool allowed = IsAccessAllowed(access);
+    access.action->setEnabled(allowed);
+    // Triggers are datasets registered by address; a rule bound to one needs a current
+    // record, except an add command.
+    if (allowed && access.Trigger && trigger) {
+        const auto *dataSet = reinterpret_cast<TDataSet *>(trigger);
+        const bool hasRecord = dataSet->Active() && dataSet->RecNo() > 0;
+        if (access.requiredAccess != perAdd)
+            access.action->setEnabled(hasRecord);
+    }
+}
+
+void TControlAccessList::SetAccessStates(QObject *trigger)
+{
+    for (const auto &access : m_actionRights)
+        if (!access->Trigger || access->Trigger == trigger)
+            UpdateActionState(*access, trigger);
+}
+
+void TControlAccessList::SetConditionalState(QAction *action, bool allowed)
+{
+    for (const auto &access : m_actionRights)
+        if (access->action == action)
+            action->setEnabled(allowed && IsAccessAllowed(*access));
+}
+
+void TControlAccessList::SetConditionalState(QAction *action, bool allowed, QObject *trigger)
+{
+    for (const auto &access : m_actionRights)
+        if (access->action == action) {
+            if (allowed)
+                UpdateActionState(*access, trigger);
+            else
+                action->setEnabled(false);
+            return;
+        }
+}
+
+namespace {
+
+int tagOf(const TDataSet *dataSet)
+{
+    return dataSet ? dataSet->Tag : 0;
+}
+
+} // namespace
+
+bool IsDataViewOnly(const TDataSource *dataSource)
+{
+    return dataSource && tagOf(dataSource->DataSet()) == 2;
+}
+
+bool ViewPermission(const TDataSet *dataSet)
+{
+    return IsBitwiseON(2, tagOf(dataSet));
+}
+
+bool UpdatePermission(const TDataSet *dataSet)
+{
+    return IsBitwiseON(4, tagOf(dataSet));
+}
+
+bool InsertPermission(const TDataSet *dataSet)
+{
+    return IsBitwiseON(8, tagOf(dataSet));
+}
+
+bool DeletePermission(const TDataSet *dataSet)
+{
+    return IsBitwiseON(16, tagOf(dataSet));
+}
+
+} // namespace corvane
