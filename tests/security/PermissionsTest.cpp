@@ -8,7 +8,7 @@
 #include "security/Permissions.h"
 
 #include <QAction>
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +35,13 @@ TEST(PermissionsTest, RightsLetters)
 
 TEST(PermissionsTest, CommandsFollowRightsAndTheCurrentRecord)
 {
+    // Commands are actions, which need a GUI application (without a screen here).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "test_security";
+    char *argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
     corvane::test::TempDataFolder folder;
     const QString path =
         corvane::test::copyOfDemoDatabase(folder.filePath(QStringLiteral("demo.db3")));
