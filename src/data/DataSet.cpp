@@ -654,6 +654,25 @@ QVariant TDataSet::RowValue(int row, int fieldIndex)
     return m_rows[std::size_t(row)]->values[std::size_t(fieldIndex)];
 }
 
+QString TDataSet::DisplayTextAt(int row, const TField &field)
+{
+    ensureFetched(row);
+    if (row < 0 || row >= int(m_rows.size()))
+        return {};
+    if (row == m_cursor && m_editBuffer)
+        return field.DisplayText();
+    TRecordData *saved = m_calcRecord;
+    m_calcRecord = m_rows[std::size_t(row)].get();
+    try {
+        QString text = field.DisplayText();
+        m_calcRecord = saved;
+        return text;
+    } catch (...) {
+        m_calcRecord = saved;
+        throw;
+    }
+}
+
 int TDataSet::RecordCount()
 {
     CheckActive();

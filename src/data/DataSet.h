@@ -251,6 +251,8 @@ public:
     // Makes sure at least count records are read (fewer when the result is shorter).
     void FetchUpTo(int count);
     QVariant RowValue(int row, int fieldIndex);
+    // A field's display text in any read row, without moving the cursor.
+    QString DisplayTextAt(int row, const TField &field);
 
 protected:
     // Derived classes: open the source and describe its columns (calling AddField for each

@@ -1,0 +1,201 @@
+// The close rules of the edit dialogs, and the grid over a dataset.
+#include "common/TestDatabase.h"
+
+#include "data/Connection.h"
+#include "data/DataConnector.h"
+#include "data/DataModule.h"
+#include "data/DataSource.h"
+#include "data/DbErrors.h"
+#include "data/Query.h"
+#include "forms/BaseForms.h"
+#include "forms/DBGridModel.h"
+#include "platform/Dialogs.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+using corvane::test::SqlFile;
+using corvane::test::TempDataFolder;
+
+namespace {
+
+class StoreModule : public THVDataModule
+{
+public:
+    StoreModule(THVDataConnector *connector, SqliteConnection *connection)
+        : stores(connection)
+    {
+        SetDataConnector(connector);
+        stores.SetSQL(QStringLiteral("select * from Stores"));
+        update.ModifySQL =
+            QStringLiteral("UPDATE stores SET PHONE1 = :PHONE1 WHERE STORE_ID = :OLD_STORE_ID");
+        stores.SetUpdateObject(&update);
+        AddEditableDataSets({&stores});
+        stores.Open();
+    }
+    void change(const QString &phone)
+    {
+        stores.Edit();
+        stores.FieldByName(QStringLiteral("PHONE1")).SetValue(phone);
+        stores.Post();
+    }
+    TZQuery stores;
+    TZUpdateSQL update;
+};
+
+class BaseFormsTest : public ::testing::Test
+{
+protected:
+    QString phone() { return SqlFile(path).text(QStringLiteral("SELECT PHONE1 FROM Stores")); }
+
+    TempDataFolder folder;
+    QString path = corvane::test::copyOfDemoDatabase(folder.filePath(QStringLiteral("demo.db3")));
+    SqliteConnection connection;
+    TZeosLibDataConnector connector;
+    bool connected = [this] {
+        connection.open(path);
+        connector.SetDatabaseObject(&connection);
+        dialogs::ResetForTesting();
+        return true;
+    }();
+    StoreModule module{&connector, &connection};
+    THVAdvancedDBForm form{nullptr, &module};
+};
+
+TEST_F(BaseFormsTest, CancelWithoutChangesClosesSilently)
+{
+    int result = QDialog::Rejected;
+    EXPECT_TRUE(form.CloseQuery(result));
+    EXPECT_TRUE(dialogs::TakeShownTexts().isEmpty());
+}
+
+TEST_F(BaseFormsTest, CancelWithChangesAsksAndFollowsTheAnswer)
+{
+    module.change(QStringLiteral("07 5555 0000"));
+
+    // Cancel: the dialog stays open with its edits.
+    dialogs::QueueAnswer(dialogs::Cancel);
+    int result = QDialog::Rejected;
+    EXPECT_FALSE(form.CloseQuery(result));
+    EXPECT_EQ(dialogs::TakeShownTexts(),
+              QStringList{QStringLiteral("Save changes to record before continuing?")});
+    EXPECT_TRUE(module.IsDataModified());
+
+    // Yes: saved, and the close becomes an OK.
+    dialogs::QueueAnswer(dialogs::Yes);
+    result = QDialog::Rejected;
+    EXPECT_TRUE(form.CloseQuery(result));
+    EXPECT_EQ(result, int(QDialog::Accepted));
+    EXPECT_EQ(phone(), QStringLiteral("07 5555 0000"));
+
+    // No: the edits are thrown away.
+    module.change(QStringLiteral("07 6666 0000"));
+    dialogs::QueueAnswer(dialogs::No);
+    result = QDialog::Rejected;
+    EXPECT_TRUE(form.CloseQuery(result));
+    EXPECT_FALSE(module.IsDataModified());
+    EXPECT_EQ(phone(), QStringLiteral("07 5555 0000"));
+}
+
+TEST_F(BaseFormsTest, ValidationFailureDiscardsWithoutAsking)
+{
+    module.ValidateBeforeSave = true;
+    module.stores.FieldByName(QStringLiteral("PHONE1")).Required = true;
+    module.change(QString());
+    int result = QDialog::Rejected;
+    EXPECT_TRUE(form.CloseQuery(result));
+    EXPECT_TRUE(dialogs::TakeShownTexts().isEmpty());
+    EXPECT_FALSE(module.IsDataModified());
+}
+
+TEST_F(BaseFormsTest, FailedSaveKeepsTheDialogOpen)
+{
+    module.update.ModifySQL =
+        QStringLiteral("UPDATE stores SET STORENAME = NULL WHERE STORE_ID = :OLD_STORE_ID");
+    module.change(QStringLiteral("x"));
+    int result = QDialog::Accepted;
+    EXPECT_THROW(form.CloseQuery(result), EZSQLException);
+    EXPECT_TRUE(module.IsDataModified());
+}
+
+TEST_F(BaseFormsTest, ReadOnlyAndNoSaveModes)
+{
+    form.SetReadOnly(true);
+    EXPECT_EQ(form.tbxCancel()->text(), QStringLiteral("Close"));
+    EXPECT_TRUE(form.tbxSave()->isHidden());
+    EXPECT_TRUE(form.tbxApply()->isHidden());
+    module.change(QStringLiteral("never saved"));
+    int result = QDialog::Accepted;
+    EXPECT_TRUE(form.CloseQuery(result));
+    EXPECT_FALSE(module.IsDataModified());
+
+    form.SetReadOnly(false);
+    form.SetNoSaveForm(true);
+    EXPECT_FALSE(form.tbxSave()->isHidden());
+    EXPECT_TRUE(form.tbxApply()->isHidden());
+    form.SetDataSet(&module.stores);
+    module.stores.Edit();
+    module.stores.FieldByName(QStringLiteral("PHONE1")).SetValue(QStringLiteral("posted"));
+    result = QDialog::Accepted;
+    EXPECT_TRUE(form.CloseQuery(result));
+    EXPECT_EQ(module.stores.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(module.stores.FieldByName(QStringLiteral("PHONE1")).AsString(),
+              QStringLiteral("posted"));
+}
+
+TEST_F(BaseFormsTest, EscapeClosesUnlessDisabled)
+{
+    THVBaseForm plain;
+    plain.show();
+    QTest::keyClick(&plain, Qt::Key_Escape);
+    EXPECT_FALSE(plain.isVisible());
+    EXPECT_EQ(plain.result(), int(QDialog::Rejected));
+    plain.SetDisableEscape(true);
+    plain.show();
+    QTest::keyClick(&plain, Qt::Key_Escape);
+    EXPECT_TRUE(plain.isVisible());
+}
+
+TEST_F(BaseFormsTest, GridShowsVisibleFieldsAndReadsRowsAsNeeded)
+{
+    auto scripts = connector.CreateNewQuery(
+        QStringLiteral("select SCRIPT_ID, PACKPRICE, DISPENSEDATE, DETAILS from SCRIPTS "
+                       "order by SCRIPT_ID"));
+    TDataSource source;
+    source.SetDataSet(scripts.get());
+    TDBGridModel model(&source);
+    EXPECT_EQ(model.rowCount(), 0);
+    scripts->Open();
+    scripts->FieldByName(QStringLiteral("DETAILS")).Visible = false;
+    scripts->FieldByName(QStringLiteral("PACKPRICE")).DisplayLabel = QStringLiteral("Pack Price");
+    model.Reset();
+    EXPECT_EQ(model.columnCount(), 3);
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Pack Price"));
+    EXPECT_LT(model.rowCount(), 5);
+    ASSERT_TRUE(model.canFetchMore({}));
+    while (model.canFetchMore({}))
+        model.fetchMore({});
+    EXPECT_EQ(model.rowCount(),
+              SqlFile(path).integer(QStringLiteral("SELECT count(*) FROM SCRIPTS")));
+    EXPECT_EQ(model.data(model.index(0, 1), Qt::TextAlignmentRole).toInt() & Qt::AlignRight,
+              int(Qt::AlignRight));
+    const QString price = model.data(model.index(0, 1)).toString();
+    EXPECT_TRUE(price.contains(QLatin1Char('.')))
+        << price.toStdString(); // money shows two decimals
+    scripts->FieldByName(QStringLiteral("SCRIPT_ID")).OnGetText =
+        [](TField &field, QString &text, bool) { text = QStringLiteral("#") + field.AsString(); };
+    EXPECT_EQ(model.data(model.index(2, 0)).toString(),
+              QStringLiteral("#") +
+                  SqlFile(path).text(QStringLiteral(
+                      "SELECT SCRIPT_ID FROM SCRIPTS ORDER BY SCRIPT_ID LIMIT 1 OFFSET 2")));
+    EXPECT_EQ(scripts->RecNo(), 1); // drawing rows never moves the cursor
+    model.RowColour = [](int row) { return row == 0 ? QColor(Qt::red) : QColor(); };
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    scripts->Close();
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+} // namespace
