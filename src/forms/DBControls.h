@@ -1,0 +1,158 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <functional>
+
+namespace corvane {
+
+class TDataSource;
+class TField;
+
+// The tie of one control to one field of a data source: it reloads the control when the
+// record or the field changes, and writes the control's value into the field, putting the
+// record into edit state first when the source allows it. A value the field refuses (a
+// validation error) is reported and the control shows the field's value again.
+class TFieldDataLink : public QObject
+{
+    Q_OBJECT
+
+public:
+    TFieldDataLink(QWidget *control, std::function<void()> load);
+
+    TDataSource *DataSource() const { return m_source; }
+    void SetDataSource(TDataSource *source);
+    QString DataField() const { return m_fieldName; }
+    void SetDataField(const QString &fieldName);
+    // The field, or null while the dataset is closed or has no such field.
+    TField *Field() const;
+    // True when the control may change the field now (the record is, or was just put, in edit
+    // or insert state).
+    bool Edit();
+    // Writes a value; false (and the control reloaded) when it was refused.
+    bool Write(const std::function<void(TField &)> &write);
+    // Whether the control shows its record read-only.
+    bool CanModify() const;
+
+private:
+    void dataSetEvent(int event, TField *field);
+
+    QWidget *m_control;
+    std::function<void()> m_load;
+    TDataSource *m_source = nullptr;
+    QString m_fieldName;
+    QMetaObject::Connection m_connection;
+    bool m_writing = false;
+};
+
+class TDBEdit : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    explicit TDBEdit(QWidget *parent = nullptr);
+    TFieldDataLink &DataLink() { return m_link; }
+    // Names and addresses are typed in upper case.
+    bool UpperCase = false;
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void load();
+    void commit();
+    TFieldDataLink m_link;
+    bool m_dirty = false;
+};
+
+// A memo bound to a text field.
+class TDBQNTextMemo : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit TDBQNTextMemo(QWidget *parent = nullptr);
+    TFieldDataLink &DataLink() { return m_link; }
+    int MaxLength = 0;
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void load();
+    void commit();
+    TFieldDataLink m_link;
+    bool m_dirty = false;
+};
+
+// A drop-down choice: shown texts with the values stored for them (the texts themselves when
+// no values are given).
+class TDBComboBox : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    explicit TDBComboBox(QWidget *parent = nullptr);
+    TFieldDataLink &DataLink() { return m_link; }
+    void SetItems(const QStringList &texts, const QStringList &values = {});
+
+private:
+    void load();
+    TFieldDataLink m_link;
+    QStringList m_values;
+};
+
+class TDBCheckBox : public QCheckBox
+{
+    Q_OBJECT
+
+public:
+    explicit TDBCheckBox(QWidget *parent = nullptr);
+    TFieldDataLink &DataLink() { return m_link; }
+    QString ValueChecked = QStringLiteral("1");
+    QString ValueUnchecked = QStringLiteral("0");
+
+private:
+    void load();
+    TFieldDataLink m_link;
+};
+
+// A date; an empty field shows as blank and clearing the text empties the field.
+class TDBDateEdit : public QDateEdit
+{
+    Q_OBJECT
+
+public:
+    explicit TDBDateEdit(QWidget *parent = nullptr);
+    TFieldDataLink &DataLink() { return m_link; }
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void load();
+    void commit();
+    TFieldDataLink m_link;
+    bool m_dirty = false;
+};
+
+// Static text showing a field's display text.
+class TDBText : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit TDBText(QWidget *parent = nullptr);
+    TFieldDataLink &DataLink() { return m_link; }
+
+private:
+    TFieldDataLink m_link;
+};
+
+} // namespace corvane
