@@ -240,6 +240,8 @@ void TExceptionDialogMail::ExceptionHandler(std::exception_ptr error)
     bool ignored = false;
     try {
         std::rethrow_exception(error);
+    } catch (const EAbort &) {
+        return;
     } catch (const EInvalidValue &e) {
         message = e.message();
         ignored = true;

@@ -110,7 +110,16 @@ QVariant TDBGridModel::data(const QModelIndex &index, int role) const
                     : field->Alignment == TAlignment::taCenter     ? Qt::AlignHCenter
                                                                    : Qt::AlignLeft) |
                    Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+        if (RowBackground) {
+            const QColor colour = RowBackground(index.row());
+            if (colour.isValid())
+                return colour;
+        }
+        return {};
     case Qt::ForegroundRole:
+        if (RowBackground && RowBackground(index.row()).isValid())
+            return QColor(Qt::white);
         if (RowColour) {
             const QColor colour = RowColour(index.row());
             if (colour.isValid())

@@ -24,6 +24,8 @@ public:
     // The colour of a row's text, or an invalid colour for the default; called with the row's
     // values reachable through the dataset's RowValue.
     std::function<QColor(int row)> RowColour;
+    // The background of a row (tagged rows), or an invalid colour for the default.
+    std::function<QColor(int row)> RowBackground;
 
     TDataSet *DataSet() const;
     TField *FieldOfColumn(int column) const;

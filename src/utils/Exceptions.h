@@ -48,6 +48,16 @@ public:
     const char *className() const override { return "EConvertError"; }
 };
 
+// Stops an operation quietly (a delete the user did not confirm); never shown.
+class EAbort : public Exception
+{
+public:
+    EAbort()
+        : Exception(QStringLiteral("Operation aborted"))
+    {}
+    const char *className() const override { return "EAbort"; }
+};
+
 // An operation that an implementation leaves out on purpose was called.
 class EAbstractError : public Exception
 {
