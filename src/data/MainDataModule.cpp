@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/DataConnector.h"
+#include "data/LookupTools.h"
 #include "data/MetaData.h"
 #include "data/Query.h"
 #include "platform/Dialogs.h"
@@ -37,10 +38,12 @@ TdmMain::TdmMain(TRuntimeData *runtime, TdmMetaData *metaData, QObject *parent)
 
 TdmMain::~TdmMain()
 {
+    if (g_main == this) {
+        TLookupTools::Release();
+        g_main = nullptr;
+    }
     m_qryUtility.reset();
     m_connection->close();
-    if (g_main == this)
-        g_main = nullptr;
 }
 
 TdmMain *TdmMain::Instance()
@@ -67,6 +70,7 @@ void TdmMain::initialiseConnection()
     m_dataConnector->NativeTableRights = [](const QString &) { return QStringLiteral("SIUDR"); };
     m_qryUtility = m_dataConnector->CreateNewQuery();
     m_qryUtility->Name = QStringLiteral("qryUtility");
+    TLookupTools::Initialise(m_dataConnector.get());
 }
 
 bool TdmMain::checkDatabaseVersion()

@@ -18,6 +18,22 @@
 namespace corvane {
 
 namespace {
+std::function<int(QDialog &)> g_modalRunner;
+} // namespace
+
+int ExecModal(QDialog &dialog)
+{
+    if (g_modalRunner)
+        return g_modalRunner(dialog);
+    return dialog.exec();
+}
+
+void SetModalRunnerForTesting(std::function<int(QDialog &)> runner)
+{
+    g_modalRunner = std::move(runner);
+}
+
+namespace {
 
 QPushButton *barButton(const QString &caption, int width, QWidget *parent)
 {
@@ -96,7 +112,7 @@ bool THVBaseDBForm::ShowMySelf(THVBaseDBForm &form, TDataSet *dataSet, TDataSetS
         dataSet->Edit();
     else if (dataAction == TDataSetState::dsInsert)
         dataSet->Append();
-    const bool ok = form.exec() == QDialog::Accepted;
+    const bool ok = ExecModal(form) == QDialog::Accepted;
     if (!ok && (dataAction == TDataSetState::dsBrowse || dataAction == TDataSetState::dsInsert))
         dataSet->Cancel();
     return ok;

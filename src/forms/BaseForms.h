@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -19,6 +20,11 @@ class TControlAccessList;
 class TDataSource;
 class THVDataModule;
 
+// Runs a dialog modally and answers its result. Tests put a runner in its place that works
+// the dialog and answers for the user, so no test waits on a window.
+int ExecModal(QDialog &dialog);
+void SetModalRunnerForTesting(std::function<int(QDialog &)> runner);
+
 // Base of every modal dialog: the bottom bar with Cancel, Save, Apply and a status caption;
 // Escape closes unless disabled.
 class THVBaseForm : public QDialog
@@ -33,7 +39,7 @@ public:
     template<typename Form, typename... Args> static bool ShowMySelf(Args &&...args)
     {
         Form form(std::forward<Args>(args)...);
-        return form.exec() == QDialog::Accepted;
+        return ExecModal(form) == QDialog::Accepted;
     }
 
     bool DisableEscape() const { return m_disableEscape; }

@@ -4,6 +4,7 @@
 #include "data/DataConnector.h"
 #include "data/DataSet.h"
 #include "data/DataSource.h"
+#include "forms/BaseForms.h"
 #include "forms/DBGridModel.h"
 #include "platform/Dialogs.h"
 #include "security/Permissions.h"
@@ -673,7 +674,7 @@ void TfrmDBSearchModuleTBX::EnableFindFunction(bool enable)
 void TfrmDBSearchModuleTBX::filterSetup()
 {
     TFilterBuilderDialog dialog(ActiveDataSet(), this);
-    if (dialog.exec() != QDialog::Accepted || dialog.Expression().isEmpty())
+    if (ExecModal(dialog) != QDialog::Accepted || dialog.Expression().isEmpty())
         return;
     m_pendingFilter = dialog.Expression();
     Action(QStringLiteral("actFilterOn"))->setEnabled(true);

@@ -5,6 +5,7 @@
 #include "data/Connection.h"
 #include "data/DataConnector.h"
 #include "data/DbErrors.h"
+#include "data/LookupTools.h"
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
 #include "platform/Dialogs.h"
@@ -216,3 +217,38 @@ TEST_F(MainDataModuleTest, CodeListRules)
 }
 
 } // namespace
+
+TEST_F(MainDataModuleTest, LookupToolsBindValuesByPosition)
+{
+    ASSERT_TRUE(connect());
+    TLookupTools *tools = TLookupTools::Instance();
+    ASSERT_NE(tools, nullptr);
+
+    QString value;
+    EXPECT_TRUE(
+        tools->ValidateKey(QStringLiteral("select * from Stores where STORE_ID = :STORE_ID"),
+                           {QStringLiteral("00")}, QStringLiteral("EMAIL_ADDRESS"), true, value));
+    EXPECT_EQ(value, QStringLiteral("dispensary@harbourside-pharmacy.example"));
+
+    // Text is bound, not pasted: a quote in the value finds nothing instead of breaking out.
+    EXPECT_FALSE(tools->LookupKey(QStringLiteral("select * from Stores where STORE_ID = :S"),
+                                  {QStringLiteral("00' OR '1'='1")}));
+    EXPECT_TRUE(tools->LookupKey(
+        QStringLiteral("SELECT PRODUCT_ID FROM PRODUCTS WHERE PRODUCT_ID = :A AND BARCODE = :B"),
+        {2, QStringLiteral("1000021")}));
+
+    // An empty value answers false before the statement is even prepared.
+    EXPECT_FALSE(
+        tools->LookupKey(QStringLiteral("select * from NoSuchTable where X = :X"), {QVariant()}));
+    EXPECT_FALSE(
+        tools->LookupKey(QStringLiteral("select * from NoSuchTable where X = :X"), {QString()}));
+
+    EXPECT_FALSE(tools->ValidateKey(QStringLiteral("select * from Stores where STORE_ID = :S"),
+                                    {QStringLiteral("99")}, QStringLiteral("STORENAME"), false,
+                                    value));
+    EXPECT_TRUE(value.isEmpty());
+    EXPECT_THROW(tools->ValidateKey(QStringLiteral("select * from Stores where STORE_ID = :S"),
+                                    {QStringLiteral("99")}, QStringLiteral("STORENAME"), true,
+                                    value),
+                 EInvalidValue);
+}

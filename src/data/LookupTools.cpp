@@ -1,0 +1,78 @@
+#include "data/LookupTools.h"
+
+#include "data/DataConnector.h"
+#include "data/Query.h"
+#include "utils/Exceptions.h"
+
+namespace corvane {
+
+namespace {
+std::unique_ptr<TLookupTools> g_lookupTools;
+
+bool isEmptyValue(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        return true;
+    return value.typeId() == QMetaType::QString && value.toString().isEmpty();
+}
+} // namespace
+
+TLookupTools::TLookupTools(THVDataConnector *connector)
+    : m_connector(connector)
+    , m_query(connector->CreateNewQuery())
+{
+    m_query->Name = QStringLiteral("LookupDataSet");
+    m_connector->SetDataSetDB(m_query.get());
+}
+
+TLookupTools::~TLookupTools() = default;
+
+TLookupTools *TLookupTools::Instance()
+{
+    return g_lookupTools.get();
+}
+
+void TLookupTools::Initialise(THVDataConnector *connector)
+{
+    g_lookupTools = std::make_unique<TLookupTools>(connector);
+}
+
+void TLookupTools::Release()
+{
+    g_lookupTools.reset();
+}
+
+bool TLookupTools::LookupKey(const QString &sql, std::initializer_list<QVariant> params)
+{
+    m_query->Close();
+    m_query->SetSQL(sql);
+    int index = 0;
+    for (const QVariant &value : params) {
+        if (isEmptyValue(value))
+            return false;
+        if (index >= m_query->Params().Count())
+            throw Exception(QStringLiteral("The lookup has more values than parameters"));
+        TParam &param = m_query->Params()[index++];
+        if (value.typeId() == QMetaType::QString)
+            param.SetAsString(value.toString());
+        else
+            param.SetValue(value.toLongLong());
+    }
+    m_query->Open();
+    return !m_query->IsEmpty();
+}
+
+bool TLookupTools::ValidateKey(const QString &sql, std::initializer_list<QVariant> params,
+                               const QString &fieldName, bool raiseError, QString &value)
+{
+    value.clear();
+    if (LookupKey(sql, params)) {
+        value = m_query->FieldByName(fieldName).AsString();
+        return true;
+    }
+    if (raiseError)
+        throw EInvalidValue(QStringLiteral("Value not found"));
+    return false;
+}
+
+} // namespace corvane
