@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools
   libsqlite3-dev sqlite3
-  libpcre2-dev libzip-dev libcurl4-openssl-dev
+  libpcre2-dev libzip-dev libcurl4-openssl-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev
   xvfb xauth
 )

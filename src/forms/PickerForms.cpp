@@ -5,6 +5,7 @@
 #include "data/DataSet.h"
 #include "data/DataSource.h"
 #include "forms/BaseForms.h"
+#include "forms/CommonDialogs.h"
 #include "forms/DBGridModel.h"
 #include "platform/Dialogs.h"
 #include "security/Permissions.h"
@@ -155,8 +156,13 @@ TfrmPickerModuleTBX::TfrmPickerModuleTBX(QWidget *parent)
             m_toolbar->removeAction(item);
         tagMenu->addAction(item);
     }
-    addAction(QStringLiteral("actFileExport"), QStringLiteral("File"), QStringLiteral("Export"),
-              QKeySequence(Qt::ALT | Qt::Key_X), false, 1);
+    QAction *fileExport =
+        addAction(QStringLiteral("actFileExport"), QStringLiteral("File"), QStringLiteral("Export"),
+                  QKeySequence(Qt::ALT | Qt::Key_X), false, 1);
+    connect(fileExport, &QAction::triggered, this, [this] {
+        if (TDataSet *data = ActiveDataSet())
+            TfrmExportDSDialog::ExportDataSetsDialog({data}, {windowTitle()});
+    });
     QAction *find = addAction(QStringLiteral("actFind"), QStringLiteral("Records"),
                               QStringLiteral("Find"), QKeySequence::Find, true, 1);
     m_toolbar->removeAction(find);

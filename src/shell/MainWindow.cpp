@@ -1,6 +1,7 @@
 #include "shell/MainWindow.h"
 
 #include "appearance/Themes.h"
+#include "forms/CommonDialogs.h"
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
@@ -177,9 +178,10 @@ void TfrmMainLite::buildMenus()
     QAction *update = help->addAction(QStringLiteral("Check For Updates"));
     update->setObjectName(QStringLiteral("actUpdateCheck"));
     update->setVisible(false);
-    QAction *about = help->addAction(QStringLiteral("&About Halvern"));
+    QAction *about = help->addAction(QStringLiteral("&About Halvern"), this, [] {
+        TfrmAbout::ShowAboutBox(QStringLiteral("Corvane Suite"));
+    });
     about->setObjectName(QStringLiteral("actAbout"));
-    about->setEnabled(false); // the about box arrives with the common dialogs
 }
 
 QPushButton *TfrmMainLite::ShortcutButton(const QString &name) const
