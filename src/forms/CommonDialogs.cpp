@@ -5,6 +5,7 @@
 #include "data/DataSource.h"
 #include "forms/BaseForms.h"
 #include "forms/CommonControls.h"
+#include "forms/DBControls.h"
 #include "forms/DBGridModel.h"
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
@@ -19,6 +20,7 @@
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -687,6 +689,70 @@ bool TfrmExportDSDialog::Export()
     }
     dialogs::Information(QStringLiteral("Export completed"));
     return true;
+}
+
+// --- Store dialog -----------------------------------------------------------------------------
+
+TfrmStoreDialog::TfrmStoreDialog(QWidget *parent, THVDataModule *dataModule, TDataSet *stores)
+    : THVAdvancedDBForm(parent, dataModule)
+{
+    setWindowTitle(QStringLiteral("Stores"));
+    SetDataSet(stores);
+    auto edit = [this](const char *field) {
+        auto *control = new TDBEdit(ClientArea());
+        control->setObjectName(QLatin1String(field));
+        control->DataLink().SetDataSource(DataSource());
+        control->DataLink().SetDataField(QLatin1String(field));
+        return control;
+    };
+    m_storeId = new QLabel(ClientArea());
+    m_storeId->setObjectName(QStringLiteral("Store_ID"));
+    m_storeName = new QLabel(ClientArea());
+    m_storeName->setObjectName(QStringLiteral("StoreName"));
+    auto *details = new QFormLayout;
+    details->addRow(QStringLiteral("Store Code"), m_storeId);
+    details->addRow(QStringLiteral("Store Name"), m_storeName);
+    details->addRow(QStringLiteral("Pharmacy ID / Approval No"), edit("APPROVALNO"));
+    details->addRow(QStringLiteral("ABN /Business No"), edit("ABN"));
+    details->addRow(QStringLiteral("Phone"), edit("PHONE1"));
+    details->addRow(QStringLiteral("Fax"), edit("FAX"));
+    details->addRow(QStringLiteral("E-Mail"), edit("EMAIL_ADDRESS"));
+
+    auto address = [&](const QString &title, const char *prefix) {
+        auto *group = new QGroupBox(title, ClientArea());
+        auto *form = new QFormLayout(group);
+        const QString p = QLatin1String(prefix);
+        const QString names[] = {p + QStringLiteral("ADDRES1"), p + QStringLiteral("ADDRES2"),
+                                 p + QStringLiteral("SUBURB"), p + QStringLiteral("STATE"),
+                                 p + QStringLiteral("PSTCODE")};
+        const QString labels[] = {QStringLiteral("Street"), QString(), QStringLiteral("Suburb"),
+                                  QStringLiteral("State"), QStringLiteral("Postcode")};
+        for (int i = 0; i < 5; ++i)
+            form->addRow(labels[i], edit(names[i].toLatin1().constData()));
+        return group;
+    };
+    auto *addresses = new QHBoxLayout;
+    addresses->addWidget(address(QStringLiteral("Postal Address"), "PL_"));
+    addresses->addWidget(address(QStringLiteral("Street Address"), "ST_"));
+    auto *layout = new QVBoxLayout(ClientArea());
+    layout->addLayout(details);
+    layout->addLayout(addresses);
+    resize(620, 420);
+}
+
+void TfrmStoreDialog::showEvent(QShowEvent *event)
+{
+    THVAdvancedDBForm::showEvent(event);
+    if (TDataSet *stores = DataSet(); stores && stores->Active()) {
+        m_storeId->setText(stores->FieldByName(QStringLiteral("STORE_ID")).AsString());
+        m_storeName->setText(stores->FieldByName(QStringLiteral("STORENAME")).AsString());
+    }
+}
+
+bool TfrmStoreDialog::ShowMySelf(THVDataModule *dataModule, TDataSet *stores, const QString &)
+{
+    TfrmStoreDialog form(QApplication::activeWindow(), dataModule, stores);
+    return THVBaseDBForm::ShowMySelf(form, stores, TDataSetState::dsEdit);
 }
 
 } // namespace corvane

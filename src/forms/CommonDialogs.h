@@ -1,5 +1,7 @@
 #pragma once
 
+#include "forms/BaseForms.h"
+
 #include <QDate>
 #include <QDialog>
 #include <QRect>
@@ -23,6 +25,7 @@ namespace corvane {
 
 class TDataSet;
 class TDataSource;
+class THVDataModule;
 class TqnCheckListBox;
 
 // Ticks several rows of a dataset: column 0 is a check box, the key column names the row.
@@ -183,6 +186,28 @@ private:
     QLineEdit *m_fileName;
     TqnCheckListBox *m_fields;
     std::vector<int> m_fieldIndexes; // dataset field index of each listed field
+};
+
+// The store's own details: approval number, business number, contact and both addresses.
+// The caller positions the stores dataset on the store; the dialog edits it through the data
+// module's save rules.
+class TfrmStoreDialog : public THVAdvancedDBForm
+{
+    Q_OBJECT
+
+public:
+    TfrmStoreDialog(QWidget *parent, THVDataModule *dataModule, TDataSet *stores);
+
+    static bool ShowMySelf(THVDataModule *dataModule, TDataSet *stores, const QString &storeID);
+    QLabel *StoreCode() const { return m_storeId; }
+    QLabel *StoreName() const { return m_storeName; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QLabel *m_storeId;
+    QLabel *m_storeName;
 };
 
 } // namespace corvane

@@ -3,6 +3,7 @@
 #include "appearance/ExceptionDialog.h"
 #include "data/DataSet.h"
 #include "data/DataSource.h"
+#include "utils/Exceptions.h"
 
 #include <QKeyEvent>
 
@@ -169,13 +170,61 @@ TDBQNTextMemo::TDBQNTextMemo(QWidget *parent)
     });
 }
 
-void TDBQNTextMemo::load()
+TField *TDBQNTextMemo::Field() const
+{
+    return m_link.Field();
+}
+
+void TDBQNTextMemo::SetAutoDisplay(bool autoDisplay)
+{
+    m_autoDisplay = autoDisplay;
+    load();
+}
+
+void TDBQNTextMemo::showText(const QString &text, bool loaded)
 {
     QSignalBlocker block(this);
-    const TField *field = m_link.Field();
-    setPlainText(field ? field->AsString() : QString());
-    setReadOnly(!m_link.CanModify());
+    setPlainText(text);
+    m_memoLoaded = loaded;
+    setReadOnly(!loaded || !m_link.CanModify());
     m_dirty = false;
+}
+
+void TDBQNTextMemo::load()
+{
+    const TField *field = m_link.Field();
+    if (!field) {
+        showText(QString(), false);
+        return;
+    }
+    if (field->DataType == TFieldType::ftMemo || field->DataType == TFieldType::ftBlob) {
+        const TDataSetState state = field->DataSet()->State();
+        const bool editing = state == TDataSetState::dsEdit || state == TDataSetState::dsInsert;
+        if (m_autoDisplay || (editing && m_memoLoaded))
+            LoadMemo();
+        else
+            showText(QLatin1Char('(') + field->DisplayName() + QLatin1Char(')'), false);
+        return;
+    }
+    // A text field: the editing text while it is being edited here, the display text otherwise.
+    const bool editable = hasFocus() && m_link.CanModify();
+    showText(editable ? field->Text() : field->DisplayText(), true);
+}
+
+void TDBQNTextMemo::LoadMemo()
+{
+    const TField *field = m_link.Field();
+    if (!field)
+        return;
+    try {
+        showText(field->AsString(), true);
+    } catch (const std::exception &error) {
+        // A value that cannot be read is named instead of shown.
+        const auto *own = dynamic_cast<const Exception *>(&error);
+        showText(QLatin1Char('(') + (own ? own->message() : QString::fromUtf8(error.what())) +
+                     QLatin1Char(')'),
+                 false);
+    }
 }
 
 void TDBQNTextMemo::commit()
@@ -189,10 +238,41 @@ void TDBQNTextMemo::commit()
     });
 }
 
+void TDBQNTextMemo::focusInEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    if (!m_dirty && m_link.Field() && m_link.Field()->DataType == TFieldType::ftString)
+        load();
+}
+
 void TDBQNTextMemo::focusOutEvent(QFocusEvent *event)
 {
     commit();
     QPlainTextEdit::focusOutEvent(event);
+    if (!m_dirty)
+        load();
+}
+
+void TDBQNTextMemo::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_dirty) {
+        load(); // back to the stored text
+        return;
+    }
+    if (!m_memoLoaded && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        LoadMemo();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void TDBQNTextMemo::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (!m_memoLoaded) {
+        LoadMemo();
+        return;
+    }
+    QPlainTextEdit::mouseDoubleClickEvent(event);
 }
 
 TDBComboBox::TDBComboBox(QWidget *parent)

@@ -71,7 +71,9 @@ private:
     bool m_dirty = false;
 };
 
-// A memo bound to a text field.
+// A memo bound to a text or memo field. A memo field's text is loaded at once when
+// AutoDisplay is set; otherwise the memo shows the field's label in parentheses until it is
+// double-clicked or Enter is pressed. Escape puts the stored text back.
 class TDBQNTextMemo : public QPlainTextEdit
 {
     Q_OBJECT
@@ -79,16 +81,28 @@ class TDBQNTextMemo : public QPlainTextEdit
 public:
     explicit TDBQNTextMemo(QWidget *parent = nullptr);
     TFieldDataLink &DataLink() { return m_link; }
+    TField *Field() const;
     int MaxLength = 0;
+    bool AutoDisplay() const { return m_autoDisplay; }
+    void SetAutoDisplay(bool autoDisplay);
+    bool MemoLoaded() const { return m_memoLoaded; }
+    // Shows the field's text.
+    void LoadMemo();
 
 protected:
+    void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     void load();
     void commit();
+    void showText(const QString &text, bool loaded);
     TFieldDataLink m_link;
     bool m_dirty = false;
+    bool m_autoDisplay = true;
+    bool m_memoLoaded = false;
 };
 
 // A drop-down choice: shown texts with the values stored for them (the texts themselves when

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -21,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolBar>
@@ -195,7 +197,54 @@ TfrmPickerModuleTBX::TfrmPickerModuleTBX(QWidget *parent)
         if (event != TDataEvent::deFieldChange)
             dataChanged();
     });
+    QAction *calendar =
+        addAction(QStringLiteral("actCalender"), QStringLiteral("File"), QStringLiteral("Calendar"),
+                  QKeySequence(Qt::CTRL | Qt::Key_D), true, 0);
+    m_toolbar->removeAction(calendar);
+    connect(calendar, &QAction::triggered, this, [] {
+        QDate date = QDate::currentDate();
+        TfrmCalender::ShowMyself(date, QCursor::pos(), 1);
+    });
+    QAction *exit = addAction(QStringLiteral("actExit"), QStringLiteral("File"),
+                              QStringLiteral("E&xit"), QKeySequence(Qt::ALT | Qt::Key_F4), true, 0);
+    m_toolbar->removeAction(exit);
+    connect(exit, &QAction::triggered, this, &QDialog::reject);
+    buildModuleMenu(layout);
     setFocusProxy(m_searchEdit);
+}
+
+void TfrmPickerModuleTBX::buildModuleMenu(QVBoxLayout *layout)
+{
+    m_moduleMenu = new QMenuBar(this);
+    m_moduleMenu->setObjectName(QStringLiteral("ModuleMenu"));
+    auto add = [this](QMenu *menu, const char *name) {
+        if (QAction *action = Action(QLatin1String(name)))
+            menu->addAction(action);
+    };
+    QMenu *file = m_moduleMenu->addMenu(QStringLiteral("&File"));
+    for (const char *name : {"actPreview", "actPrint", "actFileExport"})
+        add(file, name);
+    file->addSeparator();
+    add(file, "actCalender");
+    file->addSeparator();
+    add(file, "actExit");
+    QMenu *edit = m_moduleMenu->addMenu(QStringLiteral("&Edit"));
+    for (const char *name : {"actAdd", "actEdit", "actDelete"})
+        add(edit, name);
+    edit->addSeparator();
+    add(edit, "actFind");
+    QAction *resetFind = edit->addAction(QStringLiteral("Reset Find"));
+    connect(resetFind, &QAction::triggered, Action(QStringLiteral("actSearchReset")),
+            &QAction::trigger);
+    edit->addSeparator();
+    m_filtersMenu = edit->addMenu(QStringLiteral("Filters"));
+    m_filtersMenu->menuAction()->setVisible(false); // shown once a form offers filters
+    QMenu *tags = edit->addMenu(QStringLiteral("Tags"));
+    for (const char *name : {"actTag", "actUnTag", "actClearTags", "actViewTags"})
+        add(tags, name);
+    edit->addSeparator();
+    add(edit, "actReports");
+    layout->setMenuBar(m_moduleMenu);
 }
 
 TfrmPickerModuleTBX::~TfrmPickerModuleTBX() = default;
@@ -295,6 +344,7 @@ void TfrmPickerModuleTBX::SetLookupScheme(bool)
 {
     setWindowFlag(Qt::Tool, true);
     m_toolbar->setVisible(false);
+    m_moduleMenu->setVisible(false);
     m_lookupBar->setVisible(true);
     SetSearchBarOnTop();
     DefaultGridAction = [this] { accept(); };
@@ -455,6 +505,9 @@ TfrmDBSearchModuleTBX::TfrmDBSearchModuleTBX(QWidget *parent, THVDataConnector *
     auto *filterOff =
         addAction(QStringLiteral("actFilterOff"), QStringLiteral("Filter"),
                   QStringLiteral("Filter Of&f"), QKeySequence(Qt::ALT | Qt::Key_F), false, 1);
+    for (QAction *action : {filterSet, filterOn, filterOff})
+        m_filtersMenu->addAction(action);
+    m_filtersMenu->menuAction()->setVisible(true);
     m_gridMenu->addAction(onValue);
     m_gridMenu->addAction(filterOff);
     ListGrid()->setContextMenuPolicy(Qt::CustomContextMenu);

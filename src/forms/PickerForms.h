@@ -12,6 +12,8 @@ class QAction;
 class QComboBox;
 class QLineEdit;
 class QMenu;
+class QMenuBar;
+class QVBoxLayout;
 class QModelIndex;
 class QPushButton;
 class QTableView;
@@ -94,9 +96,11 @@ protected:
     void dataChanged();
 
     QMenu *m_gridMenu = nullptr;
+    QMenu *m_filtersMenu = nullptr;
     int m_activeCol = -1;
 
 private:
+    void buildModuleMenu(QVBoxLayout *layout);
     void syncCursorToGrid(const QModelIndex &current);
     void syncGridToCursor();
 
@@ -104,6 +108,7 @@ private:
     TDBGridModel *m_model;
     QTableView *m_grid;
     QToolBar *m_toolbar;
+    QMenuBar *m_moduleMenu = nullptr;
     QWidget *m_searchBar;
     QWidget *m_lookupBar;
     QComboBox *m_searchFields;

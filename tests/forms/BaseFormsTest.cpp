@@ -8,9 +8,12 @@
 #include "data/DbErrors.h"
 #include "data/Query.h"
 #include "forms/BaseForms.h"
+#include "forms/CommonDialogs.h"
+#include "forms/DBControls.h"
 #include "forms/DBGridModel.h"
 #include "platform/Dialogs.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -199,3 +202,24 @@ TEST_F(BaseFormsTest, GridShowsVisibleFieldsAndReadsRowsAsNeeded)
 }
 
 } // namespace
+
+TEST_F(BaseFormsTest, StoreDialogEditsThePositionedStore)
+{
+    QString shownCode;
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        auto &form = dynamic_cast<TfrmStoreDialog &>(dialog);
+        form.show();
+        shownCode = form.StoreCode()->text();
+        auto *phoneEdit = form.findChild<TDBEdit *>(QStringLiteral("PHONE1"));
+        phoneEdit->setFocus();
+        phoneEdit->selectAll();
+        QTest::keyClicks(phoneEdit, QStringLiteral("07 3333 1234"));
+        QTest::keyClick(phoneEdit, Qt::Key_Return);
+        form.tbxSave()->click();
+        return form.result();
+    });
+    EXPECT_TRUE(TfrmStoreDialog::ShowMySelf(&module, &module.stores, QStringLiteral("00")));
+    SetModalRunnerForTesting({});
+    EXPECT_EQ(shownCode, QStringLiteral("00"));
+    EXPECT_EQ(phone(), QStringLiteral("07 3333 1234"));
+}

@@ -119,3 +119,41 @@ TEST_F(DBControlsTest, ChoicesFlagsDatesAndStaticText)
 }
 
 } // namespace
+
+TEST_F(DBControlsTest, MemoFieldShowsItsLabelUntilAskedUnlessAutoDisplay)
+{
+    auto notes = connector.CreateNewQuery(
+        QStringLiteral("select STORE_ID, STORENAME || ' notes' as REMARKS from Stores"));
+    TField &remarks = notes->AddField(QStringLiteral("REMARKS"), TFieldType::ftMemo);
+    remarks.DisplayLabel = QStringLiteral("Remarks");
+    notes->Open();
+    TDataSource notesSource;
+    notesSource.SetDataSet(notes.get());
+
+    TDBQNTextMemo memo;
+    memo.SetAutoDisplay(false);
+    memo.DataLink().SetDataSource(&notesSource);
+    memo.DataLink().SetDataField(QStringLiteral("REMARKS"));
+    EXPECT_EQ(memo.toPlainText(), QStringLiteral("(Remarks)"));
+    EXPECT_TRUE(memo.isReadOnly());
+    QTest::mouseDClick(memo.viewport(), Qt::LeftButton);
+    EXPECT_TRUE(memo.MemoLoaded());
+    EXPECT_TRUE(memo.toPlainText().endsWith(QStringLiteral(" notes")));
+
+    // Typing edits the record; Escape puts the stored text back.
+    const QString stored = memo.toPlainText();
+    memo.show();
+    memo.setFocus();
+    memo.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&memo, QStringLiteral(" and more"));
+    EXPECT_EQ(notes->State(), TDataSetState::dsEdit);
+    QTest::keyClick(&memo, Qt::Key_Escape);
+    EXPECT_EQ(memo.toPlainText(), stored);
+
+    memo.SetAutoDisplay(true);
+    notes->Cancel();
+    notes->Next();
+    EXPECT_TRUE(memo.MemoLoaded());
+    EXPECT_EQ(memo.toPlainText(), remarks.AsString());
+    notesSource.SetDataSet(nullptr);
+}

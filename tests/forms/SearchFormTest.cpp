@@ -5,6 +5,8 @@
 #include "data/DataConnector.h"
 #include "data/DataSource.h"
 #include "data/Query.h"
+#include "forms/BaseForms.h"
+#include "forms/CommonDialogs.h"
 #include "forms/DBGridModel.h"
 #include "forms/PickerForms.h"
 #include "platform/Dialogs.h"
@@ -13,6 +15,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QTableView>
 #include <QTest>
 
@@ -196,3 +199,32 @@ TEST(FilterBuilderTest, ValuesAreQuotedOrMustBeLiterals)
 }
 
 } // namespace
+
+TEST_F(SearchFormTest, MenuCommandsOpenTheExportAndCalendarDialogs)
+{
+    auto *menu = form->findChild<QMenuBar *>(QStringLiteral("ModuleMenu"));
+    ASSERT_NE(menu, nullptr);
+    QStringList titles;
+    for (QAction *top : menu->actions())
+        titles.append(top->text());
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit")}));
+
+    search(QStringLiteral("S"));
+    form->setWindowTitle(QStringLiteral("Patients"));
+    QStringList opened;
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        if (auto *exportDialog = dynamic_cast<TfrmExportDSDialog *>(&dialog))
+            opened.append(exportDialog->DataSetNames()->currentText());
+        else
+            opened.append(dialog.windowTitle());
+        return int(QDialog::Rejected);
+    });
+    form->Action(QStringLiteral("actFileExport"))->setEnabled(true);
+    form->Action(QStringLiteral("actFileExport"))->trigger();
+    form->Action(QStringLiteral("actCalender"))->trigger();
+    SetModalRunnerForTesting({});
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("Patients"), QStringLiteral("Calender")}));
+
+    form->SetLookupScheme(true);
+    EXPECT_TRUE(menu->isHidden());
+}
