@@ -16,7 +16,6 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFile>
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -472,18 +471,16 @@ bool TfrmTextEditor::SaveFile(const QString &fileName)
 
 void TfrmTextEditor::fileOpen()
 {
-    const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("Open"), QString(),
-                                                      QStringLiteral("All Files (*)"));
-    if (!name.isEmpty())
-        LoadFile(name);
+    if (const auto name =
+            dialogs::OpenFileName(QStringLiteral("Open"), QStringLiteral("All Files (*)")))
+        LoadFile(*name);
 }
 
 void TfrmTextEditor::fileSave()
 {
-    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Save"), QString(),
-                                                      QStringLiteral("All Files (*)"));
-    if (!name.isEmpty())
-        SaveFile(name);
+    if (const auto name =
+            dialogs::SaveFileName(QStringLiteral("Save"), QStringLiteral("All Files (*)")))
+        SaveFile(*name);
 }
 
 void TfrmTextEditor::print()
@@ -597,7 +594,7 @@ TfrmExportDSDialog::TfrmExportDSDialog(QWidget *parent)
     exportButton->setDefault(true);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(exportButton, &QPushButton::clicked, this, &TfrmExportDSDialog::Export);
-    connect(browseButton, &QToolButton::clicked, this, &TfrmExportDSDialog::browse);
+    connect(browseButton, &QToolButton::clicked, this, &TfrmExportDSDialog::BrowseFileName);
     connect(m_methods, &QComboBox::currentIndexChanged, this, &TfrmExportDSDialog::methodChanged);
     connect(m_dataSets, &QComboBox::currentIndexChanged, this, &TfrmExportDSDialog::dataSetChanged);
 
@@ -660,15 +657,17 @@ void TfrmExportDSDialog::dataSetChanged()
     }
 }
 
-void TfrmExportDSDialog::browse()
+void TfrmExportDSDialog::BrowseFileName()
 {
     const auto type = TExportType(m_methods->currentData().toInt());
-    // The overwrite question is the export's own: it refuses an existing file.
-    const QString name = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Export To File"), m_fileName->text(),
-        TDataSetExport::FileFilter(type), nullptr, QFileDialog::DontConfirmOverwrite);
-    if (!name.isEmpty())
-        m_fileName->setText(name);
+    // The file chooser asks before an existing file is replaced; a name typed by hand never
+    // replaces one.
+    if (const auto name =
+            dialogs::SaveFileName(QStringLiteral("Export To File"),
+                                  TDataSetExport::FileFilter(type), m_fileName->text())) {
+        m_fileName->setText(*name);
+        m_replaceConfirmed = *name;
+    }
 }
 
 bool TfrmExportDSDialog::Export()
@@ -678,6 +677,8 @@ bool TfrmExportDSDialog::Export()
     exporter.ExportType = TExportType(m_methods->currentData().toInt());
     exporter.FileName = m_fileName->text().trimmed();
     exporter.Title = m_dataSets->currentText();
+    exporter.AllowOverwrite =
+        !exporter.FileName.isEmpty() && exporter.FileName == m_replaceConfirmed;
     if (exporter.DataSet) {
         for (std::size_t i = 0; i < m_fieldIndexes.size(); ++i)
             exporter.DataSet->Fields(m_fieldIndexes[i]).Visible = m_fields->Checked(int(i));

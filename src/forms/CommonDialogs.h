@@ -173,11 +173,12 @@ public:
     TqnCheckListBox *ExportFields() const { return m_fields; }
     // Runs the export; reports the outcome to the user. True when the file was written.
     bool Export();
+    // Chooses the file through the file chooser, which asks before replacing a file.
+    void BrowseFileName();
 
 private:
     void methodChanged();
     void dataSetChanged();
-    void browse();
     TDataSet *currentDataSet() const;
 
     std::vector<TDataSet *> m_list;
@@ -186,6 +187,7 @@ private:
     QLineEdit *m_fileName;
     TqnCheckListBox *m_fields;
     std::vector<int> m_fieldIndexes; // dataset field index of each listed field
+    QString m_replaceConfirmed;      // the file the user agreed to replace
 };
 
 // The store's own details: approval number, business number, contact and both addresses.

@@ -1,6 +1,7 @@
 #include "forms/MessageBoxes.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -81,6 +82,21 @@ std::optional<QString> WidgetDialogBackend::input(const QString &caption, const 
     if (!ok)
         return std::nullopt;
     return text;
+}
+
+std::optional<QString> WidgetDialogBackend::fileName(bool save, const QString &caption,
+                                                     const QString &fileName, const QString &filter)
+{
+    if (Headless()) {
+        std::fprintf(stderr, "%s: no file chosen without a screen\n", qPrintable(caption));
+        return std::nullopt;
+    }
+    QWidget *owner = QApplication::activeWindow();
+    const QString chosen = save ? QFileDialog::getSaveFileName(owner, caption, fileName, filter)
+                                : QFileDialog::getOpenFileName(owner, caption, fileName, filter);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen;
 }
 
 } // namespace corvane

@@ -16,6 +16,8 @@ public:
                          dialogs::Button defaultButton) override;
     std::optional<QString> input(const QString &caption, const QString &prompt,
                                  const QString &value) override;
+    std::optional<QString> fileName(bool save, const QString &caption, const QString &fileName,
+                                    const QString &filter) override;
 
     // True when windows cannot be seen.
     static bool Headless();

@@ -1,6 +1,7 @@
 #include "platform/Dialogs.h"
 
 #include <deque>
+#include <functional>
 
 namespace corvane::dialogs {
 
@@ -77,20 +78,44 @@ void Message(const QString &text, const QString &title)
     ask(Kind::Plain, title, text, Ok, Ok);
 }
 
-std::optional<QString> InputBox(const QString &caption, const QString &prompt, const QString &value)
+namespace {
+
+// A queued answer when there is one, else what the backend asks for.
+std::optional<QString> answer(const QString &shown,
+                              const std::function<std::optional<QString>(Backend &)> &ask)
 {
     State &s = state();
-    s.shown << prompt;
+    s.shown << shown;
     if (!s.inputs.empty()) {
-        const State::Input answer = s.inputs.front();
+        const State::Input queued = s.inputs.front();
         s.inputs.pop_front();
-        if (!answer.given)
+        if (!queued.given)
             return std::nullopt;
-        return answer.text;
+        return queued.text;
     }
     if (s.backend)
-        return s.backend->input(caption, prompt, value);
+        return ask(*s.backend);
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> InputBox(const QString &caption, const QString &prompt, const QString &value)
+{
+    return answer(prompt, [&](Backend &b) { return b.input(caption, prompt, value); });
+}
+
+std::optional<QString> OpenFileName(const QString &caption, const QString &filter,
+                                    const QString &fileName)
+{
+    return answer(caption,
+                  [&](Backend &b) { return b.fileName(false, caption, fileName, filter); });
+}
+
+std::optional<QString> SaveFileName(const QString &caption, const QString &filter,
+                                    const QString &fileName)
+{
+    return answer(caption, [&](Backend &b) { return b.fileName(true, caption, fileName, filter); });
 }
 
 void QueueAnswer(Button answer)

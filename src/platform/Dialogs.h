@@ -25,6 +25,9 @@ public:
     // Asks for a line of text; nothing when cancelled.
     virtual std::optional<QString> input(const QString &caption, const QString &prompt,
                                          const QString &value) = 0;
+    // Asks for a file to open (save false) or to write (save true); nothing when cancelled.
+    virtual std::optional<QString> fileName(bool save, const QString &caption,
+                                            const QString &fileName, const QString &filter) = 0;
 };
 
 // Installs the backend (not owned); null removes it.
@@ -41,6 +44,13 @@ void Error(const QString &text, const QString &title = {});
 void Message(const QString &text, const QString &title = {});
 std::optional<QString> InputBox(const QString &caption, const QString &prompt,
                                 const QString &value = {});
+
+// The file chooser; filter as "Text files (*.txt);;All Files (*)". Tests answer through
+// QueueInput.
+std::optional<QString> OpenFileName(const QString &caption, const QString &filter,
+                                    const QString &fileName = {});
+std::optional<QString> SaveFileName(const QString &caption, const QString &filter,
+                                    const QString &fileName = {});
 
 // Test seams.
 void QueueAnswer(Button answer);

@@ -10,6 +10,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
 
+#include <QAction>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QFile>
@@ -229,10 +230,37 @@ TEST_F(DatabaseDialogsTest, ExportWritesOnlyTheCheckedFieldsAndRefusesAnExisting
     EXPECT_FALSE(form.Export());
     EXPECT_EQ(dialogs::TakeShownTexts(),
               QStringList{QStringLiteral("Cannot export: Selected file already exists")});
+    // Chosen through the file chooser, which asked before replacing it, the file is replaced.
+    dialogs::QueueInput(file);
+    form.BrowseFileName();
+    EXPECT_TRUE(form.Export());
+    dialogs::TakeShownTexts();
+
     form.ExportFileName()->clear();
     EXPECT_FALSE(form.Export());
     EXPECT_EQ(dialogs::TakeShownTexts(),
               QStringList{QStringLiteral("Cannot export: Filename is invalid")});
+}
+
+TEST(TextEditorTest, SavesAndOpensThroughTheFileChooser)
+{
+    corvane::test::TempDataFolder folder;
+    const QString file = folder.filePath(QStringLiteral("notes.txt"));
+    TfrmTextEditor editor;
+    editor.TextMemo()->setPlainText(QStringLiteral("Take one tablet\ntwice daily"));
+    dialogs::ResetForTesting();
+    dialogs::QueueInput(file);
+    editor.findChild<QAction *>(QStringLiteral("actFileSave"))->trigger();
+    editor.TextMemo()->clear();
+    dialogs::QueueInput(file);
+    editor.findChild<QAction *>(QStringLiteral("actFileOpen"))->trigger();
+    EXPECT_EQ(editor.TextMemo()->toPlainText(), QStringLiteral("Take one tablet\ntwice daily"));
+
+    dialogs::QueueInput(std::nullopt); // cancelled: the text stays
+    editor.findChild<QAction *>(QStringLiteral("actFileOpen"))->trigger();
+    EXPECT_FALSE(editor.TextMemo()->toPlainText().isEmpty());
+    EXPECT_FALSE(editor.LoadFile(folder.filePath(QStringLiteral("missing.txt"))));
+    EXPECT_TRUE(dialogs::TakeShownTexts().last().startsWith(QStringLiteral("Cannot open")));
 }
 
 TEST(AboutBoxTest, NamesTheProgramAndItsVersion)
