@@ -10,7 +10,6 @@
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -214,11 +213,13 @@ void TExceptionDialogMail::sendReport()
 
 void TExceptionDialogMail::saveReport()
 {
-    const QString file = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save log as..."), QStringLiteral("filename.log"),
-        QStringLiteral("Log Files (*.log);;All files (*.*)"));
-    if (file.isEmpty())
+    const auto chosen =
+        dialogs::SaveFileName(QStringLiteral("Save log as..."),
+                              QStringLiteral("Log Files (*.log);;All files (*.*)"),
+                              QStringLiteral("filename.log"));
+    if (!chosen || chosen->isEmpty())
         return;
+    const QString &file = *chosen;
     QFile out(file.endsWith(QLatin1String(".log")) || file.contains(QLatin1Char('.'))
                   ? file
                   : file + QStringLiteral(".log"));
