@@ -1,7 +1,11 @@
 #include "forms/CommonControls.h"
 
+#include "platform/Dialogs.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPrinter>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTabBar>
@@ -204,6 +208,31 @@ void HideAllPageTabs(QTabWidget *pages)
 {
     pages->tabBar()->hide();
     pages->setDocumentMode(true);
+}
+
+bool PrintStrings(const QStringList &lines, QPrinter *printer)
+{
+    if (lines.isEmpty())
+        return true;
+    QPrinter defaultPrinter;
+    QPrinter &target = printer ? *printer : defaultPrinter;
+    QPainter painter;
+    if (!target.isValid() || !painter.begin(&target)) {
+        dialogs::Error(QStringLiteral("Error Printing text."));
+        return false;
+    }
+    const QRect page = painter.viewport();
+    const int lineHeight = painter.fontMetrics().lineSpacing();
+    int y = painter.fontMetrics().ascent();
+    for (const QString &line : lines) {
+        if (y > page.height() && y > lineHeight) {
+            target.newPage();
+            y = painter.fontMetrics().ascent();
+        }
+        painter.drawText(0, y, line);
+        y += lineHeight;
+    }
+    return painter.end();
 }
 
 } // namespace corvane

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QPrinter;
 class QTabWidget;
 
 namespace corvane {
@@ -76,5 +77,10 @@ private:
 
 // Hides the tab row of a tab widget, leaving its pages to be chosen by code.
 void HideAllPageTabs(QTabWidget *pages);
+
+// Prints the lines, one printed line each in the default font, on the given printer or the
+// system's default one. A printer that cannot be written is reported as "Error Printing
+// text."; false then. An empty list prints nothing.
+bool PrintStrings(const QStringList &lines, QPrinter *printer = nullptr);
 
 } // namespace corvane

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -271,6 +272,34 @@ TEST(AboutBoxTest, NamesTheProgramAndItsVersion)
               QStringLiteral("Application Details\nApplication Tier:   \t") +
                   platform::applicationTitle() + QStringLiteral("\nApplication Version:\t") +
                   platform::applicationVersion());
+}
+
+} // namespace
+
+namespace {
+
+TEST(PrintStringsTest, PrintsEveryLineOrReportsThePrinter)
+{
+    corvane::test::TempDataFolder folder;
+    dialogs::ResetForTesting();
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(folder.filePath(QStringLiteral("lines.pdf")));
+    QStringList lines;
+    for (int i = 0; i < 150; ++i) // more than one page
+        lines.append(QStringLiteral("Line %1").arg(i));
+    EXPECT_TRUE(PrintStrings(lines, &pdf));
+    QFile printed(pdf.outputFileName());
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    // Two pages of text.
+    EXPECT_EQ(printed.readAll().count("/Type /Page\n"), 2);
+
+    QPrinter nowhere;
+    nowhere.setOutputFormat(QPrinter::PdfFormat);
+    nowhere.setOutputFileName(folder.filePath(QStringLiteral("no/such/folder/x.pdf")));
+    EXPECT_FALSE(PrintStrings(lines, &nowhere));
+    EXPECT_EQ(dialogs::TakeShownTexts(), QStringList{QStringLiteral("Error Printing text.")});
+    EXPECT_TRUE(PrintStrings({}, &nowhere)); // nothing to print
 }
 
 } // namespace
