@@ -221,7 +221,9 @@ void TfrmPickerModuleTBX::buildModuleMenu(QVBoxLayout *layout)
         if (QAction *action = Action(QLatin1String(name)))
             menu->addAction(action);
     };
+    // Group indexes place the menus when the main window merges them into its own.
     QMenu *file = m_moduleMenu->addMenu(QStringLiteral("&File"));
+    file->menuAction()->setProperty("groupIndex", 0);
     for (const char *name : {"actPreview", "actPrint", "actFileExport"})
         add(file, name);
     file->addSeparator();
@@ -229,6 +231,7 @@ void TfrmPickerModuleTBX::buildModuleMenu(QVBoxLayout *layout)
     file->addSeparator();
     add(file, "actExit");
     QMenu *edit = m_moduleMenu->addMenu(QStringLiteral("&Edit"));
+    edit->menuAction()->setProperty("groupIndex", 2);
     for (const char *name : {"actAdd", "actEdit", "actDelete"})
         add(edit, name);
     edit->addSeparator();

@@ -1,15 +1,19 @@
 #include "shell/MainWindow.h"
 
+#include "appearance/ExceptionDialog.h"
 #include "appearance/Themes.h"
+#include "data/MainDataModule.h"
 #include "forms/CommonDialogs.h"
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
+#include "shell/ModuleClass.h"
 #include "shell/RuntimeData.h"
 #include "utils/Exceptions.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -18,6 +22,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -28,6 +33,23 @@ namespace {
 
 TfrmMainLite *g_mainWindow = nullptr;
 constexpr int kDispenseModule = 2;
+constexpr int kFormRole = Qt::UserRole;
+
+std::vector<std::pair<int, TfrmMainLite::ModuleFactory>> &moduleFactories()
+{
+    static std::vector<std::pair<int, TfrmMainLite::ModuleFactory>> factories;
+    return factories;
+}
+
+int groupIndex(const QAction *menu)
+{
+    return menu->property("groupIndex").toInt();
+}
+
+void setGroupIndex(QMenu *menu, int group)
+{
+    menu->menuAction()->setProperty("groupIndex", group);
+}
 
 QLabel *header(const QString &text, const QString &role, QWidget *parent)
 {
@@ -37,6 +59,41 @@ QLabel *header(const QString &text, const QString &role, QWidget *parent)
 }
 
 } // namespace
+
+void MergeMenus(QMenuBar *target, const QList<QAction *> &ownMenus, const QMenuBar *formMenu)
+{
+    QList<QAction *> merged;
+    QList<int> formGroups;
+    if (formMenu)
+        for (QAction *menu : formMenu->actions())
+            formGroups.append(groupIndex(menu));
+    for (QAction *menu : ownMenus)
+        if (!formGroups.contains(groupIndex(menu)))
+            merged.append(menu);
+    if (formMenu) {
+        for (QAction *menu : formMenu->actions()) {
+            // After the last menu of the same or a lower group.
+            qsizetype at = 0;
+            while (at < merged.size() && groupIndex(merged.at(at)) <= groupIndex(menu))
+                ++at;
+            merged.insert(at, menu);
+        }
+    }
+    target->clear();
+    for (QAction *menu : merged)
+        target->addAction(menu);
+}
+
+void TfrmMainLite::RegisterModule(int moduleID, ModuleFactory factory)
+{
+    auto &factories = moduleFactories();
+    for (auto &entry : factories)
+        if (entry.first == moduleID) {
+            entry.second = std::move(factory);
+            return;
+        }
+    factories.emplace_back(moduleID, std::move(factory));
+}
 
 TfrmMainLite::TfrmMainLite(TRuntimeData *runtime, QWidget *parent)
     : QMainWindow(parent)
@@ -71,6 +128,11 @@ TfrmMainLite::TfrmMainLite(TRuntimeData *runtime, QWidget *parent)
 
 TfrmMainLite::~TfrmMainLite()
 {
+    // The modules free their forms before the window frees what is left of its children.
+    if (TdmMain *main = TdmMain::Instance(); main && m_activeModule == main->ActiveModule)
+        main->ActiveModule = nullptr;
+    m_activeModule = nullptr;
+    m_modules.clear();
     if (g_mainWindow == this)
         g_mainWindow = nullptr;
 }
@@ -105,6 +167,10 @@ QWidget *TfrmMainLite::buildNavigation()
     m_formsTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_formsTree->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_formsTree->setMaximumHeight(160);
+    connect(m_formsTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
+        if (!m_loadingTree && item)
+            formsTreeChange(item);
+    });
     layout->addWidget(m_formsTree);
 
     m_navPanel = new QToolBox(panel);
@@ -151,11 +217,13 @@ void TfrmMainLite::buildMenus()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("mnuFile"));
+    setGroupIndex(file, 0);
     QAction *exit = file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
     exit->setObjectName(QStringLiteral("actExit"));
 
     QMenu *tools = menuBar()->addMenu(QStringLiteral("Tools"));
     tools->setObjectName(QStringLiteral("mnuTools"));
+    setGroupIndex(tools, 99);
     QAction *generics = tools->addAction(QStringLiteral("Generics Manager"));
     generics->setObjectName(QStringLiteral("actGenericsManager"));
     generics->setEnabled(false);
@@ -167,6 +235,7 @@ void TfrmMainLite::buildMenus()
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
+    setGroupIndex(help, 99);
     QAction *contents =
         help->addAction(QStringLiteral("Contents"), this, &TfrmMainLite::helpContents);
     contents->setObjectName(QStringLiteral("actHelpContents"));
@@ -182,6 +251,7 @@ void TfrmMainLite::buildMenus()
         TfrmAbout::ShowAboutBox(QStringLiteral("Corvane Suite"));
     });
     about->setObjectName(QStringLiteral("actAbout"));
+    m_ownMenus = menuBar()->actions();
 }
 
 QPushButton *TfrmMainLite::ShortcutButton(const QString &name) const
@@ -203,27 +273,136 @@ void TfrmMainLite::showEvent(QShowEvent *event)
         return;
     m_shown = true;
     setWindowTitle(CaptionText());
+    try {
+        loadModules();
+    } catch (...) {
+        TExceptionDialogMail::ExceptionHandler(std::current_exception());
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        return;
+    }
     if (TdmThemeManager *themes = TdmThemeManager::Instance())
         themes->LoadThemes(m_runtime->DesktopTheme());
+}
+
+void TfrmMainLite::loadModules()
+{
     // The remembered navigation page, or the first when it no longer exists.
     int page = 0;
     try {
         page = m_runtime->GetDesktopOption(1);
     } catch (const EConvertError &) {
     }
-    if (page < 0 || page >= m_navPanel->count())
-        page = 0;
-    m_navPanel->setCurrentIndex(page);
-    navPageChanged(m_navPanel->currentIndex());
+    {
+        const QSignalBlocker quiet(m_navPanel);
+        for (const auto &[id, factory] : moduleFactories())
+            if (!Module(id))
+                m_modules.emplace_back(id, factory(this));
+        if (page < 0 || page >= m_navPanel->count())
+            page = 0;
+        m_navPanel->setCurrentIndex(page);
+    }
+    // Choosing a page activates its module even when the page was already current.
+    navPageChanged(page);
+}
+
+THVModuleClass *TfrmMainLite::Module(int moduleID) const
+{
+    for (const auto &[id, module] : m_modules)
+        if (id == moduleID)
+            return module.get();
+    return nullptr;
+}
+
+void TfrmMainLite::ActivateModule(int moduleID)
+{
+    THVModuleClass *module = Module(moduleID);
+    if (m_activeModule) {
+        m_activeModule->UnLoadReportPages();
+        m_activeModule->DismountMainForms();
+    }
+    m_activeModule = module;
+    if (module) {
+        module->MountMainForms(m_pcMain);
+        module->LoadReportPages();
+    }
+    if (TdmMain *main = TdmMain::Instance())
+        main->ActiveModule = module;
+    loadModuleForms(moduleID);
+}
+
+void TfrmMainLite::loadModuleForms(int moduleID)
+{
+    m_loadingTree = true;
+    m_formsTree->clear();
+    QList<QTreeWidgetItem *> inOrder;
+    if (m_activeModule) {
+        for (int i = 0; i < m_activeModule->MainFormCount(); ++i) {
+            QWidget *form = m_activeModule->GetMainForm(i);
+            auto *node = new QTreeWidgetItem(m_formsTree, {form->windowTitle()});
+            node->setData(0, kFormRole, QVariant::fromValue<QObject *>(form));
+            inOrder.append(node);
+            for (int c = 0; c < m_activeModule->ChildFormCount(i); ++c) {
+                QWidget *child = m_activeModule->GetChildForm(i, c);
+                auto *leaf = new QTreeWidgetItem(node, {child->windowTitle()});
+                leaf->setData(0, kFormRole, QVariant::fromValue<QObject *>(child));
+                inOrder.append(leaf);
+            }
+        }
+    }
+    m_formsTree->expandAll();
+    m_loadingTree = false;
+    if (inOrder.isEmpty())
+        return;
+    int remembered = -1;
+    try {
+        remembered = m_runtime->GetActiveModuleForm(moduleID);
+    } catch (const EConvertError &) {
+    }
+    QTreeWidgetItem *chosen =
+        remembered >= 0 && remembered < inOrder.size() ? inOrder.at(remembered) : inOrder.first();
+    m_formsTree->setCurrentItem(nullptr);
+    m_formsTree->setCurrentItem(chosen);
+}
+
+void TfrmMainLite::formsTreeChange(QTreeWidgetItem *item)
+{
+    if (item->parent() || !m_activeModule)
+        return; // a child form's node changes nothing
+    auto *form = qobject_cast<QWidget *>(item->data(0, kFormRole).value<QObject *>());
+    if (!form)
+        return;
+    m_pcMain->setCurrentWidget(form);
+    m_panelHeader->setText(item->text(0));
+    QMenuBar *formMenu = THVModuleClass::GetMainMenu(form);
+    if (formMenu)
+        formMenu->hide(); // its menus show in the window's menu bar instead
+    MergeMenus(menuBar(), m_ownMenus, formMenu);
+    m_activeModule->RefreshActions(form);
+    m_runtime->SetActiveModuleForm(m_activeModule->ModuleID(),
+                                   m_formsTree->indexOfTopLevelItem(item));
+    QMetaObject::invokeMethod(this, &TfrmMainLite::focusActiveForm, Qt::QueuedConnection);
+}
+
+void TfrmMainLite::focusActiveForm()
+{
+    QTreeWidgetItem *item = m_formsTree->currentItem();
+    if (!item || !m_activeModule)
+        return;
+    auto *form = qobject_cast<QWidget *>(item->data(0, kFormRole).value<QObject *>());
+    QWidget *control = form ? m_activeModule->GetMainActiveControl(form) : nullptr;
+    if (control && control->isEnabled() && control->isVisible())
+        control->setFocus();
 }
 
 void TfrmMainLite::navPageChanged(int index)
 {
     if (index < 0)
         return;
+    const int moduleID = m_navPanel->widget(index)->property("moduleId").toInt();
+    ActivateModule(moduleID);
     m_moduleHeader->setText(m_navPanel->itemText(index));
     m_runtime->SetDesktopOption(1, index);
-    m_runtime->SetDesktopOption(0, m_navPanel->widget(index)->property("moduleId").toInt());
+    m_runtime->SetDesktopOption(0, moduleID);
 }
 
 void TfrmMainLite::helpContents()
