@@ -1,0 +1,390 @@
+#include "patients/Patients.h"
+
+#include "data/DataConnector.h"
+#include "data/LookupTools.h"
+#include "data/MainDataModule.h"
+#include "platform/Dialogs.h"
+#include "utils/Exceptions.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr int kConstraintError = 19;
+
+QString assignments(std::initializer_list<const char *> columns)
+{
+    QStringList lines;
+    for (const char *column : columns)
+        lines << QStringLiteral("  %1 = :%1").arg(QLatin1String(column));
+    return lines.join(QStringLiteral(",\n"));
+}
+
+QString insertInto(const QString &target, std::initializer_list<const char *> columns)
+{
+    QStringList names;
+    QStringList values;
+    for (const char *column : columns) {
+        names << QLatin1String(column);
+        values << QLatin1Char(':') + QLatin1String(column);
+    }
+    return QStringLiteral("insert into %1\n  (%2)\nvalues\n  (%3)")
+        .arg(target, names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+}
+
+void label(TDataSet &dataSet, const char *field, const char *text, int width = 0)
+{
+    if (TField *f = dataSet.FindField(QLatin1String(field))) {
+        f->DisplayLabel = QLatin1String(text);
+        if (width > 0)
+            f->DisplayWidth = width;
+    }
+}
+
+} // namespace
+
+TdmPatients::TdmPatients(TdmMain *main, QObject *parent)
+    : THVDataModule(parent)
+    , m_main(main)
+{
+    SetDataConnector(main->DataConnector());
+    for (TZQuery *query :
+         {&qryPatientsBrowse, &qryPatientsEdit, &qryAllergies, &qryHealthFunds, &qryVeterans})
+        query->SetConnection(main->Connection());
+    setupBrowse();
+    setupEdit();
+    setupAllergies();
+    qryHealthFunds.Name = QStringLiteral("qryHealthFunds");
+    qryHealthFunds.SetSQL(QStringLiteral("select DETAILS as HEALTH_FUND, IDENTIFIER as "
+                                         "HEALTHFUND_ID\nfrom TEXTLISTS\nwhere LISTTYPE = 'HI'\n"
+                                         "ORDER BY LISTTYPE,  DETAILS"));
+    qryHealthFunds.AfterOpen = [](TDataSet &d) {
+        label(d, "HEALTH_FUND", "Health Fund");
+        label(d, "HEALTHFUND_ID", "Health Fund ID");
+    };
+    qryVeterans.Name = QStringLiteral("qryVeterans");
+    qryVeterans.SetSQL(QStringLiteral("select DETAILS as VETERANSTYPE, IDENTIFIER as "
+                                      "VETERANSTYPE_ID\nfrom TEXTLISTS\nwhere LISTTYPE = 'VT'\n"
+                                      "ORDER BY LISTTYPE,  DETAILS"));
+    qryVeterans.AfterOpen = [](TDataSet &d) {
+        label(d, "VETERANSTYPE", "Veterans Type");
+        label(d, "VETERANSTYPE_ID", "Veterans Type ID");
+    };
+    AddEditableDataSets({&qryPatientsEdit, &qryAllergies});
+}
+
+TdmPatients::~TdmPatients()
+{
+    qryPatientsEdit.BeforeClose = nullptr;
+}
+
+void TdmPatients::setupBrowse()
+{
+    qryPatientsBrowse.Name = QStringLiteral("qryPatientsBrowse");
+    qryPatientsBrowse.SetSQL(QStringLiteral(
+        "select Surname, Firstname, Title, ST_Addres1, ST_Addres2, ST_State, ST_Suburb, "
+        "ST_Pstcode, Phone1, Phone2, PatientName, Store_ID, Ward_ID, Account_ID, ACCOUNTCAT, "
+        "PATIENT_ID, UR_MR_NO\nfrom PATIENTS_VIEW"));
+    updDeletePatient.DeleteSQL =
+        QStringLiteral("delete from CCENTRES\nwhere\n  CLIENT_ID2 = :OLD_PATIENT_ID");
+    qryPatientsBrowse.SetUpdateObject(&updDeletePatient);
+    qryPatientsBrowse.AfterOpen = [](TDataSet &d) {
+        label(d, "SURNAME", "Surname", 35);
+        label(d, "FIRSTNAME", "Firstname", 35);
+        label(d, "TITLE", "Title", 10);
+        label(d, "ST_ADDRES1", "Street Address 1", 40);
+        label(d, "ST_ADDRES2", "Street Address 2", 40);
+        label(d, "ST_SUBURB", "Suburb", 30);
+        label(d, "ST_STATE", "State", 6);
+        label(d, "ST_PSTCODE", "Postcode", 4);
+        label(d, "PHONE1", "Phone 1", 15);
+        label(d, "PHONE2", "Phone 2", 15);
+        label(d, "PATIENTNAME", "Patient Name", 72);
+        label(d, "STORE_ID", "Store", 5);
+        label(d, "WARD_ID", "Ward", 12);
+        label(d, "ACCOUNT_ID", "Account ID", 10);
+        label(d, "ACCOUNTCAT", "Category", 2);
+        label(d, "UR_MR_NO", "UR/MR No", 10);
+        label(d, "PATIENT_ID", "Patient ID", 12);
+    };
+    qryPatientsBrowse.AfterScroll = [this](TDataSet &d) {
+        if (AfterPatientScroll)
+            AfterPatientScroll(d);
+    };
+}
+
+void TdmPatients::setupEdit()
+{
+    qryPatientsEdit.Name = QStringLiteral("qryPatientsEdit");
+    qryPatientsEdit.SetSQL(QStringLiteral(
+        "select P.*, 'P' as ACCOUNTTYPE, W.CCNAME as WARDNAME\nfrom PATIENTS_VIEW P\n"
+        "left join CCENTRES W on W.client_id2 = P.ward_id\nwhere P.PATIENT_ID = :PATIENTID"));
+    updPatientsEdit.InsertSQL = insertInto(QStringLiteral("PATIENTS_VIEW"), {"ACCOUNT_ID",
+                                                                             "ACCOUNTCAT",
+                                                                             "ACCOUNTTYPE",
+                                                                             "ADDRESS_POSTAL",
+                                                                             "ADDRESS_STREET",
+                                                                             "ADDRESSCONTROL",
+                                                                             "AGEDTODATE",
+                                                                             "BIRTHDATE",
+                                                                             "CONC_NO",
+                                                                             "CONC_TYPE",
+                                                                             "CONCEXPIRY",
+                                                                             "CREDITMAX",
+                                                                             "CREDITSTOP",
+                                                                             "DISCOUNT",
+                                                                             "EMAIL",
+                                                                             "ENTRYDATE",
+                                                                             "EXT_REF",
+                                                                             "EXT_STATE",
+                                                                             "EXT_STATUS",
+                                                                             "EXT1",
+                                                                             "EXT2",
+                                                                             "FAX",
+                                                                             "FIRSTNAME",
+                                                                             "HEALTH_FND",
+                                                                             "HEALTHCARD",
+                                                                             "HEIGHT",
+                                                                             "HFUNDMEMNO",
+                                                                             "MOBILE",
+                                                                             "NOTES",
+                                                                             "OKTOAGE",
+                                                                             "OPTIONS",
+                                                                             "OVER30",
+                                                                             "OVER60",
+                                                                             "OVER90",
+                                                                             "PATIENT_ID",
+                                                                             "PATIENTNAME",
+                                                                             "PHONE1",
+                                                                             "PHONE2",
+                                                                             "PL_ADDRES1",
+                                                                             "PL_ADDRES2",
+                                                                             "PL_PSTCODE",
+                                                                             "PL_STATE",
+                                                                             "PL_SUBURB",
+                                                                             "PRICEPOINT",
+                                                                             "PSAFENTNO",
+                                                                             "REPACK_CHG",
+                                                                             "REPACK_FEE",
+                                                                             "REPAT_NO",
+                                                                             "REPAT_TYPE",
+                                                                             "SAFENET_EXTERNAL",
+                                                                             "SAFENET_LOCAL",
+                                                                             "SCRIPTCOUNT_EXTERNAL",
+                                                                             "SCRIPTCOUNT_LOCAL",
+                                                                             "SEX",
+                                                                             "ST_ADDRES1",
+                                                                             "ST_ADDRES2",
+                                                                             "ST_PSTCODE",
+                                                                             "ST_STATE",
+                                                                             "ST_SUBURB",
+                                                                             "STATUS",
+                                                                             "STORE_ID",
+                                                                             "SURNAME",
+                                                                             "TAXEXEMPTIONS",
+                                                                             "TITLE",
+                                                                             "TOTALOS",
+                                                                             "UR_MR_NO",
+                                                                             "WARD_ID",
+                                                                             "WEIGHT"});
+    updPatientsEdit.ModifySQL = QStringLiteral("update PATIENTS_VIEW\nset\n") +
+                                assignments({"ACCOUNTCAT",
+                                             "ADDRESS_POSTAL",
+                                             "ADDRESS_STREET",
+                                             "BIRTHDATE",
+                                             "CONC_NO",
+                                             "CONC_TYPE",
+                                             "CONCEXPIRY",
+                                             "EMAIL",
+                                             "FAX",
+                                             "FIRSTNAME",
+                                             "HEALTH_FND",
+                                             "HEALTHCARD",
+                                             "HEIGHT",
+                                             "HFUNDMEMNO",
+                                             "NOTES",
+                                             "OPTIONS",
+                                             "PHONE1",
+                                             "PHONE2",
+                                             "PL_ADDRES1",
+                                             "PL_ADDRES2",
+                                             "PL_PSTCODE",
+                                             "PL_STATE",
+                                             "PL_SUBURB",
+                                             "PRICEPOINT",
+                                             "PSAFENTNO",
+                                             "REPACK_CHG",
+                                             "REPACK_FEE",
+                                             "REPAT_NO",
+                                             "REPAT_TYPE",
+                                             "SAFENET_EXTERNAL",
+                                             "SAFENET_LOCAL",
+                                             "SCRIPTCOUNT_EXTERNAL",
+                                             "SCRIPTCOUNT_LOCAL",
+                                             "SEX",
+                                             "ST_ADDRES1",
+                                             "ST_ADDRES2",
+                                             "ST_PSTCODE",
+                                             "ST_STATE",
+                                             "ST_SUBURB",
+                                             "SURNAME",
+                                             "TITLE",
+                                             "UR_MR_NO",
+                                             "WARD_ID",
+                                             "WEIGHT"}) +
+                                QStringLiteral("\nwhere\n  PATIENT_ID = :OLD_PATIENT_ID");
+    updPatientsEdit.DeleteSQL =
+        QStringLiteral("delete from PATIENTS_VIEW\nwhere\n  ACCOUNT_ID = :OLD_ACCOUNT_ID");
+    updPatientsEdit.BeforeExecute = [this](TUpdateKind kind) {
+        return kind != TUpdateKind::ukModify || assignAddressKeys();
+    };
+    qryPatientsEdit.SetUpdateObject(&updPatientsEdit);
+    qryPatientsEdit.AfterOpen = [this](TDataSet &edit) {
+        for (const char *name : {"SAFENET_LOCAL", "SCRIPTCOUNT_LOCAL"})
+            if (TField *f = edit.FindField(QLatin1String(name)))
+                f->ReadOnly = true;
+        label(edit, "ACCOUNT_ID", "ID");
+        label(edit, "WARD_ID", "Ward");
+        if (TField *store = edit.FindField(QStringLiteral("STORE_ID"))) {
+            store->Required = true;
+            store->OnValidate = [](TField &field) {
+                QString found;
+                TLookupTools::Instance()->ValidateKey(
+                    QStringLiteral("select * from Stores where STORE_ID = :STORE_ID"),
+                    {field.AsString()}, QStringLiteral("STORE_ID"), true, found);
+            };
+        }
+        if (TField *ward = edit.FindField(QStringLiteral("WARD_ID")))
+            ward->OnValidate = [](TField &field) {
+                if (field.IsNull())
+                    return;
+                TLookupTools *tools = TLookupTools::Instance();
+                if (!tools->LookupKey(QStringLiteral("select * from CCENTRES Where CLIENT_ID2 = "
+                                                     ":CLIENT_ID"),
+                                      {field.AsString()}))
+                    throw EInvalidValue(QStringLiteral("Invalid Ward"));
+                TDataSet &patient = *field.DataSet();
+                TZQuery *ward = tools->LookupDataSet();
+                patient.FieldByName(QStringLiteral("WARDNAME"))
+                    .SetValue(ward->FieldByName(QStringLiteral("CCNAME")).Value());
+                if (patient.State() == TDataSetState::dsInsert)
+                    patient.FieldByName(QStringLiteral("STORE_ID"))
+                        .SetValue(ward->FieldByName(QStringLiteral("STORE_ID")).Value());
+            };
+        if (TField *category = edit.FindField(QStringLiteral("ACCOUNTCAT")))
+            category->OnValidate = [](TField &field) {
+                if (field.IsNull())
+                    return;
+                QString found;
+                TLookupTools::Instance()->ValidateKey(
+                    QStringLiteral("select * from TEXTLISTS where LISTTYPE = 'AC' and "
+                                   "IDENTIFIER = :IDENTIFIER"),
+                    {field.AsString()}, QStringLiteral("CATDESC"), true, found);
+            };
+        qryAllergies.ParamByName(QStringLiteral("PatientID"))
+            .SetValue(qryPatientsEdit.ParamByName(QStringLiteral("PATIENTID")).Value());
+        qryAllergies.Open();
+    };
+    qryPatientsEdit.BeforeClose = [this](TDataSet &) { qryAllergies.Close(); };
+}
+
+bool TdmPatients::assignAddressKeys()
+{
+    // A patient saved without address records of its own gets new ones.
+    TParams &params = updPatientsEdit.Params();
+    for (const char *name : {"ADDRESS_STREET", "ADDRESS_POSTAL"}) {
+        TParam *param = params.FindParam(QLatin1String(name));
+        if (param && !param->IsNull() && param->Value().toLongLong() == 0)
+            param->SetValue(m_main->GetSelfGeneratedKey(QStringLiteral("ADDRESS_ID"), 1));
+    }
+    return true;
+}
+
+void TdmPatients::setupAllergies()
+{
+    qryAllergies.Name = QStringLiteral("qryAllergies");
+    qryAllergies.SetSQL(
+        QStringLiteral("select I.patient_id, I.INFOLINK, G.Details\nfrom patientinfo I\n"
+                       "left join TextLists G on I.infolink = G.textlist_id and G.listtype = 'GE'\n"
+                       "where I.infotype = 0\nand I.Patient_ID = :PatientID"));
+    updAllergies.InsertSQL =
+        QStringLiteral("insert into PATIENTINFO (Patient_ID, INFOTYPE, INFOLINK)\n"
+                       "Values (:PATIENT_ID, 0, :INFOLINK)");
+    updAllergies.DeleteSQL =
+        QStringLiteral("delete from PAtientInfo\nwhere PATIENT_ID = :OLD_PATIENT_ID\n"
+                       "and INFOLINK = :OLD_INFOLINK\nand INFOTYPE = 0;");
+    // A duplicate is reported and left out; the rest of the save goes on.
+    updAllergies.BeforeExecute = [this](TUpdateKind kind) {
+        if (kind != TUpdateKind::ukInsert)
+            return true;
+        const bool present = TLookupTools::Instance()->LookupKey(
+            QStringLiteral("select 1 from PATIENTINFO where PATIENT_ID = :P and INFOTYPE = 0 "
+                           "and INFOLINK = :L"),
+            {qryAllergies.FieldByName(QStringLiteral("PATIENT_ID")).AsString(),
+             qlonglong(qryAllergies.FieldByName(QStringLiteral("INFOLINK")).AsLargeInt())});
+        if (present)
+            dialogs::Error(QStringLiteral("Unable to add / save record - possibly due to "
+                                          "duplicate values in: ") +
+                           QStringLiteral("Allergies"));
+        return !present;
+    };
+    qryAllergies.SetUpdateObject(&updAllergies);
+    qryAllergies.OnApplyUpdateError = [this](TDataSet &, const std::exception &error,
+                                             TUpdateAction &action) {
+        const auto *own = dynamic_cast<const Exception *>(&error);
+        dialogs::Error(own ? own->message() : QString::fromUtf8(error.what()));
+        DataConnector()->DBCancelUpdates({&qryAllergies});
+        action = TUpdateAction::uaAbort;
+    };
+}
+
+void TdmPatients::EditPatient(const QString &patientID)
+{
+    qryPatientsEdit.Close();
+    qryPatientsEdit.ParamByName(QStringLiteral("PATIENTID")).SetValue(patientID);
+    qryPatientsEdit.Open();
+}
+
+int TdmPatients::GetLastAccountID()
+{
+    return m_main->GetSelfGeneratedKey(QStringLiteral("ACCOUNT_ID"), 0);
+}
+
+void TdmPatients::AddAllergy(int genericID)
+{
+    QString details;
+    TLookupTools::Instance()->ValidateKey(
+        QStringLiteral("select * from TEXTLISTS where LISTTYPE = 'GE' and IDENTIFIER = "
+                       ":IDENTIFIER"),
+        {QString::number(genericID)}, QStringLiteral("DETAILS"), false, details);
+    qryAllergies.Append();
+    qryAllergies.FieldByName(QStringLiteral("PATIENT_ID"))
+        .SetValue(qryPatientsEdit.ParamByName(QStringLiteral("PATIENTID")).Value());
+    qryAllergies.FieldByName(QStringLiteral("INFOLINK")).SetValue(genericID);
+    qryAllergies.FieldByName(QStringLiteral("DETAILS")).SetValue(details);
+    qryAllergies.Post();
+}
+
+bool TdmPatients::DeleteBrowsedPatient()
+{
+    THVDataConnector *connector = DataConnector();
+    qryPatientsBrowse.Delete();
+    connector->StartTransaction();
+    try {
+        qryPatientsBrowse.ApplyUpdates();
+        connector->CommitTransaction();
+    } catch (const std::exception &error) {
+        connector->RollbackTransaction();
+        qryPatientsBrowse.CancelUpdates();
+        if (connector->IsNativeDBErrorCode(error, kConstraintError)) {
+            dialogs::Error(
+                QStringLiteral("Patient cannot be deleted probably due to dispensings against it"));
+            return false;
+        }
+        throw;
+    }
+    qryPatientsBrowse.CommitUpdates();
+    return true;
+}
+
+} // namespace corvane
