@@ -395,6 +395,9 @@ void TfrmPickerModuleTBX::SetActionStates()
     TDataSet *dataSet = ActiveDataSet();
     const bool rows = dataSet && dataSet->Active() && !dataSet->IsEmpty();
     for (QAction *action : findChildren<QAction *>()) {
+        // Only the form's commands: menus' own actions have no tag.
+        if (!action->property("tag").isValid())
+            continue;
         switch (action->property("tag").toInt()) {
         case 0:
             action->setEnabled(rows);
@@ -420,6 +423,19 @@ void TfrmPickerModuleTBX::SetActionStates()
     }
     if (QAction *add = Action(QStringLiteral("actAdd")))
         add->setEnabled(InsertAccess());
+}
+
+void TfrmPickerModuleTBX::SetUnavailable(const QString &name)
+{
+    QAction *action = Action(name);
+    if (!action)
+        return;
+    action->setEnabled(false);
+    // Whatever enables commands later (rights, rows), this one stays off.
+    connect(action, &QAction::changed, action, [action] {
+        if (action->isEnabled())
+            action->setEnabled(false);
+    });
 }
 
 void TfrmPickerModuleTBX::SetActionCategory(const QString &category, bool enable)

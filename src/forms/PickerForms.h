@@ -72,6 +72,8 @@ public:
     // Commands and rights.
     void SetActionStates();
     void SetActionCategory(const QString &category, bool enable);
+    // A command whose screen this version does not have: shown, and always disabled.
+    void SetUnavailable(const QString &name);
     bool InsertAccess() const;
     bool UpdateAccess() const;
     bool DeleteAccess() const;

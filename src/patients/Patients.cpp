@@ -12,24 +12,28 @@ namespace {
 
 constexpr int kConstraintError = 19;
 
-QString assignments(std::initializer_list<const char *> columns)
+QStringList names(const char *columns)
+{
+    return QString::fromLatin1(columns).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// "  A = :A,\n  B = :B" for the columns, each from the parameter of its name.
+QString assignments(const char *columns)
 {
     QStringList lines;
-    for (const char *column : columns)
-        lines << QStringLiteral("  %1 = :%1").arg(QLatin1String(column));
+    for (const QString &column : names(columns))
+        lines << QStringLiteral("  %1 = :%1").arg(column);
     return lines.join(QStringLiteral(",\n"));
 }
 
-QString insertInto(const QString &target, std::initializer_list<const char *> columns)
+QString insertInto(const QString &target, const char *columns)
 {
-    QStringList names;
+    const QStringList list = names(columns);
     QStringList values;
-    for (const char *column : columns) {
-        names << QLatin1String(column);
-        values << QLatin1Char(':') + QLatin1String(column);
-    }
+    for (const QString &column : list)
+        values << QLatin1Char(':') + column;
     return QStringLiteral("insert into %1\n  (%2)\nvalues\n  (%3)")
-        .arg(target, names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+        .arg(target, list.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
 }
 
 void label(TDataSet &dataSet, const char *field, const char *text, int width = 0)
@@ -119,120 +123,28 @@ void TdmPatients::setupEdit()
     qryPatientsEdit.SetSQL(QStringLiteral(
         "select P.*, 'P' as ACCOUNTTYPE, W.CCNAME as WARDNAME\nfrom PATIENTS_VIEW P\n"
         "left join CCENTRES W on W.client_id2 = P.ward_id\nwhere P.PATIENT_ID = :PATIENTID"));
-    updPatientsEdit.InsertSQL = insertInto(QStringLiteral("PATIENTS_VIEW"), {"ACCOUNT_ID",
-                                                                             "ACCOUNTCAT",
-                                                                             "ACCOUNTTYPE",
-                                                                             "ADDRESS_POSTAL",
-                                                                             "ADDRESS_STREET",
-                                                                             "ADDRESSCONTROL",
-                                                                             "AGEDTODATE",
-                                                                             "BIRTHDATE",
-                                                                             "CONC_NO",
-                                                                             "CONC_TYPE",
-                                                                             "CONCEXPIRY",
-                                                                             "CREDITMAX",
-                                                                             "CREDITSTOP",
-                                                                             "DISCOUNT",
-                                                                             "EMAIL",
-                                                                             "ENTRYDATE",
-                                                                             "EXT_REF",
-                                                                             "EXT_STATE",
-                                                                             "EXT_STATUS",
-                                                                             "EXT1",
-                                                                             "EXT2",
-                                                                             "FAX",
-                                                                             "FIRSTNAME",
-                                                                             "HEALTH_FND",
-                                                                             "HEALTHCARD",
-                                                                             "HEIGHT",
-                                                                             "HFUNDMEMNO",
-                                                                             "MOBILE",
-                                                                             "NOTES",
-                                                                             "OKTOAGE",
-                                                                             "OPTIONS",
-                                                                             "OVER30",
-                                                                             "OVER60",
-                                                                             "OVER90",
-                                                                             "PATIENT_ID",
-                                                                             "PATIENTNAME",
-                                                                             "PHONE1",
-                                                                             "PHONE2",
-                                                                             "PL_ADDRES1",
-                                                                             "PL_ADDRES2",
-                                                                             "PL_PSTCODE",
-                                                                             "PL_STATE",
-                                                                             "PL_SUBURB",
-                                                                             "PRICEPOINT",
-                                                                             "PSAFENTNO",
-                                                                             "REPACK_CHG",
-                                                                             "REPACK_FEE",
-                                                                             "REPAT_NO",
-                                                                             "REPAT_TYPE",
-                                                                             "SAFENET_EXTERNAL",
-                                                                             "SAFENET_LOCAL",
-                                                                             "SCRIPTCOUNT_EXTERNAL",
-                                                                             "SCRIPTCOUNT_LOCAL",
-                                                                             "SEX",
-                                                                             "ST_ADDRES1",
-                                                                             "ST_ADDRES2",
-                                                                             "ST_PSTCODE",
-                                                                             "ST_STATE",
-                                                                             "ST_SUBURB",
-                                                                             "STATUS",
-                                                                             "STORE_ID",
-                                                                             "SURNAME",
-                                                                             "TAXEXEMPTIONS",
-                                                                             "TITLE",
-                                                                             "TOTALOS",
-                                                                             "UR_MR_NO",
-                                                                             "WARD_ID",
-                                                                             "WEIGHT"});
-    updPatientsEdit.ModifySQL = QStringLiteral("update PATIENTS_VIEW\nset\n") +
-                                assignments({"ACCOUNTCAT",
-                                             "ADDRESS_POSTAL",
-                                             "ADDRESS_STREET",
-                                             "BIRTHDATE",
-                                             "CONC_NO",
-                                             "CONC_TYPE",
-                                             "CONCEXPIRY",
-                                             "EMAIL",
-                                             "FAX",
-                                             "FIRSTNAME",
-                                             "HEALTH_FND",
-                                             "HEALTHCARD",
-                                             "HEIGHT",
-                                             "HFUNDMEMNO",
-                                             "NOTES",
-                                             "OPTIONS",
-                                             "PHONE1",
-                                             "PHONE2",
-                                             "PL_ADDRES1",
-                                             "PL_ADDRES2",
-                                             "PL_PSTCODE",
-                                             "PL_STATE",
-                                             "PL_SUBURB",
-                                             "PRICEPOINT",
-                                             "PSAFENTNO",
-                                             "REPACK_CHG",
-                                             "REPACK_FEE",
-                                             "REPAT_NO",
-                                             "REPAT_TYPE",
-                                             "SAFENET_EXTERNAL",
-                                             "SAFENET_LOCAL",
-                                             "SCRIPTCOUNT_EXTERNAL",
-                                             "SCRIPTCOUNT_LOCAL",
-                                             "SEX",
-                                             "ST_ADDRES1",
-                                             "ST_ADDRES2",
-                                             "ST_PSTCODE",
-                                             "ST_STATE",
-                                             "ST_SUBURB",
-                                             "SURNAME",
-                                             "TITLE",
-                                             "UR_MR_NO",
-                                             "WARD_ID",
-                                             "WEIGHT"}) +
-                                QStringLiteral("\nwhere\n  PATIENT_ID = :OLD_PATIENT_ID");
+    updPatientsEdit.InsertSQL = insertInto(
+        QStringLiteral("PATIENTS_VIEW"),
+        "ACCOUNT_ID ACCOUNTCAT ACCOUNTTYPE ADDRESS_POSTAL ADDRESS_STREET ADDRESSCONTROL "
+        "AGEDTODATE BIRTHDATE CONC_NO CONC_TYPE CONCEXPIRY CREDITMAX CREDITSTOP DISCOUNT EMAIL "
+        "ENTRYDATE EXT_REF EXT_STATE EXT_STATUS EXT1 EXT2 FAX FIRSTNAME HEALTH_FND HEALTHCARD "
+        "HEIGHT HFUNDMEMNO MOBILE NOTES OKTOAGE OPTIONS OVER30 OVER60 OVER90 PATIENT_ID "
+        "PATIENTNAME PHONE1 PHONE2 PL_ADDRES1 PL_ADDRES2 PL_PSTCODE PL_STATE PL_SUBURB "
+        "PRICEPOINT PSAFENTNO REPACK_CHG REPACK_FEE REPAT_NO REPAT_TYPE SAFENET_EXTERNAL "
+        "SAFENET_LOCAL SCRIPTCOUNT_EXTERNAL SCRIPTCOUNT_LOCAL SEX ST_ADDRES1 ST_ADDRES2 "
+        "ST_PSTCODE ST_STATE ST_SUBURB STATUS STORE_ID SURNAME TAXEXEMPTIONS TITLE TOTALOS "
+        "UR_MR_NO WARD_ID WEIGHT");
+    // The account, store, type and key of a patient are not changed by an update.
+    updPatientsEdit.ModifySQL =
+        QStringLiteral("update PATIENTS_VIEW\nset\n") +
+        assignments("ACCOUNTCAT ADDRESS_POSTAL ADDRESS_STREET BIRTHDATE CONC_NO CONC_TYPE "
+                    "CONCEXPIRY EMAIL FAX FIRSTNAME HEALTH_FND HEALTHCARD HEIGHT HFUNDMEMNO "
+                    "NOTES OPTIONS PHONE1 PHONE2 PL_ADDRES1 PL_ADDRES2 PL_PSTCODE PL_STATE "
+                    "PL_SUBURB PRICEPOINT PSAFENTNO REPACK_CHG REPACK_FEE REPAT_NO REPAT_TYPE "
+                    "SAFENET_EXTERNAL SAFENET_LOCAL SCRIPTCOUNT_EXTERNAL SCRIPTCOUNT_LOCAL SEX "
+                    "ST_ADDRES1 ST_ADDRES2 ST_PSTCODE ST_STATE ST_SUBURB SURNAME TITLE "
+                    "UR_MR_NO WARD_ID WEIGHT") +
+        QStringLiteral("\nwhere\n  PATIENT_ID = :OLD_PATIENT_ID");
     updPatientsEdit.DeleteSQL =
         QStringLiteral("delete from PATIENTS_VIEW\nwhere\n  ACCOUNT_ID = :OLD_ACCOUNT_ID");
     updPatientsEdit.BeforeExecute = [this](TUpdateKind kind) {

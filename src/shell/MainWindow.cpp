@@ -182,6 +182,13 @@ QWidget *TfrmMainLite::buildNavigation()
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(1);
     buttons->addWidget(header(QStringLiteral("Shortcuts"), QStringLiteral("divider"), dispense));
+    // The buttons sit on a panel of their own: linked buttons move to its top.
+    auto *panel1 = new QWidget(dispense);
+    panel1->setObjectName(QStringLiteral("Panel1"));
+    auto *shortcutsLayout = new QVBoxLayout(panel1);
+    shortcutsLayout->setContentsMargins(0, 0, 0, 0);
+    shortcutsLayout->setSpacing(1);
+    buttons->addWidget(panel1);
     struct Shortcut
     {
         const char *name;
@@ -198,13 +205,13 @@ QWidget *TfrmMainLite::buildNavigation()
                                   {"tbDispenseViewWards", "Browse Wards", false},
                                   {"tbDispenseViewVendors", "Browse Vendors", false}};
     for (const Shortcut &shortcut : shortcuts) {
-        auto *button = new QPushButton(QLatin1String(shortcut.caption), dispense);
+        auto *button = new QPushButton(QLatin1String(shortcut.caption), panel1);
         button->setObjectName(QLatin1String(shortcut.name));
         button->setProperty("role", QStringLiteral("shortcut"));
         button->setFlat(true);
         button->setVisible(shortcut.visible);
         button->setEnabled(false);
-        buttons->addWidget(button);
+        shortcutsLayout->addWidget(button);
     }
     buttons->addStretch(1);
     m_navPanel->addItem(dispense, QStringLiteral("Dispense"));

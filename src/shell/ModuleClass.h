@@ -85,6 +85,8 @@ public:
     int ModuleOptions = 0;
     bool ReportsLoaded = false;
     QWidget *Owner() const { return m_owner; }
+    // The owner's control of that name, or null.
+    QWidget *OwnerControl(const QString &name) const;
     TLookupManager *LookupManager() const { return m_lookupManager.get(); }
 
     // Main forms.
@@ -141,7 +143,6 @@ protected:
                        const QString &emailAddress, const QVariant &keyValue,
                        const QString &keyName);
     void HideActionLinkControls();
-    QWidget *OwnerControl(const QString &name) const;
 
 private:
     QWidget *m_owner;

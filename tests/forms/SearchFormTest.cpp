@@ -205,8 +205,10 @@ TEST_F(SearchFormTest, MenuCommandsOpenTheExportAndCalendarDialogs)
     auto *menu = form->findChild<QMenuBar *>(QStringLiteral("ModuleMenu"));
     ASSERT_NE(menu, nullptr);
     QStringList titles;
-    for (QAction *top : menu->actions())
+    for (QAction *top : menu->actions()) {
         titles.append(top->text());
+        EXPECT_TRUE(top->isEnabled()) << "an empty list greys out the menus";
+    }
     EXPECT_EQ(titles, (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit")}));
 
     search(QStringLiteral("S"));

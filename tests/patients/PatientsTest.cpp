@@ -145,3 +145,21 @@ TEST_F(PatientsTest, DeletingAPatientWithDispensingsIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PatientsTest, EveryWritingStatementPrepares)
+{
+    SqlFile file(path);
+    for (TZUpdateSQL *update :
+         {&patients->updPatientsEdit, &patients->updAllergies, &patients->updDeletePatient})
+        for (TUpdateKind kind :
+             {TUpdateKind::ukInsert, TUpdateKind::ukModify, TUpdateKind::ukDelete}) {
+            const QString sql = update->SQL(kind).section(QLatin1Char(';'), 0, 0);
+            if (!sql.isEmpty()) {
+                EXPECT_EQ(file.prepareError(sql), QString()) << sql.toStdString();
+            }
+        }
+}
+
+} // namespace

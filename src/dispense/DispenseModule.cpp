@@ -1,0 +1,92 @@
+#include "dispense/DispenseModule.h"
+
+#include "data/LookupTools.h"
+#include "data/MetaData.h"
+#include "data/Query.h"
+#include "patients/PatientPicker.h"
+#include "platform/Dialogs.h"
+#include "utils/Exceptions.h"
+
+#include <QAction>
+#include <QPushButton>
+
+namespace corvane {
+
+QVariant TLookupMgr::LookupKey(int lookupConstant)
+{
+    if (lookupConstant == 10)
+        return THVLookup4TBXPicker::LookupKey(
+            [](QWidget *owner) { return new TfrmPatientPicker(owner); },
+            QStringLiteral("ACCOUNT_ID"), QStringLiteral("PATIENTNAME"));
+    return THVLookup4TBXPicker::LookupKey(lookupConstant);
+}
+
+TDispenseModule::TDispenseModule(QWidget *owner, THVDataConnector *connector)
+    : THVModuleClass(owner, ModuleId)
+    , m_dataConnector(connector)
+{
+    ModuleName = QStringLiteral("Dispense");
+    SetLookupManager(std::make_unique<TLookupMgr>());
+    m_patients = new TfrmPatientPicker(owner, this);
+    AddMainForm(m_patients);
+    AddActionMap(QStringLiteral("actDispenseScripts"),
+                 m_patients->Action(QStringLiteral("actScripts")));
+    if (TdmMetaData *meta = TdmMetaData::Instance()) {
+        ModuleRounding = meta->GetMetaString(1010);
+        ModuleTaxCodes = meta->GetMetaString(1100);
+        ModuleOptions = meta->GetMetaInteger(1005);
+    }
+    ReportsLoaded = false;
+    if (auto *find = OwnerControl(QStringLiteral("tbDispenseFindScript"))) {
+        if (auto *button = qobject_cast<QPushButton *>(find)) {
+            QObject::connect(button, &QPushButton::clicked, m_patients, [this] {
+                try {
+                    FindScript();
+                } catch (const Exception &error) {
+                    dialogs::Error(error.message());
+                }
+            });
+            button->setEnabled(true);
+        }
+    }
+    LoadReportPages();
+}
+
+TDispenseModule::~TDispenseModule() = default;
+
+void TDispenseModule::RefreshActions(QWidget *activeForm)
+{
+    ClearActionLinks(false);
+    if (auto *patients = dynamic_cast<TfrmPatientPicker *>(activeForm)) {
+        AddActionLink(QStringLiteral("tbDispenseViewRx"),
+                      patients->Action(QStringLiteral("actScripts")));
+        AddActionLink(QStringLiteral("tbDispenseAddRx"),
+                      patients->Action(QStringLiteral("actAddScript")));
+        AddActionLink(QStringLiteral("tbDispenseOutsideRepeat"),
+                      patients->Action(QStringLiteral("actOutsideRepeat")));
+    }
+    THVModuleClass::RefreshActions(activeForm);
+}
+
+void TDispenseModule::FindScript()
+{
+    const auto text =
+        dialogs::InputBox(QStringLiteral("Find Script No"), QStringLiteral("Script No"));
+    if (!text)
+        return;
+    bool ok = false;
+    const int scriptNo = text->trimmed().toInt(&ok);
+    if (!ok)
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(*text));
+    QString patient;
+    if (!TLookupTools::Instance()->ValidateKey(
+            QStringLiteral("select PATIENT_ID from SCRIPTS where SCRIPT_ID = :SCRIPT_ID"),
+            {scriptNo}, QStringLiteral("PATIENT_ID"), false, patient)) {
+        dialogs::Information(QStringLiteral("Script No %1 was not found").arg(scriptNo));
+        return;
+    }
+    // The script screens are not part of this version: show the script's patient.
+    m_patients->DoQuerySearch(QStringLiteral("PATIENT_ID"), patient);
+}
+
+} // namespace corvane

@@ -1,0 +1,175 @@
+#include "patients/PatientPicker.h"
+
+#include "data/DataSource.h"
+#include "data/MainDataModule.h"
+#include "forms/DBGridModel.h"
+#include "patients/Patients.h"
+#include "security/Permissions.h"
+#include "utils/Exceptions.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTableView>
+
+namespace corvane {
+
+namespace {
+
+std::unique_ptr<TdmPatients> makePatients()
+{
+    TdmMain *main = TdmMain::Instance();
+    if (!main)
+        throw Exception(QStringLiteral("The database is not connected"));
+    return std::make_unique<TdmPatients>(main);
+}
+
+} // namespace
+
+TfrmPatientPicker::TfrmPatientPicker(QWidget *owner, THVModuleClass *moduleOwner)
+    : TfrmPatientPicker(owner, moduleOwner, makePatients())
+{}
+
+TfrmPatientPicker::TfrmPatientPicker(QWidget *owner, THVModuleClass *moduleOwner,
+                                     std::unique_ptr<TdmPatients> patients)
+    : TfrmDBSearchModuleTBX(owner, patients->DataConnector(), &patients->qryPatientsBrowse)
+    , m_patients(std::move(patients))
+    , m_moduleOwner(moduleOwner)
+{
+    setObjectName(QStringLiteral("frmPatientPicker"));
+    setWindowTitle(QStringLiteral("Patients"));
+    setupGrid();
+    SetupSearchModule(QStringLiteral("PATIENT_ID"), QStringLiteral("PATIENTS_VIEW"),
+                      QStringLiteral("SURNAME"),
+                      [this] { Action(QStringLiteral("actScripts"))->trigger(); });
+    FullNameSearchON = true;
+    setupActions();
+    SetSearchBarOnTop();
+    m_patients->AfterPatientScroll = [](TDataSet &) {};
+    ListGrid()->installEventFilter(this);
+    SetActionStates();
+}
+
+TfrmPatientPicker::~TfrmPatientPicker()
+{
+    DS_DataSource()->SetDataSet(nullptr);
+}
+
+void TfrmPatientPicker::setupGrid()
+{
+    // The columns are known before the first search.
+    TZQuery &list = m_patients->qryPatientsBrowse;
+    list.Open();
+    list.Close();
+    const struct
+    {
+        const char *field;
+        const char *title;
+    } columns[] = {{"STORE_ID", nullptr},      {"PATIENT_ID", nullptr},
+                   {"ACCOUNT_ID", nullptr},    {"UR_MR_NO", "UR No"},
+                   {"WARD_ID", nullptr},       {"SURNAME", "Surname"},
+                   {"FIRSTNAME", "Firstname"}, {"ST_ADDRES1", "Address Line 1"},
+                   {"ST_SUBURB", "Suburb"},    {"ST_STATE", "State"},
+                   {"ST_PSTCODE", "Postcode"}, {"PHONE1", "Phone 1"},
+                   {"ACCOUNTCAT", nullptr}};
+    for (int i = 0; i < list.FieldCount(); ++i)
+        list.Fields(i).Visible = false;
+    for (const auto &column : columns) {
+        TField &field = list.FieldByName(QLatin1String(column.field));
+        field.Visible = true;
+        if (column.title)
+            field.DisplayLabel = QLatin1String(column.title);
+    }
+    GridModel()->Reset();
+    QHeaderView *header = ListGrid()->horizontalHeader();
+    for (int target = 0; target < int(std::size(columns)); ++target) {
+        const int logical = GridModel()->ColumnOfField(QLatin1String(columns[target].field));
+        header->moveSection(header->visualIndex(logical), target);
+    }
+}
+
+void TfrmPatientPicker::setupActions()
+{
+    auto *menu = new QMenu(QStringLiteral("Dispense"), this);
+    menu->menuAction()->setProperty("groupIndex", 3);
+    auto add = [this, menu](const char *name, const char *caption, QKeySequence shortcut) {
+        auto *action = new QAction(QLatin1String(caption), this);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(shortcut);
+        action->setProperty("tag", 1);
+        menu->addAction(action);
+        return action;
+    };
+    // Scripts and new scripts open the dispensing screens, which are not part of this
+    // version yet: the commands are shown, disabled.
+    add("actAddScript", "Add Script", QKeySequence(Qt::Key_F5));
+    add("actScripts", "Scripts", QKeySequence(Qt::Key_F4));
+    add("actOutsideRepeat", "Outside Repeat", {});
+    QMenu *multiDose = menu->addMenu(QStringLiteral("MultiDose"));
+    multiDose->menuAction()->setVisible(false);
+    menu->addSeparator();
+    add("actWarnings", "Drug Warnings", {});
+    add("actSigCodes", "Sig Codes", {});
+    if (auto *menus = findChild<QMenuBar *>(QStringLiteral("ModuleMenu")))
+        menus->addMenu(menu);
+    addActions(menu->actions());
+    for (const char *name :
+         {"actAddScript", "actScripts", "actOutsideRepeat", "actWarnings", "actSigCodes"})
+        SetUnavailable(QLatin1String(name));
+
+    // Opening and adding patients come with the patient dialog and the new-patient wizard;
+    // printing with the report manager.
+    for (const char *name : {"actAdd", "actEdit", "actPrint", "actPreview"})
+        SetUnavailable(QLatin1String(name));
+    connect(Action(QStringLiteral("actDelete")), &QAction::triggered, this,
+            &TfrmPatientPicker::DeletePatient);
+}
+
+QString TfrmPatientPicker::GetPatientName() const
+{
+    QString name;
+    try {
+        const TZQuery &list = m_patients->qryPatientsBrowse;
+        name = list.FieldByName(QStringLiteral("SURNAME")).AsString();
+        name += QStringLiteral(", ") + list.FieldByName(QStringLiteral("FIRSTNAME")).AsString();
+        const TField &ward = list.FieldByName(QStringLiteral("WARD_ID"));
+        if (!ward.IsNull())
+            name += QStringLiteral(": ") + ward.AsString();
+    } catch (const std::exception &) {
+        // What could be read so far.
+    }
+    return name;
+}
+
+void TfrmPatientPicker::DeletePatient()
+{
+    TZQuery &list = m_patients->qryPatientsBrowse;
+    if (!list.Active() || list.IsEmpty())
+        return;
+    try {
+        m_patients->DeleteBrowsedPatient();
+    } catch (const EAbort &) {
+        // The user said no.
+    }
+}
+
+bool TfrmPatientPicker::eventFilter(QObject *watched, QEvent *event)
+{
+    // A digit typed in the list starts a new search with it.
+    if (watched == ListGrid() && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QString text = key->text();
+        if (text.size() == 1 && text.at(0).isDigit()) {
+            SearchEdit()->setText(text);
+            SearchEdit()->setFocus();
+            SearchEdit()->setCursorPosition(1);
+            return true;
+        }
+    }
+    return TfrmDBSearchModuleTBX::eventFilter(watched, event);
+}
+
+} // namespace corvane

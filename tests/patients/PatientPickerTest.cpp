@@ -1,0 +1,156 @@
+// The patient list docked in the main window: its columns, searching by surname or full name,
+// digits typed in the list, deleting, and the dispensing module's shortcut buttons.
+#include "common/TestDatabase.h"
+
+#include "data/DataConnector.h"
+#include "data/MainDataModule.h"
+#include "data/MetaData.h"
+#include "data/Query.h"
+#include "dispense/DispenseModule.h"
+#include "forms/DBGridModel.h"
+#include "patients/PatientPicker.h"
+#include "patients/Patients.h"
+#include "platform/Dialogs.h"
+#include "shell/MainWindow.h"
+#include "shell/RuntimeData.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+
+namespace {
+
+class PatientPickerTest : public ::testing::Test
+{
+protected:
+    PatientPickerTest()
+    {
+        dialogs::ResetForTesting();
+        main.ConnectDatabase(QString(), path);
+    }
+
+    void search(TfrmPatientPicker &form, const QString &text)
+    {
+        form.SearchEdit()->setText(text);
+        QTest::keyClick(form.SearchEdit(), Qt::Key_Return);
+    }
+    QStringList surnames(TfrmPatientPicker &form)
+    {
+        QStringList names;
+        TDataSet &list = form.Patients()->qryPatientsBrowse;
+        for (list.First(); !list.Eof(); list.Next())
+            names.append(list.FieldByName(QStringLiteral("SURNAME")).AsString() + QLatin1Char('/') +
+                         list.FieldByName(QStringLiteral("FIRSTNAME")).AsString());
+        return names;
+    }
+
+    corvane::test::TempDataFolder folder;
+    QString path = corvane::test::copyOfDemoDatabase(folder.filePath(QStringLiteral("demo.db3")));
+    TRuntimeData runtime;
+    TdmMetaData meta;
+    TdmMain main{&runtime, &meta};
+};
+
+TEST_F(PatientPickerTest, ColumnsAndSearches)
+{
+    TfrmPatientPicker form(nullptr);
+    QStringList titles;
+    QHeaderView *header = form.ListGrid()->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual)
+        titles.append(
+            form.GridModel()->headerData(header->logicalIndex(visual), Qt::Horizontal).toString());
+    EXPECT_EQ(titles.mid(0, 8),
+              (QStringList{QStringLiteral("Store"), QStringLiteral("Patient ID"),
+                           QStringLiteral("Account ID"), QStringLiteral("UR No"),
+                           QStringLiteral("Ward"), QStringLiteral("Surname"),
+                           QStringLiteral("Firstname"), QStringLiteral("Address Line 1")}));
+    EXPECT_EQ(titles.size(), 13);
+
+    search(form, QStringLiteral("SMITH"));
+    EXPECT_EQ(surnames(form).size(), 3);
+    search(form, QStringLiteral("SMITH MARY"));
+    EXPECT_EQ(surnames(form), QStringList{QStringLiteral("SMITH/MARY")});
+    search(form, QStringLiteral("SMITH,JOHN"));
+    EXPECT_EQ(surnames(form), QStringList{QStringLiteral("SMITH/JOHN")});
+    EXPECT_EQ(form.GetPatientName(), QStringLiteral("SMITH, JOHN: GEN"));
+
+    // Another search column takes the whole text as one value.
+    form.FillSearchCombo(QStringLiteral("FIRSTNAME"));
+    search(form, QStringLiteral("SMITH MARY"));
+    EXPECT_TRUE(surnames(form).isEmpty());
+
+    // A digit typed in the list starts a new search with it.
+    form.show();
+    form.ListGrid()->setFocus();
+    QTest::keyClick(form.ListGrid(), Qt::Key_7);
+    EXPECT_EQ(form.SearchEdit()->text(), QStringLiteral("7"));
+    EXPECT_EQ(form.SearchEdit()->cursorPosition(), 1);
+}
+
+TEST_F(PatientPickerTest, DeleteAsksAndRefusesPatientsWithDispensings)
+{
+    TfrmPatientPicker form(nullptr);
+    search(form, QStringLiteral("SMITH JOHN"));
+    QAction *remove = form.Action(QStringLiteral("actDelete"));
+    EXPECT_TRUE(remove->isEnabled());
+    EXPECT_FALSE(form.Action(QStringLiteral("actEdit"))->isEnabled());
+    EXPECT_FALSE(form.Action(QStringLiteral("actAdd"))->isEnabled());
+
+    dialogs::QueueAnswer(dialogs::No);
+    remove->trigger();
+    dialogs::QueueAnswer(dialogs::Yes);
+    remove->trigger();
+    EXPECT_EQ(dialogs::TakeShownTexts(),
+              (QStringList{QStringLiteral("Delete this record - are you sure?"),
+                           QStringLiteral("Delete this record - are you sure?"),
+                           QStringLiteral("Patient cannot be deleted probably due to dispensings "
+                                          "against it")}));
+    EXPECT_EQ(surnames(form), QStringList{QStringLiteral("SMITH/JOHN")});
+}
+
+TEST_F(PatientPickerTest, MainWindowShowsThePatientListWithItsShortcuts)
+{
+    TfrmMainLite::RegisterModule(TDispenseModule::ModuleId, [](TfrmMainLite *owner) {
+        return std::make_unique<TDispenseModule>(owner, TdmMain::Instance()->DataConnector());
+    });
+    auto window = std::make_unique<TfrmMainLite>(&runtime);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->show();
+    auto *module = dynamic_cast<TDispenseModule *>(window->ActiveModule());
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(window->PcMain()->currentWidget(), module->PatientPicker());
+    QPushButton *viewRx = window->ShortcutButton(QStringLiteral("tbDispenseViewRx"));
+    EXPECT_EQ(viewRx->text(), QStringLiteral("Browse All Scripts - F4"));
+    EXPECT_FALSE(viewRx->isEnabled()); // the script screens are not there yet
+
+    // Find Script No shows the script's patient; a text that is no number is refused.
+    const QString patient = corvane::test::SqlFile(path).text(
+        QStringLiteral("SELECT PATIENT_ID FROM SCRIPTS ORDER BY SCRIPT_ID LIMIT 1"));
+    const QString script = corvane::test::SqlFile(path).text(
+        QStringLiteral("SELECT SCRIPT_ID FROM SCRIPTS ORDER BY SCRIPT_ID LIMIT 1"));
+    dialogs::QueueInput(script);
+    window->ShortcutButton(QStringLiteral("tbDispenseFindScript"))->click();
+    EXPECT_EQ(module->PatientPicker()
+                  ->Patients()
+                  ->qryPatientsBrowse.FieldByName(QStringLiteral("PATIENT_ID"))
+                  .AsString(),
+              patient);
+    dialogs::TakeShownTexts();
+    dialogs::QueueInput(QStringLiteral("12a"));
+    window->ShortcutButton(QStringLiteral("tbDispenseFindScript"))->click();
+    EXPECT_EQ(dialogs::TakeShownTexts().last(),
+              QStringLiteral("'12a' is not a valid integer value"));
+    dialogs::QueueInput(std::nullopt);
+    window->ShortcutButton(QStringLiteral("tbDispenseFindScript"))->click();
+    EXPECT_EQ(dialogs::TakeShownTexts(), QStringList{QStringLiteral("Script No")});
+}
+
+} // namespace
