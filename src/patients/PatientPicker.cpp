@@ -77,12 +77,23 @@ void TfrmPatientPicker::setupGrid()
                    {"ACCOUNTCAT", nullptr}};
     for (int i = 0; i < list.FieldCount(); ++i)
         list.Fields(i).Visible = false;
+    std::vector<std::pair<QString, QString>> titles;
     for (const auto &column : columns) {
-        TField &field = list.FieldByName(QLatin1String(column.field));
-        field.Visible = true;
+        list.FieldByName(QLatin1String(column.field)).Visible = true;
         if (column.title)
-            field.DisplayLabel = QLatin1String(column.title);
+            titles.emplace_back(QLatin1String(column.field), QLatin1String(column.title));
     }
+    // The list's own titles win over the data module's labels, at every opening.
+    auto applyTitles = [titles](TDataSet &data) {
+        for (const auto &[field, title] : titles)
+            data.FieldByName(field).DisplayLabel = title;
+    };
+    applyTitles(list);
+    list.AfterOpen = [labels = list.AfterOpen, applyTitles](TDataSet &data) {
+        if (labels)
+            labels(data);
+        applyTitles(data);
+    };
     GridModel()->Reset();
     QHeaderView *header = ListGrid()->horizontalHeader();
     for (int target = 0; target < int(std::size(columns)); ++target) {

@@ -76,6 +76,9 @@ TEST_F(PatientPickerTest, ColumnsAndSearches)
 
     search(form, QStringLiteral("SMITH"));
     EXPECT_EQ(surnames(form).size(), 3);
+    const int urColumn = form.GridModel()->ColumnOfField(QStringLiteral("UR_MR_NO"));
+    EXPECT_EQ(form.GridModel()->headerData(urColumn, Qt::Horizontal).toString(),
+              QStringLiteral("UR No"));
     search(form, QStringLiteral("SMITH MARY"));
     EXPECT_EQ(surnames(form), QStringList{QStringLiteral("SMITH/MARY")});
     search(form, QStringLiteral("SMITH,JOHN"));
