@@ -28,6 +28,7 @@ public:
     static TdmMain *Instance();
 
     THVDataConnector *DataConnector() const { return m_dataConnector.get(); }
+    TRuntimeData *Runtime() const { return m_runtime; }
     SqliteConnection *Connection() const { return m_connection.get(); }
     int LastPrimaryKey() const { return m_lastPrimaryKey; }
     THVModuleClass *ActiveModule = nullptr;

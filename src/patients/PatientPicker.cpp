@@ -3,6 +3,7 @@
 #include "data/DataSource.h"
 #include "data/MainDataModule.h"
 #include "forms/DBGridModel.h"
+#include "patients/PatientDialog.h"
 #include "patients/Patients.h"
 #include "security/Permissions.h"
 #include "utils/Exceptions.h"
@@ -133,8 +134,10 @@ void TfrmPatientPicker::setupActions()
 
     // Opening and adding patients come with the patient dialog and the new-patient wizard;
     // printing with the report manager.
-    for (const char *name : {"actAdd", "actEdit", "actPrint", "actPreview"})
+    for (const char *name : {"actAdd", "actPrint", "actPreview"})
         SetUnavailable(QLatin1String(name));
+    connect(Action(QStringLiteral("actEdit")), &QAction::triggered, this,
+            &TfrmPatientPicker::OpenPatient);
     connect(Action(QStringLiteral("actDelete")), &QAction::triggered, this,
             &TfrmPatientPicker::DeletePatient);
 }
@@ -153,6 +156,16 @@ QString TfrmPatientPicker::GetPatientName() const
         // What could be read so far.
     }
     return name;
+}
+
+void TfrmPatientPicker::OpenPatient()
+{
+    TZQuery &list = m_patients->qryPatientsBrowse;
+    if (!list.Active() || list.IsEmpty())
+        return;
+    const QString key = list.FieldByName(QStringLiteral("PATIENT_ID")).AsString();
+    if (TfrmPatientDialog::ShowMySelf(m_patients.get(), key))
+        list.RefreshRecord();
 }
 
 void TfrmPatientPicker::DeletePatient()

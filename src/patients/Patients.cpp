@@ -92,6 +92,7 @@ void TdmPatients::setupBrowse()
     updDeletePatient.DeleteSQL =
         QStringLiteral("delete from CCENTRES\nwhere\n  CLIENT_ID2 = :OLD_PATIENT_ID");
     qryPatientsBrowse.SetUpdateObject(&updDeletePatient);
+    qryPatientsBrowse.KeyFields = QStringLiteral("PATIENT_ID");
     qryPatientsBrowse.AfterOpen = [](TDataSet &d) {
         label(d, "SURNAME", "Surname", 35);
         label(d, "FIRSTNAME", "Firstname", 35);

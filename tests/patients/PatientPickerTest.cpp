@@ -7,6 +7,8 @@
 #include "data/MetaData.h"
 #include "data/Query.h"
 #include "dispense/DispenseModule.h"
+#include "forms/BaseForms.h"
+#include "forms/DBControls.h"
 #include "forms/DBGridModel.h"
 #include "patients/PatientPicker.h"
 #include "patients/Patients.h"
@@ -104,8 +106,8 @@ TEST_F(PatientPickerTest, DeleteAsksAndRefusesPatientsWithDispensings)
     search(form, QStringLiteral("SMITH JOHN"));
     QAction *remove = form.Action(QStringLiteral("actDelete"));
     EXPECT_TRUE(remove->isEnabled());
-    EXPECT_FALSE(form.Action(QStringLiteral("actEdit"))->isEnabled());
-    EXPECT_FALSE(form.Action(QStringLiteral("actAdd"))->isEnabled());
+    EXPECT_TRUE(form.Action(QStringLiteral("actEdit"))->isEnabled());
+    EXPECT_FALSE(form.Action(QStringLiteral("actAdd"))->isEnabled()); // the wizard comes later
 
     dialogs::QueueAnswer(dialogs::No);
     remove->trigger();
@@ -117,6 +119,28 @@ TEST_F(PatientPickerTest, DeleteAsksAndRefusesPatientsWithDispensings)
                            QStringLiteral("Patient cannot be deleted probably due to dispensings "
                                           "against it")}));
     EXPECT_EQ(surnames(form), QStringList{QStringLiteral("SMITH/JOHN")});
+}
+
+TEST_F(PatientPickerTest, OpeningAPatientShowsTheSavedRowInTheList)
+{
+    TfrmPatientPicker form(nullptr);
+    search(form, QStringLiteral("SMITH MARY"));
+    SetModalRunnerForTesting([](QDialog &dialog) {
+        dialog.show();
+        auto *phone = dialog.findChild<TDBEdit *>(QStringLiteral("Phone1"));
+        phone->setFocus();
+        phone->selectAll();
+        QTest::keyClicks(phone, QStringLiteral("07 3000 1111"));
+        QTest::keyClick(phone, Qt::Key_Return);
+        return dialog.result();
+    });
+    form.Action(QStringLiteral("actEdit"))->trigger();
+    SetModalRunnerForTesting({});
+    EXPECT_EQ(form.Patients()->qryPatientsBrowse.FieldByName(QStringLiteral("PHONE1")).AsString(),
+              QStringLiteral("07 3000 1111"));
+    EXPECT_EQ(corvane::test::SqlFile(path).text(
+                  QStringLiteral("SELECT PHONE1 FROM CCENTRES WHERE CLIENT_ID2 = '1002A'")),
+              QStringLiteral("07 3000 1111"));
 }
 
 TEST_F(PatientPickerTest, MainWindowShowsThePatientListWithItsShortcuts)

@@ -1,6 +1,6 @@
 // The patients data module over the demo database: saving with new address records,
 // allergies, the checks on store, ward and category, and deleting from the list.
-#include "common/TestDatabase.h"
+#include "PatientsFixture.h"
 
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
@@ -16,29 +16,7 @@ using corvane::test::SqlFile;
 
 namespace {
 
-class PatientsTest : public ::testing::Test
-{
-protected:
-    PatientsTest()
-    {
-        dialogs::ResetForTesting();
-        main.ConnectDatabase(QString(), path);
-        patients = std::make_unique<TdmPatients>(&main);
-    }
-
-    QString db(const QString &sql) { return SqlFile(path).text(sql); }
-    TField &edit(const char *name)
-    {
-        return patients->qryPatientsEdit.FieldByName(QLatin1String(name));
-    }
-
-    corvane::test::TempDataFolder folder;
-    QString path = corvane::test::copyOfDemoDatabase(folder.filePath(QStringLiteral("demo.db3")));
-    TRuntimeData runtime;
-    TdmMetaData meta;
-    TdmMain main{&runtime, &meta};
-    std::unique_ptr<TdmPatients> patients;
-};
+using PatientsTest = corvane::test::PatientsFixture;
 
 TEST_F(PatientsTest, SavingGivesAnAddressKeyOfZeroItsOwnRecord)
 {

@@ -1,0 +1,292 @@
+#include "patients/PatientDialog.h"
+
+#include "data/DataConnector.h"
+#include "data/DataSource.h"
+#include "data/MainDataModule.h"
+#include "data/Query.h"
+#include "forms/DBControls.h"
+#include "forms/DBGridModel.h"
+#include "forms/Lookups.h"
+#include "patients/AddressFrame.h"
+#include "patients/Patients.h"
+#include "security/Permissions.h"
+#include "shell/RuntimeData.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace {
+
+TDBEdit *boundEdit(QWidget *parent, TDataSource *source, const char *field, bool upper = false)
+{
+    auto *edit = new TDBEdit(parent);
+    edit->setObjectName(QLatin1String(field));
+    edit->UpperCase = upper;
+    edit->DataLink().SetDataSource(source);
+    edit->DataLink().SetDataField(QLatin1String(field));
+    return edit;
+}
+
+} // namespace
+
+TfrmPatientDialog::TfrmPatientDialog(QWidget *parent, TdmPatients *patients)
+    : THVPagedDBForm(parent, patients)
+    , m_patients(patients)
+    , m_allergySource(new TDataSource(this))
+    , m_lookupManager(std::make_unique<THVLookup4TBXPicker>())
+{
+    setObjectName(QStringLiteral("frmPatientDialog"));
+    setMinimumWidth(717);
+    SetDataSet(&patients->qryPatientsEdit);
+    m_allergySource->SetDataSet(&patients->qryAllergies);
+
+    // Notes under the sections.
+    if (QWidget *left = findChild<QWidget *>(QStringLiteral("pnlLeft"))) {
+        auto *divider = new QLabel(QStringLiteral("Notes"), left);
+        divider->setProperty("role", QStringLiteral("divider"));
+        auto *notes = new TDBQNTextMemo(left);
+        notes->setObjectName(QStringLiteral("PatientNotes"));
+        notes->MaxLength = 255;
+        notes->DataLink().SetDataSource(DataSource());
+        notes->DataLink().SetDataField(QStringLiteral("NOTES"));
+        left->layout()->addWidget(divider);
+        left->layout()->addWidget(notes);
+    }
+
+    // Names and ward above the pages.
+    auto *top = new QWidget(ClientArea());
+    auto *topLayout = new QVBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    m_header = new QLabel(top);
+    m_header->setObjectName(QStringLiteral("PanelHeader"));
+    m_header->setProperty("role", QStringLiteral("header"));
+    auto *names = new QFormLayout;
+    auto *nameRow = new QHBoxLayout;
+    nameRow->addWidget(boundEdit(top, DataSource(), "TITLE"));
+    nameRow->addWidget(new QLabel(QStringLiteral("Firstname"), top));
+    nameRow->addWidget(boundEdit(top, DataSource(), "FIRSTNAME", true), 1);
+    nameRow->addWidget(new QLabel(QStringLiteral("Surname"), top));
+    nameRow->addWidget(boundEdit(top, DataSource(), "SURNAME", true), 1);
+    names->addRow(QStringLiteral("Title"), nameRow);
+    auto *wardRow = new QHBoxLayout;
+    TDBEdit *ward = boundEdit(top, DataSource(), "WARD_ID", true);
+    ward->setEnabled(false);
+    auto *wardName = new TDBText(top);
+    wardName->setObjectName(QStringLiteral("CLIENTNAME"));
+    wardName->DataLink().SetDataSource(DataSource());
+    wardName->DataLink().SetDataField(QStringLiteral("WARDNAME"));
+    wardRow->addWidget(ward);
+    wardRow->addWidget(wardName, 1);
+    names->addRow(QStringLiteral("Ward Code / Name"), wardRow);
+    topLayout->addWidget(m_header);
+    topLayout->addLayout(names);
+    PageControl()->parentWidget()->layout()->removeWidget(PageControl());
+    auto *mainArea = new QWidget(ClientArea());
+    auto *mainLayout = new QVBoxLayout(mainArea);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    mainLayout->addWidget(top);
+    mainLayout->addWidget(PageControl(), 1);
+    if (auto *body = ClientArea()->layout()->itemAt(1)->layout())
+        body->addWidget(mainArea);
+    ToolBar()->hide();
+
+    AddSection(QStringLiteral("Address"), buildAddressPage());
+    AddSection(QStringLiteral("Personal"), buildPersonalPage());
+    AddSection(QStringLiteral("Options"), buildOptionsPage());
+    connect(PageTree(), &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
+        if (item)
+            m_header->setText(QStringLiteral("Patients: ") + item->text(0));
+    });
+
+    // Rights: the patient cannot be changed without the right to update accounts.
+    THVDataConnector *connector = patients->DataConnector();
+    ControlAccessList().AddDataSet(&patients->qryPatientsEdit,
+                                   connector->GetNativeTableRights(QStringLiteral("CLIENTS")));
+    SetReadOnly(!ControlAccessList().CanUpdate(&patients->qryPatientsEdit));
+    resize(760, 560);
+}
+
+TfrmPatientDialog::~TfrmPatientDialog()
+{
+    m_allergySource->SetDataSet(nullptr);
+    m_patients->qryPatientsEdit.Close();
+}
+
+QWidget *TfrmPatientDialog::buildAddressPage()
+{
+    m_address = new TframeAddress(this);
+    return m_address;
+}
+
+QWidget *TfrmPatientDialog::buildPersonalPage()
+{
+    auto *page = new QWidget(this);
+    page->setObjectName(QStringLiteral("tsPersonal"));
+    auto *layout = new QVBoxLayout(page);
+    auto *title = new QHBoxLayout;
+    title->addWidget(new QLabel(QStringLiteral("Allergies"), page), 1);
+    auto *add = new QToolButton(page);
+    add->setText(QStringLiteral("Add Allergy"));
+    add->setToolTip(QStringLiteral("Add a drug allergy"));
+    add->setObjectName(QStringLiteral("actAddAllergy"));
+    auto *remove = new QToolButton(page);
+    remove->setText(QStringLiteral("Delete Allergy"));
+    remove->setToolTip(QStringLiteral("Delete selected drug allergy"));
+    remove->setObjectName(QStringLiteral("actDeleteAllergy"));
+    title->addWidget(add);
+    title->addWidget(remove);
+    connect(add, &QToolButton::clicked, this, &TfrmPatientDialog::AddAllergy);
+    connect(remove, &QToolButton::clicked, this, &TfrmPatientDialog::DeleteAllergy);
+    m_allergies = new QTableView(page);
+    m_allergies->setObjectName(QStringLiteral("gridAllergies"));
+    auto *model = new TDBGridModel(m_allergySource, m_allergies);
+    m_allergies->setModel(model);
+    m_allergies->verticalHeader()->hide();
+    m_allergies->horizontalHeader()->setStretchLastSection(true);
+    m_allergies->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_patients->qryAllergies.AfterOpen = [](TDataSet &data) {
+        for (int i = 0; i < data.FieldCount(); ++i)
+            data.Fields(i).Visible = data.Fields(i).FieldName.compare(QLatin1String("DETAILS"),
+                                                                      Qt::CaseInsensitive) == 0;
+    };
+    connect(m_allergies->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (current.isValid())
+                    m_patients->qryAllergies.SetRecNo(current.row() + 1);
+            });
+    layout->addLayout(title);
+    layout->addWidget(m_allergies, 1);
+    return page;
+}
+
+QWidget *TfrmPatientDialog::buildOptionsPage()
+{
+    auto *page = new QWidget(this);
+    page->setObjectName(QStringLiteral("tsOptions"));
+    auto *group = new QGroupBox(QStringLiteral(" Pricing "), page);
+    auto *form = new QFormLayout(group);
+    m_pricePoint = new TDBComboBox(group);
+    m_pricePoint->setObjectName(QStringLiteral("PricePoint"));
+    QStringList names;
+    QStringList values;
+    if (TdmMain *main = TdmMain::Instance(); main && main->Runtime())
+        main->Runtime()->SetPricePoints(names, &values, false);
+    else {
+        names << QStringLiteral("Global Default Pricing");
+        values << QStringLiteral("0");
+    }
+    m_pricePoint->SetItems(names, values);
+    m_pricePoint->DataLink().SetDataSource(DataSource());
+    m_pricePoint->DataLink().SetDataField(QStringLiteral("PRICEPOINT"));
+    connect(m_pricePoint, &QComboBox::currentIndexChanged, this,
+            &TfrmPatientDialog::RefreshControlAccess);
+    m_customRepack = new QCheckBox(QStringLiteral("Custom Repack Markup"), group);
+    m_customRepack->setObjectName(QStringLiteral("cbUseCustomRepack"));
+    connect(m_customRepack, &QCheckBox::clicked, this, &TfrmPatientDialog::customRepackClicked);
+    m_repackMarkup = boundEdit(group, DataSource(), "REPACK_CHG");
+    m_repackMarkup->setObjectName(QStringLiteral("RepackMarkup"));
+    m_repackMarkup->setEnabled(false);
+    m_repackSurcharge = boundEdit(group, DataSource(), "REPACK_FEE");
+    m_repackSurcharge->setObjectName(QStringLiteral("RepackSurcharge"));
+    m_repackSurcharge->setEnabled(false);
+    form->addRow(QStringLiteral("Default Price Structure"), m_pricePoint);
+    form->addRow(m_customRepack, m_repackMarkup);
+    form->addRow(QStringLiteral("Custom Surcharge"), m_repackSurcharge);
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(group);
+    layout->addStretch(1);
+    return page;
+}
+
+bool TfrmPatientDialog::ShowMySelf(TdmPatients *patients, const QString &patientID)
+{
+    if (patientID.isEmpty())
+        return false;
+    TfrmPatientDialog form(QApplication::activeWindow(), patients);
+    patients->EditPatient(patientID);
+    return ExecModal(form) == QDialog::Accepted;
+}
+
+void TfrmPatientDialog::showEvent(QShowEvent *event)
+{
+    THVPagedDBForm::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    TZQuery &patient = m_patients->qryPatientsEdit;
+    if (!patient.Active())
+        return;
+    const QString key = patient.FieldByName(QStringLiteral("PATIENT_ID")).AsString();
+    setWindowTitle(QStringLiteral("Patient: ") + key);
+    PageTree()->setCurrentItem(PageTree()->topLevelItem(0));
+    m_address->Initialise(&patient, key, QLatin1Char('P'));
+    m_customRepack->setChecked(!patient.FieldByName(QStringLiteral("REPACK_CHG")).IsNull());
+    RefreshControlAccess();
+}
+
+void TfrmPatientDialog::RefreshControlAccess()
+{
+    m_repackSurcharge->setEnabled(m_pricePoint->currentIndex() > 0);
+    m_repackMarkup->setEnabled(m_customRepack->isChecked());
+}
+
+void TfrmPatientDialog::customRepackClicked(bool checked)
+{
+    TZQuery &patient = m_patients->qryPatientsEdit;
+    if (patient.State() == TDataSetState::dsBrowse)
+        patient.Edit();
+    TField &markup = patient.FieldByName(QStringLiteral("REPACK_CHG"));
+    if (checked && markup.IsNull())
+        markup.SetValue(0);
+    else if (!checked)
+        markup.Clear();
+    RefreshControlAccess();
+}
+
+void TfrmPatientDialog::AddAllergy()
+{
+    auto generics = m_patients->DataConnector()->CreateNewQuery(QStringLiteral(
+        "select DETAILS, TEXTLIST_ID from TEXTLISTS where LISTTYPE = 'GE' order by DETAILS"));
+    const int key = THVLookupPicker::LookupIntegerKey(generics.get(), QStringLiteral("TEXTLIST_ID"),
+                                                      QStringLiteral("Generics"), true);
+    if (key != 0)
+        m_patients->AddAllergy(key);
+}
+
+void TfrmPatientDialog::DeleteAllergy()
+{
+    TZQuery &allergies = m_patients->qryAllergies;
+    if (allergies.Active() && !allergies.IsEmpty())
+        allergies.Delete();
+}
+
+void TfrmPatientDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (tbxSave()->isEnabled())
+            tbxSave()->click();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        tbxCancel()->click();
+        return;
+    }
+    THVPagedDBForm::keyPressEvent(event);
+}
+
+} // namespace corvane
