@@ -3,6 +3,7 @@
 #include "data/DataSource.h"
 #include "data/MainDataModule.h"
 #include "forms/DBGridModel.h"
+#include "patients/NewEntityWizard.h"
 #include "patients/PatientDialog.h"
 #include "patients/Patients.h"
 #include "security/Permissions.h"
@@ -134,8 +135,10 @@ void TfrmPatientPicker::setupActions()
 
     // Opening and adding patients come with the patient dialog and the new-patient wizard;
     // printing with the report manager.
-    for (const char *name : {"actAdd", "actPrint", "actPreview"})
+    for (const char *name : {"actPrint", "actPreview"})
         SetUnavailable(QLatin1String(name));
+    connect(Action(QStringLiteral("actAdd")), &QAction::triggered, this,
+            &TfrmPatientPicker::AddPatient);
     connect(Action(QStringLiteral("actEdit")), &QAction::triggered, this,
             &TfrmPatientPicker::OpenPatient);
     connect(Action(QStringLiteral("actDelete")), &QAction::triggered, this,
@@ -156,6 +159,13 @@ QString TfrmPatientPicker::GetPatientName() const
         // What could be read so far.
     }
     return name;
+}
+
+void TfrmPatientPicker::AddPatient()
+{
+    const QString key = TfrmWizardNewAccEntity::AddPatient(QString());
+    if (!key.isEmpty())
+        DoQuerySearch(QStringLiteral("PATIENT_ID"), key);
 }
 
 void TfrmPatientPicker::OpenPatient()

@@ -24,6 +24,8 @@ public:
     THVModuleClass *ModuleOwner() const { return m_moduleOwner; }
     // "SURNAME, FIRSTNAME", and ": WARD" when the patient has a ward.
     QString GetPatientName() const;
+    // Runs the new-patient wizard and shows the new patient.
+    void AddPatient();
     // Opens the current patient in the patient dialog; the list shows the saved row.
     void OpenPatient();
     // Deletes the current patient after asking; a patient with dispensings stays.

@@ -107,7 +107,8 @@ TEST_F(PatientPickerTest, DeleteAsksAndRefusesPatientsWithDispensings)
     QAction *remove = form.Action(QStringLiteral("actDelete"));
     EXPECT_TRUE(remove->isEnabled());
     EXPECT_TRUE(form.Action(QStringLiteral("actEdit"))->isEnabled());
-    EXPECT_FALSE(form.Action(QStringLiteral("actAdd"))->isEnabled()); // the wizard comes later
+    EXPECT_TRUE(form.Action(QStringLiteral("actAdd"))->isEnabled());
+    EXPECT_FALSE(form.Action(QStringLiteral("actPrint"))->isEnabled()); // reports come later
 
     dialogs::QueueAnswer(dialogs::No);
     remove->trigger();

@@ -23,6 +23,7 @@ protected:
     {
         dialogs::ResetForTesting();
         runtime.SetMetaData(&meta);
+        runtime.SetDefaultStore(QStringLiteral("00"), 2); // as start-up sets it
         main.ConnectDatabase(QString(), path);
         patients = std::make_unique<TdmPatients>(&main);
     }
