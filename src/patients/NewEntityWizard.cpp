@@ -37,6 +37,7 @@ TfrmWizardNewAccEntity::TfrmWizardNewAccEntity(QWidget *parent, TdmNewEntities *
     auto *heading = new QLabel(QStringLiteral("Name"), page);
     heading->setProperty("role", QStringLiteral("divider"));
     TDBEdit *title = edit("Title", "TITLE");
+    m_title = title;
     names->addWidget(new QLabel(QStringLiteral("Title"), page));
     names->addWidget(title);
     names->addWidget(new QLabel(QStringLiteral("Firstname"), page));
@@ -57,8 +58,13 @@ TfrmWizardNewAccEntity::TfrmWizardNewAccEntity(QWidget *parent, TdmNewEntities *
     auto *client = new QVBoxLayout(ClientArea());
     client->setContentsMargins(0, 0, 0, 0);
     client->addWidget(page);
-    setFocusProxy(title);
     resize(720, 420);
+}
+
+void TfrmWizardNewAccEntity::showEvent(QShowEvent *event)
+{
+    THVAdvancedDBForm::showEvent(event);
+    m_title->setFocus(); // the name comes first
 }
 
 QString TfrmWizardNewAccEntity::AddPatient(const QString &accountID)

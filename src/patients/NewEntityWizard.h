@@ -5,6 +5,7 @@
 namespace corvane {
 
 class TDBComboBox;
+class TDBEdit;
 class TdmNewEntities;
 class TframeAddress;
 
@@ -23,7 +24,11 @@ public:
     TframeAddress *frameAddressIndividual() const { return m_address; }
     TDBComboBox *IndividualPricePoint() const { return m_pricePoint; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    TDBEdit *m_title;
     TframeAddress *m_address;
     TDBComboBox *m_pricePoint;
 };
