@@ -208,7 +208,13 @@ TfrmPickerModuleTBX::TfrmPickerModuleTBX(QWidget *parent)
     QAction *exit = addAction(QStringLiteral("actExit"), QStringLiteral("File"),
                               QStringLiteral("E&xit"), QKeySequence(Qt::ALT | Qt::Key_F4), true, 0);
     m_toolbar->removeAction(exit);
-    connect(exit, &QAction::triggered, this, &QDialog::reject);
+    connect(exit, &QAction::triggered, this, [this] {
+        // Docked in the main window, Exit ends the program rather than hiding the page.
+        if (isWindow())
+            reject();
+        else
+            window()->close();
+    });
     buildModuleMenu(layout);
     setFocusProxy(m_searchEdit);
 }

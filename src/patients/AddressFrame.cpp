@@ -241,8 +241,12 @@ void TframeAddress::defaultClicked(bool checked, bool postal)
     const QString keyField =
         postal ? QStringLiteral("ADDRESS_POSTAL") : QStringLiteral("ADDRESS_STREET");
     if (!checked) {
-        // Unlinked: the text shown becomes a record of its own when saved.
+        // Unlinked: the text shown becomes a record of its own when saved. A postal address
+        // that follows the street address is unlinked with it, so that it is not written
+        // into the account's record.
         m_dataSet->FieldByName(keyField).SetValue(0);
+        if (!postal && m_groupPostal->isChecked())
+            m_dataSet->FieldByName(QStringLiteral("ADDRESS_POSTAL")).SetValue(0);
         return;
     }
     TLookupTools *tools = TLookupTools::Instance();

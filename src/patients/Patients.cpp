@@ -89,8 +89,10 @@ void TdmPatients::setupBrowse()
         "select Surname, Firstname, Title, ST_Addres1, ST_Addres2, ST_State, ST_Suburb, "
         "ST_Pstcode, Phone1, Phone2, PatientName, Store_ID, Ward_ID, Account_ID, ACCOUNTCAT, "
         "PATIENT_ID, UR_MR_NO\nfrom PATIENTS_VIEW"));
+    // Through the view, so that an account goes with its last member; the scripts' foreign
+    // key still refuses a patient with dispensings.
     updDeletePatient.DeleteSQL =
-        QStringLiteral("delete from CCENTRES\nwhere\n  CLIENT_ID2 = :OLD_PATIENT_ID");
+        QStringLiteral("delete from PATIENTS_VIEW\nwhere\n  PATIENT_ID = :OLD_PATIENT_ID");
     qryPatientsBrowse.SetUpdateObject(&updDeletePatient);
     qryPatientsBrowse.KeyFields = QStringLiteral("PATIENT_ID");
     qryPatientsBrowse.AfterOpen = [](TDataSet &d) {
@@ -203,12 +205,29 @@ void TdmPatients::setupEdit()
 
 bool TdmPatients::assignAddressKeys()
 {
-    // A patient saved without address records of its own gets new ones.
+    // A patient saved without address records of its own gets new ones; a postal address
+    // equal to the street address shares its record.
     TParams &params = updPatientsEdit.Params();
-    for (const char *name : {"ADDRESS_STREET", "ADDRESS_POSTAL"}) {
-        TParam *param = params.FindParam(QLatin1String(name));
-        if (param && !param->IsNull() && param->Value().toLongLong() == 0)
-            param->SetValue(m_main->GetSelfGeneratedKey(QStringLiteral("ADDRESS_ID"), 1));
+    TParam *street = params.FindParam(QStringLiteral("ADDRESS_STREET"));
+    TParam *postal = params.FindParam(QStringLiteral("ADDRESS_POSTAL"));
+    auto unassigned = [](const TParam *key) {
+        return key && !key->IsNull() && key->Value().toLongLong() == 0;
+    };
+    const bool newStreet = unassigned(street);
+    const bool newPostal = unassigned(postal);
+    if (newStreet)
+        street->SetValue(m_main->GetSelfGeneratedKey(QStringLiteral("ADDRESS_ID"), 1));
+    if (newPostal) {
+        bool same = newStreet;
+        for (const char *suffix : {"ADDRES1", "ADDRES2", "SUBURB", "STATE", "PSTCODE"}) {
+            const TParam *st = params.FindParam(QStringLiteral("ST_") + QLatin1String(suffix));
+            const TParam *pl = params.FindParam(QStringLiteral("PL_") + QLatin1String(suffix));
+            same = same && st && pl && st->IsNull() == pl->IsNull() &&
+                   st->Value().toString() == pl->Value().toString();
+        }
+        postal->SetValue(
+            same ? street->Value()
+                 : QVariant(m_main->GetSelfGeneratedKey(QStringLiteral("ADDRESS_ID"), 1)));
     }
     return true;
 }

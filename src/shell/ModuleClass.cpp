@@ -42,7 +42,7 @@ public:
         };
         connect(action, &QAction::changed, this, follow);
         if (auto *button = qobject_cast<QAbstractButton *>(control))
-            connect(button, &QAbstractButton::clicked, action, [action] { action->trigger(); });
+            connect(button, &QAbstractButton::clicked, this, [action] { action->trigger(); });
         follow();
     }
     QAction *action() const { return m_action; }

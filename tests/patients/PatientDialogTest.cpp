@@ -132,4 +132,38 @@ TEST_F(PatientDialogTest, MemberOfAnAccountStartsOnTheDefaultClientsStreetAddres
                                field("ST_PSTCODE").AsString());
 }
 
+TEST_F(PatientDialogTest, UnlinkingAGroupedStreetAddressLeavesTheAccountsRecordAlone)
+{
+    // 1001B takes both addresses from the account's one record.
+    SqlFile(path).exec(
+        QStringLiteral("UPDATE CCENTRES SET ADDRESS_POSTAL = 1 WHERE CLIENT_ID2 = '1001B'"));
+    const QString accountAddress =
+        db(QStringLiteral("SELECT ADDRESS1 FROM ADDRESSES WHERE ADDRESS_ID = 1"));
+    patients->EditPatient(QStringLiteral("1001B"));
+    TframeAddress frame;
+    frame.Initialise(&patients->qryPatientsEdit, QStringLiteral("1001B"), QLatin1Char('P'));
+    frame.show();
+    ASSERT_TRUE(frame.cbStreetDefault()->isChecked());
+    ASSERT_TRUE(frame.cbGroupPostal()->isChecked());
+
+    frame.cbStreetDefault()->click();
+    TDBEdit *street = frame.Edit(QStringLiteral("ST_ADDRES1"));
+    street->setFocus();
+    street->selectAll();
+    QTest::keyClicks(street, QStringLiteral("7 new st"));
+    QTest::keyClick(street, Qt::Key_Return);
+    ASSERT_TRUE(patients->ApplyChanges(true));
+
+    EXPECT_EQ(db(QStringLiteral("SELECT ADDRESS1 FROM ADDRESSES WHERE ADDRESS_ID = 1")),
+              accountAddress);
+    const QString keys = db(QStringLiteral(
+        "SELECT ADDRESS_STREET || '/' || ADDRESS_POSTAL FROM CCENTRES WHERE CLIENT_ID2 = '1001B'"));
+    const QString streetKey = keys.section(QLatin1Char('/'), 0, 0);
+    EXPECT_NE(streetKey, QStringLiteral("1"));
+    EXPECT_EQ(keys, streetKey + QLatin1Char('/') + streetKey); // one new record for both
+    EXPECT_EQ(
+        db(QStringLiteral("SELECT ADDRESS1 FROM ADDRESSES WHERE ADDRESS_ID = %1").arg(streetKey)),
+        QStringLiteral("7 NEW ST"));
+}
+
 } // namespace

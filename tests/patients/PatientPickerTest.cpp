@@ -179,6 +179,11 @@ TEST_F(PatientPickerTest, MainWindowShowsThePatientListWithItsShortcuts)
     dialogs::QueueInput(std::nullopt);
     window->ShortcutButton(QStringLiteral("tbDispenseFindScript"))->click();
     EXPECT_EQ(dialogs::TakeShownTexts(), QStringList{QStringLiteral("Script No")});
+
+    // File > Exit of the docked list closes the program's window, not just the page.
+    module->PatientPicker()->Action(QStringLiteral("actExit"))->trigger();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(module->PatientPicker()->isHidden());
 }
 
 } // namespace

@@ -120,6 +120,9 @@ TEST_F(PatientsTest, DeletingAPatientWithDispensingsIsRefused)
     EXPECT_EQ(list.RecordCount(), count - 1);
     EXPECT_EQ(db(QStringLiteral("SELECT count(*) FROM CCENTRES WHERE CLIENT_ID2 = '9001A'")),
               QStringLiteral("0"));
+    // The account goes with its only member.
+    EXPECT_EQ(db(QStringLiteral("SELECT count(*) FROM CLIENTS WHERE ACCOUNT_ID = '9001'")),
+              QStringLiteral("0"));
 }
 
 } // namespace

@@ -129,6 +129,11 @@ TEST_F(MainWindowTest, FirstShowDocksTheModuleAndSelectsTheFirstForm)
     QObject::connect(form->scripts, &QAction::triggered, [&] { ++opened; });
     viewRx->click();
     EXPECT_EQ(opened, 1);
+
+    // Bound again after the module is activated again, a click still runs the action once.
+    window->ActivateModule(2);
+    viewRx->click();
+    EXPECT_EQ(opened, 2);
 }
 
 TEST_F(MainWindowTest, RememberedFormAndReactivation)
