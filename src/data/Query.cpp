@@ -603,6 +603,17 @@ TRecord TZQuery::readRow(sqlite3_stmt *stmt) const
     return record;
 }
 
+bool TZQuery::stepRow(SqliteConnection &connection)
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    releaseCursor();
+    if (rc != SQLITE_DONE)
+        connection.raiseError(rc, SQL());
+    return false;
+}
+
 bool TZQuery::InternalFetch(int count, std::vector<TRecord> &out)
 {
     if (!m_stmt && !m_suspended)
@@ -614,41 +625,17 @@ bool TZQuery::InternalFetch(int count, std::vector<TRecord> &out)
             connection.splitStatements(ExecutableSQL().toUtf8()).back());
         m_suspended = false;
         bindParams(m_stmt, m_params);
-        for (int skipped = 0; skipped < m_consumed; ++skipped) {
-            const int rc = sqlite3_step(m_stmt);
-            if (rc == SQLITE_DONE) {
-                releaseCursor();
+        for (int skipped = 0; skipped < m_consumed; ++skipped)
+            if (!stepRow(connection))
                 return false;
-            }
-            if (rc != SQLITE_ROW) {
-                releaseCursor();
-                connection.raiseError(rc, SQL());
-            }
-        }
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_DONE) {
-            releaseCursor();
+        if (!stepRow(connection))
             return false;
-        }
-        if (rc != SQLITE_ROW) {
-            releaseCursor();
-            connection.raiseError(rc, SQL());
-        }
         m_peeked = true;
         connection.addCursor(this);
     }
     for (int n = 0; n < count; ++n) {
-        if (!m_peeked) {
-            const int rc = sqlite3_step(m_stmt);
-            if (rc == SQLITE_DONE) {
-                releaseCursor();
-                return false;
-            }
-            if (rc != SQLITE_ROW) {
-                releaseCursor();
-                connection.raiseError(rc, SQL());
-            }
-        }
+        if (!m_peeked && !stepRow(connection))
+            return false;
         m_peeked = false;
         out.push_back(readRow(m_stmt));
         ++m_consumed;

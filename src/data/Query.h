@@ -128,6 +128,9 @@ private:
     void defineFields(sqlite3_stmt *stmt, bool hasRow);
     TRecord readRow(sqlite3_stmt *stmt) const;
     void releaseCursor();
+    // The next row of the open statement: true on a row; false at the end (the cursor is
+    // released); throws on an error (released too).
+    bool stepRow(SqliteConnection &connection);
 
     SqliteConnection *m_connection = nullptr;
     QString m_sql;

@@ -25,6 +25,16 @@ THVDataConnector *mainConnector()
     return main->DataConnector();
 }
 
+// Puts a chosen key into a field, editing its record first when it is browsing.
+bool assignKey(TField &keyField, const QVariant &key)
+{
+    TDataSet *target = keyField.DataSet();
+    if (target->State() == TDataSetState::dsBrowse)
+        target->Edit();
+    keyField.SetValue(key);
+    return true;
+}
+
 } // namespace
 
 // --- TLookupManager -------------------------------------------------------------------------
@@ -193,13 +203,7 @@ bool THVLookupPicker::SetLookupKey(TDataSet *dataSet, const QString &keyCol, con
                                    TField &keyField, bool autoOpen)
 {
     const QVariant key = LookupKey(dataSet, keyCol, caption, autoOpen);
-    if (key.isNull())
-        return false;
-    TDataSet *target = keyField.DataSet();
-    if (target->State() == TDataSetState::dsBrowse)
-        target->Edit();
-    keyField.SetValue(key);
-    return true;
+    return !key.isNull() && assignKey(keyField, key);
 }
 
 QString THVLookupPicker::LookupStringKey(TDataSet *dataSet, const QString &keyCol,
@@ -332,10 +336,10 @@ bool THVLookup4TBXPicker::QuickLookupKey(const TClassOfPickerForm &formClass, co
 bool THVLookup4TBXPicker::QuickLookupKey(const TClassOfPickerForm &formClass, const QString &keyCol,
                                          QVariant &keyVal)
 {
-    THVLookup4TBXPicker picker;
-    if (!picker.LookupExists(formClass, keyCol, keyCol))
+    TLookupResult result;
+    if (!QuickLookupKey(formClass, keyCol, keyCol, result))
         return false;
-    keyVal = picker.KeyValue();
+    keyVal = result.KeyValue;
     return true;
 }
 
@@ -343,16 +347,16 @@ bool THVLookup4TBXPicker::QuickLookupKey(const TClassOfPickerForm &formClass, co
                                          const QString &displayCol, const QString &filter,
                                          QVariant &keyVal)
 {
-    THVLookup4TBXPicker picker;
     const TClassOfPickerForm filtered = [&](QWidget *owner) {
         TfrmPickerModuleTBX *form = formClass(owner);
         if (auto *search = dynamic_cast<TfrmDBSearchModuleTBX *>(form))
             search->ApplyPeristantFilter(filter, true, true);
         return form;
     };
-    if (!picker.LookupExists(filtered, keyCol, displayCol))
+    TLookupResult result;
+    if (!QuickLookupKey(filtered, keyCol, displayCol, result))
         return false;
-    keyVal = picker.KeyValue();
+    keyVal = result.KeyValue;
     return true;
 }
 
@@ -360,13 +364,7 @@ bool THVLookup4TBXPicker::SetLookupKey(const TClassOfPickerForm &formClass, cons
                                        TField &keyField)
 {
     QVariant key;
-    if (!QuickLookupKey(formClass, keyCol, key))
-        return false;
-    TDataSet *target = keyField.DataSet();
-    if (target->State() == TDataSetState::dsBrowse)
-        target->Edit();
-    keyField.SetValue(key);
-    return true;
+    return QuickLookupKey(formClass, keyCol, key) && assignKey(keyField, key);
 }
 
 QVariant THVLookup4TBXPicker::LookupKey(int)

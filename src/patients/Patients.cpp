@@ -45,6 +45,27 @@ void label(TDataSet &dataSet, const char *field, const char *text, int width = 0
     }
 }
 
+struct Column
+{
+    const char *name;
+    const char *label;
+};
+
+// One list of the text lists: its details and identifiers under the given names and labels.
+void codeList(TZQuery &query, const char *name, const char *listType, Column details,
+              Column identifier)
+{
+    query.Name = QLatin1String(name);
+    query.SetSQL(QStringLiteral("select DETAILS as %1, IDENTIFIER as %2\nfrom TEXTLISTS\n"
+                                "where LISTTYPE = '%3'\nORDER BY LISTTYPE,  DETAILS")
+                     .arg(QLatin1String(details.name), QLatin1String(identifier.name),
+                          QLatin1String(listType)));
+    query.AfterOpen = [details, identifier](TDataSet &d) {
+        label(d, details.name, details.label);
+        label(d, identifier.name, identifier.label);
+    };
+}
+
 } // namespace
 
 TdmPatients::TdmPatients(TdmMain *main, QObject *parent)
@@ -58,22 +79,10 @@ TdmPatients::TdmPatients(TdmMain *main, QObject *parent)
     setupBrowse();
     setupEdit();
     setupAllergies();
-    qryHealthFunds.Name = QStringLiteral("qryHealthFunds");
-    qryHealthFunds.SetSQL(QStringLiteral("select DETAILS as HEALTH_FUND, IDENTIFIER as "
-                                         "HEALTHFUND_ID\nfrom TEXTLISTS\nwhere LISTTYPE = 'HI'\n"
-                                         "ORDER BY LISTTYPE,  DETAILS"));
-    qryHealthFunds.AfterOpen = [](TDataSet &d) {
-        label(d, "HEALTH_FUND", "Health Fund");
-        label(d, "HEALTHFUND_ID", "Health Fund ID");
-    };
-    qryVeterans.Name = QStringLiteral("qryVeterans");
-    qryVeterans.SetSQL(QStringLiteral("select DETAILS as VETERANSTYPE, IDENTIFIER as "
-                                      "VETERANSTYPE_ID\nfrom TEXTLISTS\nwhere LISTTYPE = 'VT'\n"
-                                      "ORDER BY LISTTYPE,  DETAILS"));
-    qryVeterans.AfterOpen = [](TDataSet &d) {
-        label(d, "VETERANSTYPE", "Veterans Type");
-        label(d, "VETERANSTYPE_ID", "Veterans Type ID");
-    };
+    codeList(qryHealthFunds, "qryHealthFunds", "HI", {"HEALTH_FUND", "Health Fund"},
+             {"HEALTHFUND_ID", "Health Fund ID"});
+    codeList(qryVeterans, "qryVeterans", "VT", {"VETERANSTYPE", "Veterans Type"},
+             {"VETERANSTYPE_ID", "Veterans Type ID"});
     AddEditableDataSets({&qryPatientsEdit, &qryAllergies});
 }
 
