@@ -406,42 +406,35 @@ void TfrmPickerModuleTBX::SetActionStates()
             continue;
         switch (action->property("tag").toInt()) {
         case 0:
-            action->setEnabled(rows);
+            SetCommandEnabled(action, rows);
             break;
         case 2:
-            action->setEnabled(rows && m_controlAccessList->CanView(dataSet));
+            SetCommandEnabled(action, rows && m_controlAccessList->CanView(dataSet));
             break;
         case 3:
-            action->setEnabled(InsertAccess());
+            SetCommandEnabled(action, InsertAccess());
             break;
         case 4:
-            action->setEnabled(rows && (UpdateAccess() || IsDataViewOnly(m_dataSource)));
+            SetCommandEnabled(action, rows && (UpdateAccess() || IsDataViewOnly(m_dataSource)));
             break;
         case 5:
-            action->setEnabled(rows && DeleteAccess());
+            SetCommandEnabled(action, rows && DeleteAccess());
             break;
         case 6:
-            action->setEnabled(rows && InsertAccess());
+            SetCommandEnabled(action, rows && InsertAccess());
             break;
         default:
             break;
         }
     }
     if (QAction *add = Action(QStringLiteral("actAdd")))
-        add->setEnabled(InsertAccess());
+        SetCommandEnabled(add, InsertAccess());
 }
 
 void TfrmPickerModuleTBX::SetUnavailable(const QString &name)
 {
-    QAction *action = Action(name);
-    if (!action)
-        return;
-    action->setEnabled(false);
-    // Whatever enables commands later (rights, rows), this one stays off.
-    connect(action, &QAction::changed, action, [action] {
-        if (action->isEnabled())
-            action->setEnabled(false);
-    });
+    if (QAction *action = Action(name))
+        MarkCommandUnavailable(action);
 }
 
 void TfrmPickerModuleTBX::SetActionCategory(const QString &category, bool enable)
@@ -449,7 +442,7 @@ void TfrmPickerModuleTBX::SetActionCategory(const QString &category, bool enable
     for (QAction *action : findChildren<QAction *>())
         if (action->property("category").toString().compare(category, Qt::CaseInsensitive) == 0 &&
             action->property("tag").toInt() == 0)
-            action->setEnabled(enable);
+            SetCommandEnabled(action, enable);
 }
 
 bool TfrmPickerModuleTBX::IsTagged(const QVariant &key) const

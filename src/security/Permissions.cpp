@@ -61,6 +61,17 @@ TPermissions TControlAccessList::GetDataSetRights(const TDataSet *dataSet) const
     return 0;
 }
 
+void SetCommandEnabled(QAction *action, bool enabled)
+{
+    action->setEnabled(enabled && !action->property("unavailable").toBool());
+}
+
+void MarkCommandUnavailable(QAction *action)
+{
+    action->setProperty("unavailable", true);
+    action->setEnabled(false);
+}
+
 bool TControlAccessList::IsAccessAllowed(const TControlAccess &access)
 {
     return (access.requiredAccess & access.userRights) == access.requiredAccess;
@@ -69,14 +80,14 @@ bool TControlAccessList::IsAccessAllowed(const TControlAccess &access)
 void TControlAccessList::UpdateActionState(const TControlAccess &access, QObject *trigger)
 {
     const bool allowed = IsAccessAllowed(access);
-    access.action->setEnabled(allowed);
+    SetCommandEnabled(access.action, allowed);
     // Triggers are datasets registered by address; a rule bound to one needs a current
     // record, except an add command.
     if (allowed && access.Trigger && trigger) {
         const auto *dataSet = reinterpret_cast<TDataSet *>(trigger);
         const bool hasRecord = dataSet->Active() && dataSet->RecNo() > 0;
         if (access.requiredAccess != perAdd)
-            access.action->setEnabled(hasRecord);
+            SetCommandEnabled(access.action, hasRecord);
     }
 }
 
@@ -91,7 +102,7 @@ void TControlAccessList::SetConditionalState(QAction *action, bool allowed)
 {
     for (const auto &access : m_actionRights)
         if (access->action == action)
-            action->setEnabled(allowed && IsAccessAllowed(*access));
+            SetCommandEnabled(action, allowed && IsAccessAllowed(*access));
 }
 
 void TControlAccessList::SetConditionalState(QAction *action, bool allowed, QObject *trigger)

@@ -75,6 +75,10 @@ private:
 // A dataset's rights carried in its tag: 2 view, 4 update, 8 insert, 16 delete; exactly 2 means
 // view only.
 bool IsDataViewOnly(const TDataSource *dataSource);
+// Enables or disables a command; a command marked unavailable (its screen is not part of this
+// version) stays disabled.
+void SetCommandEnabled(QAction *action, bool enabled);
+void MarkCommandUnavailable(QAction *action);
 bool ViewPermission(const TDataSet *dataSet);
 bool UpdatePermission(const TDataSet *dataSet);
 bool InsertPermission(const TDataSet *dataSet);
