@@ -1,7 +1,17 @@
 // Corvane LITE: pharmacy dispensing.
+#include "data/MainDataModule.h"
+#include "dispense/DispenseModule.h"
+#include "shell/MainWindow.h"
 #include "shell/Startup.h"
+
+#include <memory>
 
 int main(int argc, char *argv[])
 {
-    return corvane::RunApplication(argc, argv);
+    using namespace corvane;
+    // The modules this program offers; the main window creates them once the database is open.
+    TfrmMainLite::RegisterModule(TDispenseModule::ModuleId, [](TfrmMainLite *owner) {
+        return std::make_unique<TDispenseModule>(owner, TdmMain::Instance()->DataConnector());
+    });
+    return RunApplication(argc, argv);
 }

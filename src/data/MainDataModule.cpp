@@ -6,7 +6,7 @@
 #include "data/MetaData.h"
 #include "data/Query.h"
 #include "platform/Dialogs.h"
-#include "shell/RuntimeData.h"
+#include "data/RuntimeData.h"
 #include "utils/CheckDigits.h"
 #include "utils/TextUtils.h"
 

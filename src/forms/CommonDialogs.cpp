@@ -1,6 +1,6 @@
 #include "forms/CommonDialogs.h"
 
-#include "data/DataExport.h"
+#include "output/DataSetExport.h"
 #include "data/DataSet.h"
 #include "data/DataSource.h"
 #include "forms/BaseForms.h"

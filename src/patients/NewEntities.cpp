@@ -2,7 +2,7 @@
 
 #include "data/DataConnector.h"
 #include "data/MainDataModule.h"
-#include "shell/RuntimeData.h"
+#include "data/RuntimeData.h"
 
 namespace corvane {
 

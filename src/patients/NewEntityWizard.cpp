@@ -4,7 +4,7 @@
 #include "forms/DBControls.h"
 #include "patients/AddressFrame.h"
 #include "patients/NewEntities.h"
-#include "shell/RuntimeData.h"
+#include "data/RuntimeData.h"
 #include "utils/Exceptions.h"
 
 #include <QApplication>

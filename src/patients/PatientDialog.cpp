@@ -10,7 +10,7 @@
 #include "patients/AddressFrame.h"
 #include "patients/Patients.h"
 #include "security/Permissions.h"
-#include "shell/RuntimeData.h"
+#include "data/RuntimeData.h"
 
 #include <QApplication>
 #include <QCheckBox>

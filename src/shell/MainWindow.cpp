@@ -8,7 +8,7 @@
 #include "platform/Settings.h"
 #include "platform/Shell.h"
 #include "shell/ModuleClass.h"
-#include "shell/RuntimeData.h"
+#include "data/RuntimeData.h"
 #include "utils/Exceptions.h"
 
 #include <QAction>

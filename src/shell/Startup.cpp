@@ -5,13 +5,12 @@
 #include "data/DataConnector.h"
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
-#include "dispense/DispenseModule.h"
 #include "forms/MessageBoxes.h"
 #include "inventory/TaxTables.h"
 #include "platform/AppFolders.h"
 #include "platform/Dialogs.h"
 #include "shell/MainWindow.h"
-#include "shell/RuntimeData.h"
+#include "data/RuntimeData.h"
 #include "utils/Exceptions.h"
 
 #include <QApplication>
@@ -93,10 +92,6 @@ int RunApplication(int argc, char *argv[])
             runtime->SetMetaData(metaData.get());
             main = std::make_unique<TdmMain>(runtime.get(), metaData.get());
             if (ConnectToSQLite(*main, *runtime)) {
-                TfrmMainLite::RegisterModule(TDispenseModule::ModuleId, [](TfrmMainLite *owner) {
-                    return std::make_unique<TDispenseModule>(owner,
-                                                             TdmMain::Instance()->DataConnector());
-                });
                 window = new TfrmMainLite(runtime.get());
                 taxTables = std::make_unique<TdmTaxTables>(main->DataConnector());
                 themes = std::make_unique<TdmThemeManager>();

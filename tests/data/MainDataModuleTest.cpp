@@ -9,7 +9,7 @@
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
 #include "platform/Dialogs.h"
-#include "shell/RuntimeData.h"
+#include "data/RuntimeData.h"
 #include "utils/CheckDigits.h"
 #include "utils/Exceptions.h"
 

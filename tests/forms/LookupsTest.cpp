@@ -10,7 +10,7 @@
 #include "forms/Lookups.h"
 #include "forms/PickerForms.h"
 #include "platform/Dialogs.h"
-#include "shell/RuntimeData.h"
+#include "data/RuntimeData.h"
 #include "utils/Exceptions.h"
 
 #include <QLineEdit>

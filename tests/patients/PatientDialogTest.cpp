@@ -10,7 +10,7 @@
 #include "patients/PatientDialog.h"
 #include "patients/Patients.h"
 #include "platform/Dialogs.h"
-#include "shell/RuntimeData.h"
+#include "data/RuntimeData.h"
 
 #include <QCheckBox>
 #include <QLabel>

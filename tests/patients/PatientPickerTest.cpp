@@ -14,7 +14,7 @@
 #include "patients/Patients.h"
 #include "platform/Dialogs.h"
 #include "shell/MainWindow.h"
-#include "shell/RuntimeData.h"
+#include "data/RuntimeData.h"
 
 #include <QAction>
 #include <QHeaderView>

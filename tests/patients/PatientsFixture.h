@@ -8,7 +8,7 @@
 #include "data/MetaData.h"
 #include "patients/Patients.h"
 #include "platform/Dialogs.h"
-#include "shell/RuntimeData.h"
+#include "data/RuntimeData.h"
 
 #include <gtest/gtest.h>
 

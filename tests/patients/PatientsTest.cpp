@@ -6,7 +6,7 @@
 #include "data/MetaData.h"
 #include "patients/Patients.h"
 #include "platform/Dialogs.h"
-#include "shell/RuntimeData.h"
+#include "data/RuntimeData.h"
 #include "utils/Exceptions.h"
 
 #include <gtest/gtest.h>

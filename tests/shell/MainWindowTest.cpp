@@ -5,7 +5,7 @@
 #include "platform/Dialogs.h"
 #include "shell/MainWindow.h"
 #include "shell/ModuleClass.h"
-#include "shell/RuntimeData.h"
+#include "data/RuntimeData.h"
 
 #include <QAction>
 #include <QDialog>

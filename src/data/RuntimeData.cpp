@@ -1,4 +1,4 @@
-#include "shell/RuntimeData.h"
+#include "data/RuntimeData.h"
 
 #include "data/MetaData.h"
 #include "platform/AppFolders.h"

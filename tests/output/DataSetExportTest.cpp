@@ -3,7 +3,7 @@
 #include "common/TestDatabase.h"
 
 #include "data/Connection.h"
-#include "data/DataExport.h"
+#include "output/DataSetExport.h"
 #include "data/DbErrors.h"
 #include "data/Query.h"
 
