@@ -5,6 +5,7 @@
 #include "data/DbErrors.h"
 #include "data/MacroQuery.h"
 #include "data/Query.h"
+#include "data/Transaction.h"
 
 #include <sqlite3.h>
 
@@ -105,7 +106,7 @@ std::vector<Scenario> makeScenarios(SqliteConnection &connection)
     scenarios.push_back(
         {QStringLiteral("apply"), 7,
          [connector, &connection] {
-             connection.startTransaction();
+             TUnitOfWork outer(connection); // rolled back: the database is left as it was
              TZQuery query(&connection);
              query.SetSQL(QStringLiteral("select * from TEXTLISTS where 0 = 1"));
              TZUpdateSQL update;
@@ -125,11 +126,10 @@ std::vector<Scenario> makeScenarios(SqliteConnection &connection)
                  query.Post();
              }
              connector->DBApplyUpdates(QList<TDataSet *>{&query});
-             connection.rollbackTransaction();
          },
          [db, &connection] {
-             connection.startTransaction();
-             connection.startTransaction();
+             TUnitOfWork outer(connection);
+             TUnitOfWork inner(connection);
              sqlite3_stmt *stmt = nullptr;
              sqlite3_prepare_v2(db,
                                 "insert into TextLists (LISTTYPE, DETAILS, IDENTIFIER) "
@@ -149,8 +149,7 @@ std::vector<Scenario> makeScenarios(SqliteConnection &connection)
                  sqlite3_reset(stmt);
              }
              sqlite3_finalize(stmt);
-             connection.commitTransaction();
-             connection.rollbackTransaction();
+             inner.Commit();
          }});
 
     scenarios.push_back({QStringLiteral("search"), 21,

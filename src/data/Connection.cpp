@@ -1,6 +1,7 @@
 #include "data/Connection.h"
 
 #include "data/DbErrors.h"
+#include "platform/Dialogs.h"
 
 #include <QFileInfo>
 
@@ -16,7 +17,16 @@ constexpr std::size_t kMaxCachedStatements = 128;
 
 } // namespace
 
-SqliteConnection::SqliteConnection() = default;
+int SqliteConnection::s_openWrites = 0;
+
+SqliteConnection::SqliteConnection()
+{
+    static const bool guarded = [] {
+        dialogs::setWriteOpenCheck([] { return s_openWrites > 0; });
+        return true;
+    }();
+    Q_UNUSED(guarded);
+}
 
 SqliteConnection::~SqliteConnection()
 {
@@ -65,6 +75,8 @@ void SqliteConnection::close()
     m_batches.clear();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+    if (m_level > 0)
+        --s_openWrites;
     m_level = 0;
 }
 
@@ -166,6 +178,7 @@ void SqliteConnection::startTransaction()
     if (m_level == 0) {
         prepareToWrite();
         exec(QStringLiteral("BEGIN IMMEDIATE"));
+        ++s_openWrites;
     } else {
         exec(QStringLiteral("SAVEPOINT level%1").arg(m_level));
     }
@@ -176,12 +189,15 @@ void SqliteConnection::commitTransaction()
 {
     if (m_level == 0)
         throw EZDatabaseError(QStringLiteral("Commit without an active transaction"));
-    if (m_level == 1) {
-        exec(QStringLiteral("COMMIT"));
-    } else {
+    if (m_level > 1) {
         exec(QStringLiteral("RELEASE level%1").arg(m_level - 1));
+        --m_level;
+        return;
     }
-    --m_level;
+    exec(QStringLiteral("COMMIT"));
+    m_level = 0;
+    if (--s_openWrites == 0)
+        dialogs::WriteEnded();
 }
 
 void SqliteConnection::rollbackTransaction()
@@ -189,14 +205,19 @@ void SqliteConnection::rollbackTransaction()
     if (m_level == 0)
         throw EZDatabaseError(QStringLiteral("Rollback without an active transaction"));
     --m_level;
+    const bool outermost = m_level == 0;
+    if (outermost)
+        --s_openWrites;
     // SQLite ends the whole transaction by itself after some errors; there is then nothing
     // left to undo at any level.
-    if (sqlite3_get_autocommit(m_db))
-        return;
-    if (m_level == 0)
-        exec(QStringLiteral("ROLLBACK"));
-    else
-        exec(QStringLiteral("ROLLBACK TO level%1; RELEASE level%1").arg(m_level));
+    if (!sqlite3_get_autocommit(m_db)) {
+        if (outermost)
+            exec(QStringLiteral("ROLLBACK"));
+        else
+            exec(QStringLiteral("ROLLBACK TO level%1; RELEASE level%1").arg(m_level));
+    }
+    if (outermost && s_openWrites == 0)
+        dialogs::WriteEnded();
 }
 
 std::int64_t SqliteConnection::lastInsertRowId() const

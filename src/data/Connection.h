@@ -84,6 +84,8 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_path;
     int m_level = 0;
+    // Connections of this program with a write transaction open.
+    static int s_openWrites;
     std::vector<PendingCursor *> m_cursors;
     // Free prepared statements by text; a statement in use is not in the cache.
     QMultiHash<QByteArray, sqlite3_stmt *> m_cache;

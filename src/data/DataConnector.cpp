@@ -4,6 +4,7 @@
 #include "data/DataSource.h"
 #include "data/DbErrors.h"
 #include "data/MacroQuery.h"
+#include "data/Transaction.h"
 
 #include <cstring>
 
@@ -318,18 +319,15 @@ SqliteConnection &TZeosLibDataConnector::connection()
 
 void TZeosLibDataConnector::applyInTransaction(const QList<TDataSet *> &dataSets, bool withEvents)
 {
-    StartTransaction();
-    try {
+    {
+        TUnitOfWork work(*this);
         for (TDataSet *dataSet : dataSets) {
             if (withEvents)
                 DSApplyUpdates(dataSet);
             else if (dataSet->Active())
                 dataSet->ApplyUpdates();
         }
-        CommitTransaction();
-    } catch (...) {
-        RollbackTransaction();
-        throw;
+        work.Commit();
     }
     for (TDataSet *dataSet : dataSets)
         if (dataSet->Active())
@@ -685,17 +683,13 @@ bool TZeosLibDataConnector::ExecuteDBScript(const QString &script, SqliteConnect
         }
         text = converted;
     }
-    if (wrapInTransaction)
-        target.startTransaction();
-    try {
+    if (!wrapInTransaction) {
         target.exec(text);
-        if (wrapInTransaction)
-            target.commitTransaction();
-    } catch (...) {
-        if (wrapInTransaction)
-            target.rollbackTransaction();
-        throw;
+        return true;
     }
+    TUnitOfWork work(target);
+    target.exec(text);
+    work.Commit();
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "data/RuntimeData.h"
 #include "utils/CheckDigits.h"
 #include "utils/TextUtils.h"
+#include "data/Transaction.h"
 
 #include <QFileInfo>
 
@@ -113,19 +114,10 @@ void TdmMain::loadClientLogo(const QString &fileName)
 
 int TdmMain::GetNewPrimaryKey(const QString &generatorName)
 {
-    const bool wasActive = m_dataConnector->IsTransactionActive();
-    if (!wasActive)
-        m_dataConnector->StartTransaction();
-    int result;
-    try {
-        result = GetPrimaryKey(generatorName, 1);
-        if (!wasActive)
-            m_dataConnector->CommitTransaction();
-    } catch (...) {
-        if (!wasActive)
-            m_dataConnector->RollbackTransaction();
-        throw;
-    }
+    // Inside the caller's saving transaction when there is one, else in one of its own.
+    TUnitOfWork work(*m_dataConnector);
+    const int result = GetPrimaryKey(generatorName, 1);
+    work.Commit();
     m_lastPrimaryKey = result;
     return result;
 }
@@ -145,17 +137,12 @@ int TdmMain::GetPrimaryKey(const QString &generatorName, int increment)
 int TdmMain::GetSelfGeneratedKey(const QString &keyField, int increment)
 {
     if (increment > 0) {
-        m_dataConnector->StartTransaction();
-        try {
-            auto update = m_dataConnector->CreateNewQuery(
-                QStringLiteral("update Generators set KEY_VALUE = KEY_VALUE + ") +
-                QString::number(increment) + QStringLiteral(" where KEY_ID = ") + quoted(keyField));
-            update->ExecSQL();
-            m_dataConnector->CommitTransaction();
-        } catch (...) {
-            m_dataConnector->RollbackTransaction();
-            throw;
-        }
+        TUnitOfWork work(*m_dataConnector);
+        auto update = m_dataConnector->CreateNewQuery(
+            QStringLiteral("update Generators set KEY_VALUE = KEY_VALUE + ") +
+            QString::number(increment) + QStringLiteral(" where KEY_ID = ") + quoted(keyField));
+        update->ExecSQL();
+        work.Commit();
     }
     m_qryUtility->Close();
     m_qryUtility->SetSQL(QStringLiteral("select KEY_VALUE from Generators where KEY_ID = ") +

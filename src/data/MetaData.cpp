@@ -5,6 +5,7 @@
 #include "data/MainDataModule.h"
 #include "platform/Dialogs.h"
 #include "utils/Exceptions.h"
+#include "data/Transaction.h"
 
 namespace corvane {
 
@@ -149,14 +150,9 @@ bool TdmMetaData::SetMetaValue(int metaID, const QString &metaValue)
                        "ON CONFLICT (META_ID) DO UPDATE SET META_VALUE = excluded.META_VALUE"));
     query->ParamByName(QStringLiteral("METAID")).SetValue(metaID);
     query->ParamByName(QStringLiteral("METAVALUE")).SetValue(metaValue);
-    m_connector->StartTransaction();
-    try {
-        query->ExecSQL();
-        m_connector->CommitTransaction();
-    } catch (...) {
-        m_connector->RollbackTransaction();
-        throw;
-    }
+    TUnitOfWork work(*m_connector);
+    query->ExecSQL();
+    work.Commit();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "data/MainDataModule.h"
 #include "platform/Dialogs.h"
 #include "utils/Exceptions.h"
+#include "data/Transaction.h"
 
 namespace corvane {
 
@@ -310,12 +311,11 @@ bool TdmPatients::DeleteBrowsedPatient()
 {
     THVDataConnector *connector = DataConnector();
     qryPatientsBrowse.Delete();
-    connector->StartTransaction();
     try {
+        TUnitOfWork work(*connector);
         qryPatientsBrowse.ApplyUpdates();
-        connector->CommitTransaction();
+        work.Commit();
     } catch (const std::exception &error) {
-        connector->RollbackTransaction();
         qryPatientsBrowse.CancelUpdates();
         if (connector->IsNativeDBErrorCode(error, kConstraintError)) {
             dialogs::Error(

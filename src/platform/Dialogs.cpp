@@ -1,7 +1,13 @@
 #include "platform/Dialogs.h"
 
+#include "utils/Exceptions.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <deque>
 #include <functional>
+#include <vector>
 
 namespace corvane::dialogs {
 
@@ -18,6 +24,15 @@ struct State
     };
     std::deque<Input> inputs;
     QStringList shown;
+    bool (*writeOpen)() = nullptr;
+    // Messages told while a write was open, shown once it has ended.
+    struct Deferred
+    {
+        Kind kind;
+        QString title;
+        QString text;
+    };
+    std::vector<Deferred> deferred;
 };
 
 State &state()
@@ -26,14 +41,38 @@ State &state()
     return instance;
 }
 
+bool writeOpen()
+{
+    const State &s = state();
+    return s.writeOpen && s.writeOpen();
+}
+
+// A modal box while a write transaction is open would hold the database locked against every
+// other workstation for as long as the user thinks. A question there is a programming fault,
+// refused loudly; a message is kept and shown once the write has ended.
+void checkNoWriteOpen(const QString &text)
+{
+    if (writeOpen())
+        throw Exception(QStringLiteral("A question was to be asked while a database write was "
+                                       "open: %1")
+                            .arg(text));
+}
+
 Button ask(Kind kind, const QString &title, const QString &text, int buttons, Button defaultButton)
 {
+    const bool message = buttons == Ok;
+    if (!message)
+        checkNoWriteOpen(text);
     State &s = state();
     s.shown << text;
     if (!s.answers.empty()) {
         const Button answer = s.answers.front();
         s.answers.pop_front();
         return answer;
+    }
+    if (message && writeOpen()) {
+        s.deferred.push_back({kind, title, text});
+        return Ok;
     }
     if (s.backend)
         return s.backend->show(kind, title, text, buttons, defaultButton);
@@ -46,6 +85,34 @@ Button ask(Kind kind, const QString &title, const QString &text, int buttons, Bu
 void setBackend(Backend *backend)
 {
     state().backend = backend;
+}
+
+void setWriteOpenCheck(bool (*check)())
+{
+    state().writeOpen = check;
+}
+
+void WriteEnded()
+{
+    State &s = state();
+    if (s.deferred.empty())
+        return;
+    const auto show = [] {
+        State &s = state();
+        if (writeOpen())
+            return; // a new write began first; it tells them when it ends
+        std::vector<State::Deferred> messages;
+        messages.swap(s.deferred);
+        if (!s.backend)
+            return;
+        for (const State::Deferred &m : messages)
+            s.backend->show(m.kind, m.title, m.text, Ok, Ok);
+    };
+    // The write may end while an exception unwinds: show them from the event loop.
+    if (QCoreApplication::instance())
+        QTimer::singleShot(0, QCoreApplication::instance(), show);
+    else
+        show();
 }
 
 bool Confirm(const QString &text, const QString &title)
@@ -84,6 +151,7 @@ namespace {
 std::optional<QString> answer(const QString &shown,
                               const std::function<std::optional<QString>(Backend &)> &ask)
 {
+    checkNoWriteOpen(shown);
     State &s = state();
     s.shown << shown;
     if (!s.inputs.empty()) {
@@ -141,6 +209,7 @@ void ResetForTesting()
     s.answers.clear();
     s.inputs.clear();
     s.shown.clear();
+    s.deferred.clear();
 }
 
 } // namespace corvane::dialogs

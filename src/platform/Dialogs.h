@@ -32,6 +32,10 @@ public:
 
 // Installs the backend (not owned); null removes it.
 void setBackend(Backend *backend);
+// Tells whether a database write is open. While it is, a question throws (a programming fault)
+// and a message waits until WriteEnded, which the database calls when its last write ends.
+void setWriteOpenCheck(bool (*check)());
+void WriteEnded();
 
 // Yes/No question; true for Yes.
 bool Confirm(const QString &text, const QString &title = {});

@@ -10,9 +10,12 @@
 #include "data/DbErrors.h"
 #include "data/MacroQuery.h"
 #include "data/Query.h"
+#include "data/Transaction.h"
 #include "platform/Dialogs.h"
 
 #include <QFile>
+
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +127,79 @@ TEST_F(DataLayerTest, InnerRollbackUndoesOnlyTheInnerLevel)
     connector.RollbackTransaction();
     EXPECT_EQ(scalar(QStringLiteral("SELECT FAX FROM Stores")), QStringLiteral("07 3283 4411"));
     EXPECT_THROW(connector.CommitTransaction(), EZDatabaseError);
+}
+
+TEST_F(DataLayerTest, UnitOfWorkRollsBackUnlessCommitted)
+{
+    const QString fax = QStringLiteral("SELECT FAX FROM Stores");
+    try {
+        TUnitOfWork work(connector);
+        connection.exec(QStringLiteral("UPDATE Stores SET FAX = 'LOST'"));
+        throw std::runtime_error("failed half way");
+    } catch (const std::runtime_error &) {
+    }
+    EXPECT_FALSE(connection.isTransactionActive());
+    EXPECT_EQ(scalar(fax), QStringLiteral("07 3283 4411"));
+
+    // An inner unit that fails takes only its own work with it.
+    {
+        TUnitOfWork outer(connection);
+        connection.exec(QStringLiteral("UPDATE Stores SET PHONE1 = 'KEPT'"));
+        {
+            TUnitOfWork inner(connector);
+            connection.exec(QStringLiteral("UPDATE Stores SET FAX = 'LOST'"));
+        }
+        EXPECT_TRUE(connection.isTransactionActive());
+        outer.Commit();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT PHONE1 || '|' || FAX FROM Stores")),
+              QStringLiteral("KEPT|07 3283 4411"));
+}
+
+// Nothing modal may wait for the user while the database is locked for writing: a question
+// there is refused as a programming fault, a message is told once the write has ended.
+TEST_F(DataLayerTest, NoModalBoxWhileAWriteIsOpen)
+{
+    struct RecordingBackend : dialogs::Backend
+    {
+        QStringList shown;
+        SqliteConnection *connection = nullptr;
+        dialogs::Button show(dialogs::Kind, const QString &, const QString &text, int,
+                             dialogs::Button) override
+        {
+            shown << text + (connection->isTransactionActive() ? QStringLiteral(" (locked)")
+                                                               : QString());
+            return dialogs::Ok;
+        }
+        std::optional<QString> input(const QString &, const QString &, const QString &) override
+        {
+            return std::nullopt;
+        }
+        std::optional<QString> fileName(bool, const QString &, const QString &,
+                                        const QString &) override
+        {
+            return std::nullopt;
+        }
+    } backend;
+    backend.connection = &connection;
+    dialogs::setBackend(&backend);
+    {
+        TUnitOfWork work(connector);
+        EXPECT_THROW(dialogs::Confirm(QStringLiteral("Save?")), Exception);
+        EXPECT_THROW(dialogs::InputBox(QStringLiteral("Name"), QStringLiteral("Name:")),
+                     Exception);
+        dialogs::Error(QStringLiteral("Duplicate left out"));
+        EXPECT_TRUE(backend.shown.isEmpty());
+        {
+            TUnitOfWork inner(connector);
+            inner.Commit();
+        }
+        EXPECT_TRUE(backend.shown.isEmpty());
+        work.Commit();
+    }
+    dialogs::setBackend(nullptr);
+    EXPECT_EQ(backend.shown, QStringList{QStringLiteral("Duplicate left out")});
+    EXPECT_TRUE(dialogs::Confirm(QStringLiteral("Anything else?")) == false);
 }
 
 TEST_F(DataLayerTest, SecondProgramWaitsForTheLockThenReportsIt)
