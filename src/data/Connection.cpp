@@ -89,7 +89,7 @@ void SqliteConnection::raiseError(int rc, const QString &context) const
     throw EZSQLException(message, rc & 0xff, rc);
 }
 
-const std::vector<QByteArray> &SqliteConnection::splitStatements(const QByteArray &sql)
+std::vector<QByteArray> SqliteConnection::splitStatements(const QByteArray &sql)
 {
     auto found = m_batches.constFind(sql);
     if (found != m_batches.constEnd())

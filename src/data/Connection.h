@@ -69,8 +69,9 @@ public:
     void releaseStatement(sqlite3_stmt *stmt);
 
     // The statements of a text that may hold several, separated by ";" (a ";" inside quotes
-    // or a trigger body does not split). Empty pieces and comments are left out.
-    const std::vector<QByteArray> &splitStatements(const QByteArray &sql);
+    // or a trigger body does not split). Empty pieces and comments are left out. A copy: running
+    // the pieces splits further texts, and the cache may move or drop its entries meanwhile.
+    std::vector<QByteArray> splitStatements(const QByteArray &sql);
 
     // Lets go of every pending cursor; called before anything is written.
     void prepareToWrite();

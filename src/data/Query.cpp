@@ -498,7 +498,7 @@ void TZQuery::InternalOpen()
     BeforeExecute();
     takeMasterValues();
     const QString sql = ExecutableSQL();
-    const std::vector<QByteArray> &pieces = connection.splitStatements(sql.toUtf8());
+    const std::vector<QByteArray> pieces = connection.splitStatements(sql.toUtf8());
     if (pieces.empty())
         throw EZDatabaseError(QStringLiteral("%1: no statement to open")
                                   .arg(Name.isEmpty() ? QStringLiteral("Query") : Name));

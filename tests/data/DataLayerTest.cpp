@@ -385,6 +385,24 @@ TEST_F(DataLayerTest, FailedApplyRollsBackAndKeepsTheChangesPending)
     EXPECT_EQ(editor.query.RecordCount(), before + 1);
 }
 
+// Opening a batch runs its leading statements first; each of them goes through the statement
+// cache that also holds the batch being opened, and must not pull it from under the open.
+TEST_F(DataLayerTest, LongBatchesOpenWhileTheirPiecesFillTheCache)
+{
+    QString batch;
+    for (int i = 0; i < 600; ++i)
+        batch += QStringLiteral("update Stores set FAX = FAX where 0 = %1;\n").arg(i);
+    batch += QStringLiteral("select STORE_ID, :TAG as TAG from Stores");
+    auto stores = query(batch);
+    stores->ParamByName(QStringLiteral("TAG")).SetValue(QStringLiteral("last"));
+    for (int round = 0; round < 2; ++round) {
+        stores->Close();
+        stores->Open();
+        ASSERT_EQ(stores->RecordCount(), 1);
+        EXPECT_EQ(stores->FieldByName(QStringLiteral("TAG")).AsString(), QStringLiteral("last"));
+    }
+}
+
 TEST_F(DataLayerTest, StatementBatchesBindTheirParametersInEveryStatement)
 {
     // The script insert as the dispensing module writes it: recursive triggers on, the repeat
