@@ -70,7 +70,7 @@ THVBaseForm::THVBaseForm(QWidget *parent)
     m_apply->setObjectName(QStringLiteral("tbxApply"));
     m_save = barButton(QStringLiteral("Save"), 84, bar);
     m_save->setObjectName(QStringLiteral("tbxSave"));
-    m_save->setDefault(true);
+    // Not the default button: Enter saves only in the dialogs that say so.
     m_cancel = barButton(QStringLiteral("Cancel"), 84, bar);
     m_cancel->setObjectName(QStringLiteral("tbxCancel"));
     barLayout->addWidget(m_apply);
@@ -125,8 +125,8 @@ THVAdvancedDBForm::THVAdvancedDBForm(QWidget *parent, THVDataModule *dataModule)
 {
     tbxApply()->setText(QStringLiteral("Apply"));
     connect(tbxApply(), &QPushButton::clicked, this, [this] {
-        if (m_dataModule)
-            m_dataModule->SaveChanges(false);
+        if (m_dataModule && m_dataModule->SaveChanges(false))
+            AfterApply();
     });
     UpdateSaveButtons();
 }

@@ -113,6 +113,9 @@ protected:
     // "Save changes to record before continuing?" (Yes, No, Cancel) when closing with Cancel.
     bool ConfirmSaveOnCancel(bool &canClose, int &modalResult);
     void UpdateSaveButtons();
+    // After Apply has saved and the form stays open: descendants re-read what the database
+    // made of the record.
+    virtual void AfterApply() {}
 
 private:
     THVDataModule *m_dataModule;

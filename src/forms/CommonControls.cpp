@@ -210,6 +210,18 @@ void HideAllPageTabs(QTabWidget *pages)
     pages->setDocumentMode(true);
 }
 
+void SetTabOrder(const QList<QWidget *> &widgets)
+{
+    QWidget *previous = nullptr;
+    for (QWidget *widget : widgets) {
+        if (!widget)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
+}
+
 bool PrintStrings(const QStringList &lines, QPrinter *printer)
 {
     if (lines.isEmpty())

@@ -78,6 +78,9 @@ private:
 // Hides the tab row of a tab widget, leaving its pages to be chosen by code.
 void HideAllPageTabs(QTabWidget *pages);
 
+// Tab walks the widgets in the order given (null entries are skipped).
+void SetTabOrder(const QList<QWidget *> &widgets);
+
 // Prints the lines, one printed line each in the default font, on the given printer or the
 // system's default one. A printer that cannot be written is reported as "Error Printing
 // text."; false then. An empty list prints nothing.

@@ -154,6 +154,8 @@ TDBQNTextMemo::TDBQNTextMemo(QWidget *parent)
     : QPlainTextEdit(parent)
     , m_link(this, [this] { load(); })
 {
+    // A memo holds one text: Tab moves on to the next field, Enter starts a new line.
+    setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (signalsBlocked())
             return;

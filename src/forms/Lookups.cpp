@@ -125,7 +125,7 @@ THVLookupPicker::THVLookupPicker(TDataSet *dataSet, const QString &caption)
 
 THVLookupPicker::~THVLookupPicker() = default;
 
-void THVLookupPicker::withLookupForm(const std::function<void()> &body)
+void THVLookupPicker::withLookupForm(bool autoOpen, const std::function<void()> &body)
 {
     auto *query = dynamic_cast<TZQuery *>(m_sourceDataSet);
     m_sqlBackup = query ? query->SQL() : QString();
@@ -140,6 +140,9 @@ void THVLookupPicker::withLookupForm(const std::function<void()> &body)
         TfrmDBSearchModuleTBX form(QApplication::activeWindow(), m_dataConnector, m_sourceDataSet);
         m_lookupForm = &form;
         m_dataSet = m_sourceDataSet;
+        // Open first: the columns (and so the choice of search column) come with the data.
+        if (autoOpen)
+            m_sourceDataSet->Open();
         form.GridModel()->Reset();
         int firstVisible = -1;
         for (int i = 0; i < m_sourceDataSet->FieldCount() && firstVisible < 0; ++i)
@@ -160,9 +163,7 @@ void THVLookupPicker::withLookupForm(const std::function<void()> &body)
 
 QVariant THVLookupPicker::LookupKey(const QString &keyCol, const QString &displayCol, bool autoOpen)
 {
-    withLookupForm([&] {
-        if (autoOpen)
-            m_sourceDataSet->Open();
+    withLookupForm(autoOpen, [&] {
         RunLookupFormOn(displayCol, keyCol);
         if (IsValidated())
             GetFieldValues(m_fieldValues);
@@ -235,10 +236,7 @@ int THVLookupPicker::LookupIntegerKey(TDataSet *dataSet, const QString &keyCol,
 void THVLookupPicker::ShowMyself(TDataSet *dataSet, const QString &caption, bool autoOpen)
 {
     THVLookupPicker picker(dataSet, caption);
-    picker.withLookupForm([&] {
-        dataSet->SetActive(autoOpen);
-        ExecModal(*picker.m_lookupForm);
-    });
+    picker.withLookupForm(autoOpen, [&] { ExecModal(*picker.m_lookupForm); });
 }
 
 QVariant THVLookupPicker::LookupKey(int)
@@ -252,11 +250,10 @@ QVariant THVLookupPicker::LookupKey(const TLookupDef &def)
     m_dataSet = m_sourceDataSet;
     SetLookupDef(def);
     m_dataSet = nullptr;
-    withLookupForm([&] {
+    withLookupForm(true, [&] {
         m_lookupForm->setWindowTitle(def.Cap);
         if (def.Wide > 0)
             m_lookupForm->resize(def.Wide, m_lookupForm->height());
-        m_sourceDataSet->Open();
         RunLookupForm();
         if (IsValidated())
             GetFieldValues(m_fieldValues);

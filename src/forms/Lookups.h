@@ -121,9 +121,9 @@ public:
     bool ValidateKey(const TLookupDef &def, const QVariant &keyValue) override;
 
 private:
-    // Runs body with the lookup form made; always closes the dataset, puts its statement
-    // back and frees the form.
-    void withLookupForm(const std::function<void()> &body);
+    // Runs body with the lookup form made (over the opened dataset when autoOpen); always
+    // closes the dataset, puts its statement back and frees the form.
+    void withLookupForm(bool autoOpen, const std::function<void()> &body);
 
     THVDataConnector *m_dataConnector;
     TDataSet *m_sourceDataSet;

@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -103,11 +104,17 @@ TfrmPickerModuleTBX::TfrmPickerModuleTBX(QWidget *parent)
     reset->setObjectName(QStringLiteral("tbxSearchReset"));
     reset->setToolTip(QStringLiteral("Click to reset search"));
     reset->setMinimumSize(70, 25);
+    // What the last search found nothing for, or why it failed.
+    m_searchStatus = new QLabel(m_searchBar);
+    m_searchStatus->setObjectName(QStringLiteral("lbSearchStatus"));
     search->addWidget(doSearch);
     search->addWidget(m_searchFields);
     search->addSpacing(10);
     search->addWidget(m_searchEdit, 1);
+    search->addWidget(m_searchStatus);
     search->addWidget(reset);
+    m_searchEdit->installEventFilter(this);
+    m_grid->installEventFilter(this);
 
     m_lookupBar = new QWidget(this);
     m_lookupBar->setObjectName(QStringLiteral("tbarLookupTools"));
@@ -127,6 +134,12 @@ TfrmPickerModuleTBX::TfrmPickerModuleTBX(QWidget *parent)
     layout->addWidget(m_lookupBar);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Enter searches in the search edit and opens the highlighted row in the list; no button
+    // takes it over.
+    for (QPushButton *button : {doSearch, reset, ok, cancel})
+        button->setAutoDefault(false);
+    // Tab leaves the list instead of walking its cells.
+    m_grid->setTabKeyNavigation(false);
 
     // The standard commands; tag 1 keeps a command out of the automatic enabling.
     addAction(QStringLiteral("actPreview"), QStringLiteral("File"), QStringLiteral("Pre&view"), {},
@@ -137,8 +150,9 @@ TfrmPickerModuleTBX::TfrmPickerModuleTBX(QWidget *parent)
     m_toolbar->addSeparator();
     addAction(QStringLiteral("actAdd"), QStringLiteral("Records"), QStringLiteral("&Add"),
               QKeySequence(Qt::ALT | Qt::Key_A), false, 3);
+    // F2 opens the highlighted row (Alt+E belongs to the Edit menu).
     addAction(QStringLiteral("actEdit"), QStringLiteral("Records"), QStringLiteral("&Edit"),
-              QKeySequence(Qt::ALT | Qt::Key_E), false, 4);
+              QKeySequence(Qt::Key_F2), false, 4);
     addAction(QStringLiteral("actDelete"), QStringLiteral("Records"), QStringLiteral("&Delete"),
               QKeySequence(Qt::ALT | Qt::Key_D), false, 5);
     m_toolbar->addSeparator();
@@ -205,8 +219,9 @@ TfrmPickerModuleTBX::TfrmPickerModuleTBX(QWidget *parent)
         QDate date = QDate::currentDate();
         TfrmCalender::ShowMyself(date, QCursor::pos(), 1);
     });
+    // Exit works whatever the list holds: out of the enabling by rows.
     QAction *exit = addAction(QStringLiteral("actExit"), QStringLiteral("File"),
-                              QStringLiteral("E&xit"), QKeySequence(Qt::ALT | Qt::Key_F4), true, 0);
+                              QStringLiteral("E&xit"), QKeySequence(Qt::ALT | Qt::Key_F4), true, 1);
     m_toolbar->removeAction(exit);
     connect(exit, &QAction::triggered, this, [this] {
         // Docked in the main window, Exit ends the program rather than hiding the page.
@@ -371,6 +386,79 @@ void TfrmPickerModuleTBX::SetSearchBarOnTop()
     m_searchEdit->setFocus();
 }
 
+bool TfrmPickerModuleTBX::focusNextPrevChild(bool next)
+{
+    // Tab walks the bars and the list in the order they stand, top to bottom. Done here
+    // rather than through the focus chain, from which a table view can drop out.
+    QList<QWidget *> order;
+    auto addBar = [&order](QWidget *bar) {
+        for (const char *name : {"tbxDoSearch", "cbSearchFields", "SearchEdit", "tbxSearchReset",
+                                 "tbLookupCancel", "tbLookupOk"})
+            if (auto *w = bar->findChild<QWidget *>(QLatin1String(name)))
+                order << w;
+    };
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    for (int i = 0; i < layout->count(); ++i) {
+        QWidget *item = layout->itemAt(i)->widget();
+        if (item == m_grid)
+            order << m_grid;
+        else if (item == m_searchBar || item == m_lookupBar)
+            addBar(item);
+    }
+    order.removeIf([](QWidget *w) {
+        return !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus);
+    });
+    const qsizetype at = order.indexOf(focusWidget());
+    if (at < 0 || order.isEmpty())
+        return QDialog::focusNextPrevChild(next);
+    const qsizetype to = (at + (next ? 1 : order.size() - 1)) % order.size();
+    order.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+bool TfrmPickerModuleTBX::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter in the list runs its default command on the highlighted row; text typed in it
+    // starts a new search with it.
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (DefaultGridAction && ActiveDataSet() && !ActiveDataSet()->IsEmpty())
+                DefaultGridAction();
+            return true;
+        }
+        const QString text = key->text();
+        if (text.size() == 1 && text.at(0).isPrint() && !text.at(0).isSpace() &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+            m_searchEdit->isVisibleTo(this) && m_searchEdit->isEnabled()) {
+            m_searchEdit->setText(text);
+            m_searchEdit->setFocus();
+            m_searchEdit->setCursorPosition(1);
+            return true;
+        }
+    }
+    // The arrow and page keys in the search edit move in the list, which takes the focus.
+    if (watched == m_searchEdit && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        switch (key->key()) {
+        case Qt::Key_Down:
+        case Qt::Key_Up:
+        case Qt::Key_PageDown:
+        case Qt::Key_PageUp:
+            if (m_model->rowCount() > 0) {
+                m_grid->setFocus();
+                QKeyEvent copy(key->type(), key->key(), key->modifiers());
+                QCoreApplication::sendEvent(m_grid, &copy);
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void TfrmPickerModuleTBX::SelectOnly(bool search)
 {
     m_toolbar->setVisible(false);
@@ -488,11 +576,6 @@ void TfrmPickerModuleTBX::SearchReset()
 
 void TfrmPickerModuleTBX::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_grid->hasFocus()) {
-        if (DefaultGridAction && ActiveDataSet() && !ActiveDataSet()->IsEmpty())
-            DefaultGridAction();
-        return;
-    }
     if (event->key() == Qt::Key_Escape && !m_closeOnEscape && m_lookupBar->isHidden()) {
         event->ignore();
         return;
@@ -520,9 +603,9 @@ TfrmDBSearchModuleTBX::TfrmDBSearchModuleTBX(QWidget *parent, THVDataConnector *
     auto *filterOn =
         addAction(QStringLiteral("actFilterOn"), QStringLiteral("Filter"),
                   QStringLiteral("Filter O&n"), QKeySequence(Qt::ALT | Qt::Key_N), false, 1);
-    auto *filterOff =
-        addAction(QStringLiteral("actFilterOff"), QStringLiteral("Filter"),
-                  QStringLiteral("Filter Of&f"), QKeySequence(Qt::ALT | Qt::Key_F), false, 1);
+    // No Alt+F: it opens the File menu.
+    auto *filterOff = addAction(QStringLiteral("actFilterOff"), QStringLiteral("Filter"),
+                                QStringLiteral("Filter Of&f"), {}, false, 1);
     for (QAction *action : {filterSet, filterOn, filterOff})
         m_filtersMenu->addAction(action);
     m_filtersMenu->menuAction()->setVisible(true);
@@ -573,6 +656,8 @@ void TfrmDBSearchModuleTBX::SetupSearchModule(const QString &keyField, const QSt
                                               const QString &searchField,
                                               std::function<void()> defaultAction)
 {
+    // Tags and key look-ups use the key, whatever column the list is searched on.
+    KeyField = keyField;
     FillSearchCombo(searchField.isEmpty() ? keyField : searchField);
     m_search->SearchField = SearchField();
     TDataSet *dataSet = ActiveDataSet();
@@ -611,14 +696,21 @@ void TfrmDBSearchModuleTBX::RunSearch(const QString &text)
             QuerySearch(text, m_search->ColumnFilter, false);
         ListGrid()->setFocus();
         ActiveDataSet()->Open();
+        SearchStatus()->setText(
+            ActiveDataSet()->IsEmpty()
+                ? (text.isEmpty() ? QStringLiteral("The list is empty.")
+                                  : QStringLiteral("Nothing found for \"%1\".").arg(text))
+                : QString());
         const int charWidth = ListGrid()->fontMetrics().averageCharWidth();
         for (int c = 0; c < GridModel()->columnCount(); ++c)
             if (TField *field = GridModel()->FieldOfColumn(c))
                 ListGrid()->setColumnWidth(
                     c, std::clamp(field->EffectiveDisplayWidth(), 6, 24) * charWidth + 16);
     } catch (const std::exception &error) {
-        // A search that fails leaves the list closed; say why on the status line of the bar.
-        SearchEdit()->setToolTip(QString::fromLocal8Bit(error.what()));
+        // A search that fails leaves the list closed; say why on the search bar.
+        const auto *own = dynamic_cast<const Exception *>(&error);
+        SearchStatus()->setText(QStringLiteral("The search failed: ") +
+                                (own ? own->message() : QString::fromLocal8Bit(error.what())));
     }
 }
 

@@ -10,6 +10,7 @@
 
 class QAction;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
@@ -47,6 +48,8 @@ public:
     TDBGridModel *GridModel() const { return m_model; }
     QLineEdit *SearchEdit() const { return m_searchEdit; }
     QComboBox *cbSearchFields() const { return m_searchFields; }
+    // The search bar's note of an empty or failed search.
+    QLabel *SearchStatus() const { return m_searchStatus; }
     QToolBar *TBToolbar1() const { return m_toolbar; }
     QWidget *tbarLookupTools() const { return m_lookupBar; }
     TControlAccessList &ControlAccessList() { return *m_controlAccessList; }
@@ -90,6 +93,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     QAction *addAction(const QString &name, const QString &category, const QString &caption,
                        const QKeySequence &shortcut, bool enabled, int tag);
     // The search the search bar runs; the search form fills it in.
@@ -115,6 +120,7 @@ private:
     QWidget *m_lookupBar;
     QComboBox *m_searchFields;
     QLineEdit *m_searchEdit;
+    QLabel *m_searchStatus;
     std::unique_ptr<TControlAccessList> m_controlAccessList;
     QString m_searchField;
     QStringList m_tags;

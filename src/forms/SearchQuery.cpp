@@ -32,7 +32,131 @@ void copyParams(TParams &into, const TParams &from)
     }
 }
 
+// The clause keywords of the outer statement: their positions, outside parentheses,
+// quotes and comments, so that a sub-select's clauses are never taken for the statement's.
+struct TopLevelClauses
+{
+    qsizetype where = -1;
+    qsizetype firstAfterWhere = -1; // GROUP BY, HAVING, WINDOW, ORDER BY, LIMIT or a compound
+    qsizetype orderBy = -1;
+    qsizetype afterOrderBy = -1; // LIMIT or a compound after ORDER BY
+};
+
+TopLevelClauses findClauses(const QString &sql)
+{
+    TopLevelClauses found;
+    int depth = 0;
+    const qsizetype n = sql.size();
+    auto wordAt = [&](qsizetype i, QLatin1String word) {
+        if (i + word.size() > n || QStringView(sql).mid(i, word.size()).compare(word, Qt::CaseInsensitive) != 0)
+            return false;
+        const qsizetype end = i + word.size();
+        return end == n || !(sql.at(end).isLetterOrNumber() || sql.at(end) == QLatin1Char('_'));
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') ||
+            c == QLatin1Char('[')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            qsizetype j = i + 1;
+            while (j < n && sql.at(j) != close)
+                ++j;
+            i = j; // a doubled quote simply starts the next quoted run
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
+            i = end < 0 ? n : end;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 1;
+            continue;
+        }
+        if (c == QLatin1Char('(')) {
+            ++depth;
+            continue;
+        }
+        if (c == QLatin1Char(')')) {
+            --depth;
+            continue;
+        }
+        if (depth != 0 || !c.isLetter() ||
+            (i > 0 && (sql.at(i - 1).isLetterOrNumber() || sql.at(i - 1) == QLatin1Char('_'))))
+            continue;
+        if (wordAt(i, QLatin1String("WHERE")) && found.where < 0 && found.orderBy < 0) {
+            found.where = i;
+        } else if (wordAt(i, QLatin1String("ORDER")) && found.orderBy < 0) {
+            found.orderBy = i;
+            if (found.firstAfterWhere < 0)
+                found.firstAfterWhere = i;
+        } else {
+            for (const char *word : {"GROUP", "HAVING", "WINDOW", "LIMIT", "UNION", "EXCEPT",
+                                     "INTERSECT"}) {
+                if (!wordAt(i, QLatin1String(word)))
+                    continue;
+                if (found.firstAfterWhere < 0)
+                    found.firstAfterWhere = i;
+                if (found.orderBy >= 0 && found.afterOrderBy < 0)
+                    found.afterOrderBy = i;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// Typed text taken literally by LIKE ... ESCAPE '\'.
+QString likeLiteral(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return escaped;
+}
+
+const char *const kEscape = " ESCAPE '\\'";
+
 } // namespace
+
+QString TSearchQuery::JoinCondition(const QString &sql, const QString &condition)
+{
+    const TopLevelClauses clauses = findClauses(sql);
+    if (clauses.where >= 0) {
+        const qsizetype from = clauses.where + 5;
+        const qsizetype to = clauses.firstAfterWhere > clauses.where ? clauses.firstAfterWhere
+                                                                     : sql.size();
+        return sql.left(clauses.where) + QStringLiteral("where ") + condition +
+               QStringLiteral(" and (") + sql.mid(from, to - from).trimmed() + QLatin1Char(')') +
+               (to < sql.size() ? QLatin1Char(' ') + sql.mid(to) : QString());
+    }
+    if (clauses.firstAfterWhere >= 0)
+        return sql.left(clauses.firstAfterWhere) + QStringLiteral("where ") + condition +
+               QLatin1Char('\n') + sql.mid(clauses.firstAfterWhere);
+    return sql + QStringLiteral("\nwhere ") + condition;
+}
+
+void TSearchQuery::SplitOrderBy(const QString &sql, QString &statement, QString &ordering,
+                                QString &tail)
+{
+    const TopLevelClauses clauses = findClauses(sql);
+    statement = sql;
+    ordering.clear();
+    tail.clear();
+    if (clauses.orderBy < 0)
+        return;
+    const qsizetype end = clauses.afterOrderBy >= 0 ? clauses.afterOrderBy : sql.size();
+    static const QRegularExpression orderBy(QStringLiteral("^ORDER\\s+BY\\s+"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    ordering = sql.mid(clauses.orderBy, end - clauses.orderBy).trimmed().remove(orderBy);
+    statement = sql.left(clauses.orderBy).trimmed();
+    tail = sql.mid(end).trimmed();
+}
 
 TSearchQuery::TSearchQuery(THVDataConnector *connector, TDataSet *dataSet)
     : m_connector(connector)
@@ -113,7 +237,11 @@ QString TSearchQuery::BuildSearchCondition(const QString &value) const
             literal = Quoted(value.toUpper());
             op = QStringLiteral(" starting with ");
         } else {
-            literal = Quoted(value + (QryWildCard.isEmpty() ? QStringLiteral("%") : QryWildCard));
+            // Typed text is literal and compared in upper case: SQLite's own case folding
+            // knows only ASCII letters, so the text is folded here.
+            literal = Quoted(likeLiteral(value.toUpper()) +
+                             (QryWildCard.isEmpty() ? QStringLiteral("%") : QryWildCard)) +
+                      QLatin1String(kEscape);
             op = QStringLiteral(" like ");
         }
         if (MixedCase)
@@ -133,17 +261,23 @@ QString TSearchQuery::BuildSearchCondition(const QString &value) const
 
 QString TSearchQuery::BuildOrderByClause(const QString &condition) const
 {
+    // Without a fixed ordering of its own the form keeps the one its statement came with.
+    QString fixed = OrderByText;
+    if (fixed.isEmpty()) {
+        QString statement, tail;
+        SplitOrderBy(m_baseSQL, statement, fixed, tail);
+    }
     QString order;
     if (condition.contains(QLatin1Char('=')) || condition.contains(QLatin1String("starting")) ||
-        OrderByText.isEmpty()) {
+        fixed.isEmpty()) {
         const TField *exact = m_dataSet->FindField(SearchField);
         const QString column = exact && !exact->Origin.isEmpty() ? exact->Origin : SearchField;
-        if (!SearchField.isEmpty() && !OrderByText.isEmpty())
-            order = column + QLatin1Char(',') + OrderByText;
+        if (!SearchField.isEmpty() && !fixed.isEmpty())
+            order = column + QLatin1Char(',') + fixed;
         else if (!SearchField.isEmpty())
             order = column;
     } else {
-        order = OrderByText;
+        order = fixed;
     }
     return order.isEmpty() ? QString() : QStringLiteral("ORDER BY ") + order;
 }
@@ -156,7 +290,9 @@ void TSearchQuery::QuerySearch(const QString &searchValue, const QString &filter
         copyParams(m_macros, *macros);
     m_dataSet->Close();
 
-    QString sql = m_baseSQL;
+    // The statement's own ORDER BY gives way to the search's; a LIMIT stays last.
+    QString sql, baseOrder, tail;
+    SplitOrderBy(m_baseSQL, sql, baseOrder, tail);
     QString condition;
     if (!searchValue.isEmpty() || !filterValue.isEmpty()) {
         QString filter;
@@ -170,16 +306,12 @@ void TSearchQuery::QuerySearch(const QString &searchValue, const QString &filter
         } else {
             filter = filterValue + QLatin1Char(' ');
         }
-        if (!filter.trimmed().isEmpty()) {
-            filter = QStringLiteral("where ") + filter;
-            const qsizetype at = sql.toUpper().lastIndexOf(QLatin1String("WHERE"));
-            if (at >= 0)
-                sql = sql.left(at) + filter + QStringLiteral(" and ") + sql.mid(at + 5);
-            else
-                sql += QLatin1Char('\n') + filter;
-        }
+        if (!filter.trimmed().isEmpty())
+            sql = JoinCondition(sql, filter.trimmed());
     }
     sql += QLatin1Char('\n') + BuildOrderByClause(condition);
+    if (!tail.isEmpty())
+        sql += QLatin1Char('\n') + tail;
 
     if (m_isMacro)
         static_cast<TZMacroQuery *>(m_dataSet)->SetSQL(sql);
@@ -197,8 +329,9 @@ void TSearchQuery::FullNameSearch(const QString &searchValue)
     const QStringList pieces = searchValue.split(QRegularExpression(QStringLiteral("[ ,]")));
     const QString surname = pieces.first();
     const QString firstName = pieces.last();
-    const QString condition = QStringLiteral("upper(Firstname) like upper(") +
-                              Quoted(firstName + QLatin1Char('%')) + QLatin1Char(')');
+    const QString condition = QStringLiteral("upper(Firstname) like ") +
+                              Quoted(likeLiteral(firstName.toUpper()) + QLatin1Char('%')) +
+                              QLatin1String(kEscape);
     QuerySearch(surname,
                 ColumnFilter.isEmpty() ? condition
                                        : ColumnFilter + QStringLiteral(" and ") + condition,
@@ -207,9 +340,13 @@ void TSearchQuery::FullNameSearch(const QString &searchValue)
 
 QString TSearchQuery::ColumnFilterCondition(const TField &field) const
 {
-    if (isTextType(field.DataType))
+    if (isTextType(field.DataType)) {
+        // An empty cell stands for both an empty text and no value at all.
+        if (field.AsString().isEmpty())
+            return QStringLiteral("(%1 = '' OR %1 IS NULL) ").arg(field.FieldName);
         return field.FieldName + QStringLiteral(" = ") + Quoted(field.AsString()) +
                QLatin1Char(' ');
+    }
     if (field.IsNull())
         return field.FieldName + QStringLiteral(" is null ");
     QString literal;

@@ -13,7 +13,9 @@ class THVDataConnector;
 
 // What turns a typed search into SQL for a browse form: the dataset's statement as first
 // attached is the base, and every search rebuilds it with a WHERE condition joined in front of
-// any existing one and an ORDER BY line, keeping the dataset's parameter and macro values.
+// any existing one and an ORDER BY in place of its own, keeping the dataset's parameter and
+// macro values. Typed text is matched literally ("%" and "_" are no wildcards) and in upper
+// case.
 //
 // Values typed by the user never change the statement's shape: text is quoted with embedded
 // quotes doubled; a number, date or flag is written only as a valid literal of the field's
@@ -52,6 +54,14 @@ public:
     // A value as an SQL literal of a field's type, or an empty string when it is not one.
     static QString Literal(const TField &field, const QString &value);
     static QString Quoted(const QString &text);
+    // The statement with a condition joined to the WHERE of the outer statement (the existing
+    // condition kept whole in parentheses), or given a WHERE of its own before its GROUP BY,
+    // ORDER BY or LIMIT.
+    static QString JoinCondition(const QString &sql, const QString &condition);
+    // The statement without its outer ORDER BY, the ordering itself (without the keywords) and
+    // what followed it (a LIMIT).
+    static void SplitOrderBy(const QString &sql, QString &statement, QString &ordering,
+                             QString &tail);
 
 private:
     const TField *searchFieldDef() const;

@@ -3,6 +3,7 @@
 #include "data/DataSource.h"
 #include "data/LookupTools.h"
 #include "data/Query.h"
+#include "forms/CommonControls.h"
 #include "forms/DBControls.h"
 #include "patients/AddressUnit.h"
 
@@ -26,7 +27,7 @@ TframeAddress::TframeAddress(QWidget *parent)
     auto box = [this](const char *caption, const char *name) {
         auto *check = new QCheckBox(QLatin1String(caption), this);
         check->setObjectName(QLatin1String(name));
-        check->setFocusPolicy(Qt::NoFocus);
+        check->setFocusPolicy(Qt::StrongFocus);
         check->setLayoutDirection(Qt::RightToLeft);
         return check;
     };
@@ -84,6 +85,18 @@ TframeAddress::TframeAddress(QWidget *parent)
     layout->addLayout(phones);
     layout->addWidget(m_linkMessage);
     layout->addStretch(1);
+
+    // Tab in reading order: the street column with its box, the postal column with its
+    // boxes, then the phones column by column.
+    QList<QWidget *> order{m_streetDefault};
+    for (const char *suffix : kSuffixes)
+        order << Edit(QStringLiteral("ST_") + QLatin1String(suffix));
+    order << m_postalDefault << m_groupPostal;
+    for (const char *suffix : kSuffixes)
+        order << Edit(QStringLiteral("PL_") + QLatin1String(suffix));
+    for (const char *name : {"Phone1", "Mobile", "EMAIL", "Fax"})
+        order << findChild<QWidget *>(QLatin1String(name));
+    SetTabOrder(order);
 
     connect(m_streetDefault, &QCheckBox::toggled, this, [this] {
         updateAddressPanels();

@@ -11,7 +11,8 @@ const char *const kInsertColumns[] = {
     "PATIENT_ID",     "MEMBER_ID",      "EMAIL",      "FAX",        "FIRSTNAME",  "ACCOUNT_ID",
     "PHONE2",         "PHONE1",         "PL_ADDRES1", "PL_ADDRES2", "PL_PSTCODE", "PL_STATE",
     "PL_SUBURB",      "ST_ADDRES1",     "ST_ADDRES2", "ST_PSTCODE", "ST_STATE",   "ST_SUBURB",
-    "ADDRESS_STREET", "ADDRESS_POSTAL", "SURNAME",    "TITLE",      "STORE_ID",   "PRICEPOINT"};
+    "ADDRESS_STREET", "ADDRESS_POSTAL", "SURNAME",    "TITLE",      "STORE_ID",   "PRICEPOINT",
+    "BIRTHDATE"};
 } // namespace
 
 TdmNewEntities::TdmNewEntities(TdmMain *main, QObject *parent)
@@ -78,6 +79,7 @@ void TdmNewEntities::defineFields()
         {"FIRSTNAME", TFieldType::ftString, 35, "Firstname", true},
         {"SURNAME", TFieldType::ftString, 35, "Surname", true},
         {"EMAIL", TFieldType::ftString, 40, nullptr, false},
+        {"BIRTHDATE", TFieldType::ftDate, 0, "Date of birth", false},
         {"ADDRESS_POSTAL", TFieldType::ftLargeint, 0, nullptr, false},
         {"ADDRESS_STREET", TFieldType::ftLargeint, 0, nullptr, false},
         {"ACCOUNT_ID", TFieldType::ftString, 10, nullptr, false},
@@ -136,6 +138,25 @@ bool TdmNewEntities::assignAccountKeys()
                        params.ParamByName(QStringLiteral("MEMBER_ID")).AsString();
     params.ParamByName(QStringLiteral("PATIENT_ID")).SetValue(m_savedPatientID);
     return true;
+}
+
+QString TdmNewEntities::SamePersonPatientID()
+{
+    const QDate birth = qryPatients.FieldByName(QStringLiteral("BIRTHDATE")).AsDate();
+    if (!birth.isValid())
+        return {};
+    auto query = DataConnector()->CreateNewQuery(QStringLiteral(
+        "select PATIENT_ID from PATIENTS_VIEW where SURNAME = :SURNAME and "
+        "FIRSTNAME = :FIRSTNAME and BIRTHDATE = :BIRTHDATE order by PATIENT_ID"));
+    query->ParamByName(QStringLiteral("SURNAME"))
+        .SetValue(qryPatients.FieldByName(QStringLiteral("SURNAME")).AsString().toUpper());
+    query->ParamByName(QStringLiteral("FIRSTNAME"))
+        .SetValue(qryPatients.FieldByName(QStringLiteral("FIRSTNAME")).AsString().toUpper());
+    query->ParamByName(QStringLiteral("BIRTHDATE"))
+        .SetValue(birth.toString(QStringLiteral("yyyy-MM-dd")));
+    query->Open();
+    return query->IsEmpty() ? QString()
+                            : query->FieldByName(QStringLiteral("PATIENT_ID")).AsString();
 }
 
 } // namespace corvane

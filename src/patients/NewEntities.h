@@ -23,6 +23,9 @@ public:
 
     // Appends a new patient with the account defaults.
     void NewPatient(const QString &accountID);
+    // The key of a stored patient with the new patient's surname, first name and date of
+    // birth; empty when none (or no date of birth is given).
+    QString SamePersonPatientID();
     // The key of the patient written by the last successful save.
     QString SavedPatientID() const { return m_savedPatientID; }
 

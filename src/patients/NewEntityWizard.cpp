@@ -1,10 +1,12 @@
 #include "patients/NewEntityWizard.h"
 
 #include "data/MainDataModule.h"
+#include "forms/CommonControls.h"
 #include "forms/DBControls.h"
 #include "patients/AddressFrame.h"
 #include "patients/NewEntities.h"
 #include "data/RuntimeData.h"
+#include "platform/Dialogs.h"
 #include "utils/Exceptions.h"
 
 #include <QApplication>
@@ -36,20 +38,31 @@ TfrmWizardNewAccEntity::TfrmWizardNewAccEntity(QWidget *parent, TdmNewEntities *
     auto *names = new QHBoxLayout;
     auto *heading = new QLabel(QStringLiteral("Name"), page);
     heading->setProperty("role", QStringLiteral("divider"));
-    TDBEdit *title = edit("Title", "TITLE");
-    m_title = title;
-    names->addWidget(new QLabel(QStringLiteral("Title"), page));
-    names->addWidget(title);
-    names->addWidget(new QLabel(QStringLiteral("Firstname"), page));
-    names->addWidget(edit("Firstname", "FIRSTNAME"), 1);
-    names->addWidget(new QLabel(QStringLiteral("Surname"), page));
-    names->addWidget(edit("SURNAME", "SURNAME"), 1);
+    auto labelled = [this, page, names](const char *caption, QWidget *field, int stretch) {
+        auto *label = new QLabel(QLatin1String(caption), page);
+        label->setBuddy(field);
+        names->addWidget(label);
+        names->addWidget(field, stretch);
+    };
+    m_title = edit("Title", "TITLE");
+    TDBEdit *firstName = edit("Firstname", "FIRSTNAME");
+    TDBEdit *surname = edit("SURNAME", "SURNAME");
+    auto *birth = new TDBDateEdit(page);
+    birth->setObjectName(QStringLiteral("BIRTHDATE"));
+    birth->DataLink().SetDataSource(DataSource());
+    birth->DataLink().SetDataField(QStringLiteral("BIRTHDATE"));
+    labelled("&Title", m_title, 0);
+    labelled("&Firstname", firstName, 1);
+    labelled("&Surname", surname, 1);
+    labelled("Date of &birth", birth, 0);
     m_address = new TframeAddress(page);
     m_address->setObjectName(QStringLiteral("frameAddressIndividual"));
     m_pricePoint = new TDBComboBox(page);
     m_pricePoint->setObjectName(QStringLiteral("IndividualPricePoint"));
     auto *bottom = new QFormLayout;
-    bottom->addRow(QStringLiteral("Default Price Structure"), m_pricePoint);
+    auto *priceLabel = new QLabel(QStringLiteral("Default &Price Structure"), page);
+    priceLabel->setBuddy(m_pricePoint);
+    bottom->addRow(priceLabel, m_pricePoint);
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(heading);
     layout->addLayout(names);
@@ -58,7 +71,32 @@ TfrmWizardNewAccEntity::TfrmWizardNewAccEntity(QWidget *parent, TdmNewEntities *
     auto *client = new QVBoxLayout(ClientArea());
     client->setContentsMargins(0, 0, 0, 0);
     client->addWidget(page);
-    resize(720, 420);
+    // Tab in reading order: the names, the address (as the frame orders it), the price
+    // structure, the buttons.
+    QList<QWidget *> order{m_title, firstName, surname, birth};
+    for (QWidget *w = nextInFocusChain(); w != this; w = w->nextInFocusChain())
+        if (m_address->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            order << w;
+    order << m_pricePoint << tbxSave() << tbxCancel();
+    SetTabOrder(order);
+    resize(760, 440);
+}
+
+void TfrmWizardNewAccEntity::done(int result)
+{
+    // Someone with the same names and date of birth may be this person already: say so before
+    // saving, and save all the same (two people may share them).
+    if (result == QDialog::Accepted) {
+        auto *entities = static_cast<TdmNewEntities *>(DataModule());
+        const QString existing = entities->SamePersonPatientID();
+        if (!existing.isEmpty())
+            dialogs::Warning(QStringLiteral("A patient with the same surname, first name and date "
+                                            "of birth is already recorded (patient %1). The new "
+                                            "patient is saved as well; check that it is not the "
+                                            "same person.")
+                                 .arg(existing));
+    }
+    THVAdvancedDBForm::done(result);
 }
 
 void TfrmWizardNewAccEntity::showEvent(QShowEvent *event)

@@ -24,6 +24,8 @@ public:
     TframeAddress *frameAddressIndividual() const { return m_address; }
     TDBComboBox *IndividualPricePoint() const { return m_pricePoint; }
 
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
 

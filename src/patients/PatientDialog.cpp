@@ -4,6 +4,7 @@
 #include "data/DataSource.h"
 #include "data/MainDataModule.h"
 #include "data/Query.h"
+#include "forms/CommonControls.h"
 #include "forms/DBControls.h"
 #include "forms/DBGridModel.h"
 #include "forms/Lookups.h"
@@ -28,18 +29,38 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace corvane {
 
 namespace {
 
+template<typename Control> Control *bound(QWidget *parent, TDataSource *source, const char *field)
+{
+    auto *control = new Control(parent);
+    control->setObjectName(QLatin1String(field));
+    control->DataLink().SetDataSource(source);
+    control->DataLink().SetDataField(QLatin1String(field));
+    return control;
+}
+
 TDBEdit *boundEdit(QWidget *parent, TDataSource *source, const char *field, bool upper = false)
 {
-    auto *edit = new TDBEdit(parent);
-    edit->setObjectName(QLatin1String(field));
+    TDBEdit *edit = bound<TDBEdit>(parent, source, field);
     edit->UpperCase = upper;
-    edit->DataLink().SetDataSource(source);
-    edit->DataLink().SetDataField(QLatin1String(field));
     return edit;
+}
+
+// The body surface area of a height in centimetres and a weight in kilograms, square metres to
+// two decimals; empty without both.
+QString bodySurfaceArea(const TDataSet &patient)
+{
+    const TField *height = patient.FindField(QStringLiteral("HEIGHT"));
+    const TField *weight = patient.FindField(QStringLiteral("WEIGHT"));
+    if (!height || !weight || height->IsNull() || weight->IsNull() || height->AsFloat() <= 0 ||
+        weight->AsFloat() <= 0)
+        return {};
+    return QString::number(std::sqrt(height->AsFloat() * weight->AsFloat() / 3600.0), 'f', 2);
 }
 
 } // namespace
@@ -55,17 +76,21 @@ TfrmPatientDialog::TfrmPatientDialog(QWidget *parent, TdmPatients *patients)
     SetDataSet(&patients->qryPatientsEdit);
     m_allergySource->SetDataSet(&patients->qryAllergies);
 
-    // Notes under the sections.
+    // Notes under the sections. They are the account's: every member shares them.
+    auto *notes = bound<TDBQNTextMemo>(this, DataSource(), "NOTES");
+    notes->setObjectName(QStringLiteral("PatientNotes"));
+    notes->MaxLength = 255;
     if (QWidget *left = findChild<QWidget *>(QStringLiteral("pnlLeft"))) {
-        auto *divider = new QLabel(QStringLiteral("Notes"), left);
+        auto *divider = new QLabel(QStringLiteral("&Notes"), left);
         divider->setProperty("role", QStringLiteral("divider"));
-        auto *notes = new TDBQNTextMemo(left);
-        notes->setObjectName(QStringLiteral("PatientNotes"));
-        notes->MaxLength = 255;
-        notes->DataLink().SetDataSource(DataSource());
-        notes->DataLink().SetDataField(QStringLiteral("NOTES"));
+        divider->setBuddy(notes);
+        auto *shared = new QLabel(QStringLiteral("Shared by every member of the account."), left);
+        shared->setObjectName(QStringLiteral("lbNotesShared"));
+        shared->setWordWrap(true);
+        notes->setParent(left);
         left->layout()->addWidget(divider);
         left->layout()->addWidget(notes);
+        left->layout()->addWidget(shared);
     }
 
     // Names and ward above the pages.
@@ -77,12 +102,21 @@ TfrmPatientDialog::TfrmPatientDialog(QWidget *parent, TdmPatients *patients)
     m_header->setProperty("role", QStringLiteral("header"));
     auto *names = new QFormLayout;
     auto *nameRow = new QHBoxLayout;
-    nameRow->addWidget(boundEdit(top, DataSource(), "TITLE"));
-    nameRow->addWidget(new QLabel(QStringLiteral("Firstname"), top));
-    nameRow->addWidget(boundEdit(top, DataSource(), "FIRSTNAME", true), 1);
-    nameRow->addWidget(new QLabel(QStringLiteral("Surname"), top));
-    nameRow->addWidget(boundEdit(top, DataSource(), "SURNAME", true), 1);
-    names->addRow(QStringLiteral("Title"), nameRow);
+    m_title = boundEdit(top, DataSource(), "TITLE");
+    TDBEdit *firstName = boundEdit(top, DataSource(), "FIRSTNAME", true);
+    TDBEdit *surname = boundEdit(top, DataSource(), "SURNAME", true);
+    auto *firstNameLabel = new QLabel(QStringLiteral("&Firstname"), top);
+    firstNameLabel->setBuddy(firstName);
+    auto *surnameLabel = new QLabel(QStringLiteral("&Surname"), top);
+    surnameLabel->setBuddy(surname);
+    nameRow->addWidget(m_title);
+    nameRow->addWidget(firstNameLabel);
+    nameRow->addWidget(firstName, 1);
+    nameRow->addWidget(surnameLabel);
+    nameRow->addWidget(surname, 1);
+    auto *titleLabel = new QLabel(QStringLiteral("&Title"), top);
+    titleLabel->setBuddy(m_title);
+    names->addRow(titleLabel, nameRow);
     auto *wardRow = new QHBoxLayout;
     TDBEdit *ward = boundEdit(top, DataSource(), "WARD_ID", true);
     ward->setEnabled(false);
@@ -113,6 +147,16 @@ TfrmPatientDialog::TfrmPatientDialog(QWidget *parent, TdmPatients *patients)
             m_header->setText(QStringLiteral("Patients: ") + item->text(0));
     });
 
+    // Tab in reading order: names, the fields of the pages, the notes, the sections, then
+    // the buttons. Hidden pages drop out by themselves.
+    QList<QWidget *> order{m_title, firstName, surname};
+    for (QWidget *w = nextInFocusChain(); w != this; w = w->nextInFocusChain())
+        if (PageControl()->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) &&
+            w->parentWidget()->focusProxy() != w)
+            order << w; // as each page orders its own fields
+    order << notes << PageTree() << tbxApply() << tbxSave() << tbxCancel();
+    SetTabOrder(order);
+
     // Rights: the patient cannot be changed without the right to update accounts.
     THVDataConnector *connector = patients->DataConnector();
     ControlAccessList().AddDataSet(&patients->qryPatientsEdit,
@@ -138,14 +182,67 @@ QWidget *TfrmPatientDialog::buildPersonalPage()
     auto *page = new QWidget(this);
     page->setObjectName(QStringLiteral("tsPersonal"));
     auto *layout = new QVBoxLayout(page);
+    TDataSource *source = DataSource();
+    auto row = [](QFormLayout *form, const char *caption, QWidget *field) {
+        auto *label = new QLabel(QLatin1String(caption), field->parentWidget());
+        label->setBuddy(field);
+        form->addRow(label, field);
+    };
+
+    // Identity and measurements on the left, the cards that set a script's type on the right.
+    auto *personal = new QGroupBox(QStringLiteral("Personal"), page);
+    auto *left = new QFormLayout(personal);
+    row(left, "Date of &birth", bound<TDBDateEdit>(personal, source, "BIRTHDATE"));
+    auto *sex = bound<TDBComboBox>(personal, source, "SEX");
+    sex->SetItems({QString(), QStringLiteral("Male"), QStringLiteral("Female"),
+                   QStringLiteral("Unknown")},
+                  {QString(), QStringLiteral("M"), QStringLiteral("F"), QStringLiteral("U")});
+    row(left, "Se&x", sex);
+    row(left, "&UR/MR No", boundEdit(personal, source, "UR_MR_NO", true));
+    row(left, "&Health card", boundEdit(personal, source, "HEALTHCARD", true));
+    row(left, "H&eight (cm)", boundEdit(personal, source, "HEIGHT"));
+    row(left, "&Weight (kg)", boundEdit(personal, source, "WEIGHT"));
+    auto *area = new QLabel(personal);
+    area->setObjectName(QStringLiteral("BODY_AREA"));
+    left->addRow(QStringLiteral("Body surface area (m²)"), area);
+    connect(source, &TDataSource::dataSetEvent, area, [this, area](TDataEvent, TField *) {
+        if (m_patients->qryPatientsEdit.Active())
+            area->setText(bodySurfaceArea(m_patients->qryPatientsEdit));
+    });
+
+    auto *cards = new QGroupBox(QStringLiteral("Concession and veterans cards"), page);
+    auto *right = new QFormLayout(cards);
+    row(right, "&Concession type", boundEdit(cards, source, "CONC_TYPE", true));
+    row(right, "Concession &number", boundEdit(cards, source, "CONC_NO", true));
+    row(right, "Concession e&xpiry", bound<TDBDateEdit>(cards, source, "CONCEXPIRY"));
+    auto *veterans = bound<TDBComboBox>(cards, source, "REPAT_TYPE");
+    QStringList types{QString()};
+    QStringList typeIDs{QString()};
+    TZQuery &list = m_patients->qryVeterans;
+    list.Open();
+    for (list.First(); !list.Eof(); list.Next()) {
+        types << list.FieldByName(QStringLiteral("VETERANSTYPE")).AsString();
+        typeIDs << list.FieldByName(QStringLiteral("VETERANSTYPE_ID")).AsString();
+    }
+    list.Close();
+    veterans->SetItems(types, typeIDs);
+    row(right, "&Veterans type", veterans);
+    row(right, "Veterans n&o", boundEdit(cards, source, "REPAT_NO", true));
+    auto *columns = new QHBoxLayout;
+    columns->addWidget(personal, 1);
+    columns->addWidget(cards, 1);
+    layout->addLayout(columns);
+
     auto *title = new QHBoxLayout;
     title->addWidget(new QLabel(QStringLiteral("Allergies"), page), 1);
     auto *add = new QToolButton(page);
-    add->setText(QStringLiteral("Add Allergy"));
+    add->setText(QStringLiteral("&Add Allergy"));
+    add->setFocusPolicy(Qt::StrongFocus);
     add->setToolTip(QStringLiteral("Add a drug allergy"));
     add->setObjectName(QStringLiteral("actAddAllergy"));
     auto *remove = new QToolButton(page);
-    remove->setText(QStringLiteral("Delete Allergy"));
+    remove->setText(QStringLiteral("&Delete Allergy"));
+    remove->setFocusPolicy(Qt::StrongFocus);
     remove->setToolTip(QStringLiteral("Delete selected drug allergy"));
     remove->setObjectName(QStringLiteral("actDeleteAllergy"));
     title->addWidget(add);
@@ -159,6 +256,7 @@ QWidget *TfrmPatientDialog::buildPersonalPage()
     m_allergies->verticalHeader()->hide();
     m_allergies->horizontalHeader()->setStretchLastSection(true);
     m_allergies->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_allergies->setTabKeyNavigation(false);
     m_patients->qryAllergies.AfterOpen = [](TDataSet &data) {
         for (int i = 0; i < data.FieldCount(); ++i)
             data.Fields(i).Visible = data.Fields(i).FieldName.compare(QLatin1String("DETAILS"),
@@ -195,7 +293,7 @@ QWidget *TfrmPatientDialog::buildOptionsPage()
     m_pricePoint->DataLink().SetDataField(QStringLiteral("PRICEPOINT"));
     connect(m_pricePoint, &QComboBox::currentIndexChanged, this,
             &TfrmPatientDialog::RefreshControlAccess);
-    m_customRepack = new QCheckBox(QStringLiteral("Custom Repack Markup"), group);
+    m_customRepack = new QCheckBox(QStringLiteral("Custom &Repack Markup"), group);
     m_customRepack->setObjectName(QStringLiteral("cbUseCustomRepack"));
     connect(m_customRepack, &QCheckBox::clicked, this, &TfrmPatientDialog::customRepackClicked);
     m_repackMarkup = boundEdit(group, DataSource(), "REPACK_CHG");
@@ -204,9 +302,13 @@ QWidget *TfrmPatientDialog::buildOptionsPage()
     m_repackSurcharge = boundEdit(group, DataSource(), "REPACK_FEE");
     m_repackSurcharge->setObjectName(QStringLiteral("RepackSurcharge"));
     m_repackSurcharge->setEnabled(false);
-    form->addRow(QStringLiteral("Default Price Structure"), m_pricePoint);
+    auto *priceLabel = new QLabel(QStringLiteral("Default &Price Structure"), group);
+    priceLabel->setBuddy(m_pricePoint);
+    form->addRow(priceLabel, m_pricePoint);
     form->addRow(m_customRepack, m_repackMarkup);
-    form->addRow(QStringLiteral("Custom Surcharge"), m_repackSurcharge);
+    auto *surchargeLabel = new QLabel(QStringLiteral("Custom Sur&charge"), group);
+    surchargeLabel->setBuddy(m_repackSurcharge);
+    form->addRow(surchargeLabel, m_repackSurcharge);
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(group);
     layout->addStretch(1);
@@ -237,6 +339,14 @@ void TfrmPatientDialog::showEvent(QShowEvent *event)
     m_address->Initialise(&patient, key, QLatin1Char('P'));
     m_customRepack->setChecked(!patient.FieldByName(QStringLiteral("REPACK_CHG")).IsNull());
     RefreshControlAccess();
+    m_title->setFocus(); // the first data field
+}
+
+void TfrmPatientDialog::AfterApply()
+{
+    // The keys of address records drawn by the save are now in the record, so a second save
+    // uses them instead of drawing new ones.
+    m_patients->qryPatientsEdit.RefreshRecord();
 }
 
 void TfrmPatientDialog::RefreshControlAccess()
@@ -262,6 +372,11 @@ void TfrmPatientDialog::AddAllergy()
 {
     auto generics = m_patients->DataConnector()->CreateNewQuery(QStringLiteral(
         "select DETAILS, TEXTLIST_ID from TEXTLISTS where LISTTYPE = 'GE' order by DETAILS"));
+    // Titled columns, known before the list opens.
+    generics->AddField(QStringLiteral("DETAILS"), TFieldType::ftString, 100).DisplayLabel =
+        QStringLiteral("Generic");
+    generics->AddField(QStringLiteral("TEXTLIST_ID"), TFieldType::ftLargeint).DisplayLabel =
+        QStringLiteral("Generic ID");
     const int key = THVLookupPicker::LookupIntegerKey(generics.get(), QStringLiteral("TEXTLIST_ID"),
                                                       QStringLiteral("Generics"), true);
     if (key != 0)

@@ -45,6 +45,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void AfterApply() override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -63,6 +64,7 @@ private:
     TDBEdit *m_repackSurcharge = nullptr;
     QLabel *m_header = nullptr;
     QTableView *m_allergies = nullptr;
+    TDBEdit *m_title = nullptr;
     bool m_shown = false;
 };
 

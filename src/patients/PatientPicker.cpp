@@ -44,6 +44,8 @@ TfrmPatientPicker::TfrmPatientPicker(QWidget *owner, THVModuleClass *moduleOwner
     setObjectName(QStringLiteral("frmPatientPicker"));
     setWindowTitle(QStringLiteral("Patients"));
     setupGrid();
+    // The list opens searching by surname, as pharmacists look patients up by name; the key
+    // stays the patient's.
     SetupSearchModule(QStringLiteral("PATIENT_ID"), QStringLiteral("PATIENTS_VIEW"),
                       QStringLiteral("SURNAME"),
                       [this] { Action(QStringLiteral("actScripts"))->trigger(); });
@@ -106,7 +108,7 @@ void TfrmPatientPicker::setupGrid()
 
 void TfrmPatientPicker::setupActions()
 {
-    auto *menu = new QMenu(QStringLiteral("Dispense"), this);
+    auto *menu = new QMenu(QStringLiteral("Dis&pense"), this);
     menu->menuAction()->setProperty("groupIndex", 3);
     auto add = [this, menu](const char *name, const char *caption, QKeySequence shortcut) {
         auto *action = new QAction(QLatin1String(caption), this);
@@ -192,16 +194,12 @@ void TfrmPatientPicker::DeletePatient()
 
 bool TfrmPatientPicker::eventFilter(QObject *watched, QEvent *event)
 {
-    // A digit typed in the list starts a new search with it.
+    // A digit typed in the list starts a search by patient key (the search form then puts
+    // the digit into the search edit).
     if (watched == ListGrid() && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const QString text = key->text();
-        if (text.size() == 1 && text.at(0).isDigit()) {
-            SearchEdit()->setText(text);
-            SearchEdit()->setFocus();
-            SearchEdit()->setCursorPosition(1);
-            return true;
-        }
+        const QString text = static_cast<QKeyEvent *>(event)->text();
+        if (text.size() == 1 && text.at(0).isDigit())
+            FillSearchCombo(QStringLiteral("PATIENT_ID"));
     }
     return TfrmDBSearchModuleTBX::eventFilter(watched, event);
 }

@@ -164,6 +164,7 @@ void TdmPatients::setupEdit()
         return kind != TUpdateKind::ukModify || assignAddressKeys();
     };
     qryPatientsEdit.SetUpdateObject(&updPatientsEdit);
+    qryPatientsEdit.KeyFields = QStringLiteral("PATIENT_ID");
     qryPatientsEdit.AfterOpen = [this](TDataSet &edit) {
         for (const char *name : {"SAFENET_LOCAL", "SCRIPTCOUNT_LOCAL"})
             if (TField *f = edit.FindField(QLatin1String(name)))
@@ -292,8 +293,19 @@ int TdmPatients::GetLastAccountID()
     return m_main->GetSelfGeneratedKey(QStringLiteral("ACCOUNT_ID"), 0);
 }
 
-void TdmPatients::AddAllergy(int genericID)
+bool TdmPatients::AddAllergy(int genericID)
 {
+    // A generic already in the list is refused at once, so the list shows what will be stored.
+    const int link = qryAllergies.FieldByName(QStringLiteral("INFOLINK")).Index();
+    const int rows = qryAllergies.RecordCount();
+    for (int row = 0; row < rows; ++row) {
+        if (qryAllergies.RowValue(row, link).toLongLong() == genericID) {
+            dialogs::Error(QStringLiteral("Unable to add / save record - possibly due to "
+                                          "duplicate values in: ") +
+                           QStringLiteral("Allergies"));
+            return false;
+        }
+    }
     QString details;
     TLookupTools::Instance()->ValidateKey(
         QStringLiteral("select * from TEXTLISTS where LISTTYPE = 'GE' and IDENTIFIER = "
@@ -305,6 +317,7 @@ void TdmPatients::AddAllergy(int genericID)
     qryAllergies.FieldByName(QStringLiteral("INFOLINK")).SetValue(genericID);
     qryAllergies.FieldByName(QStringLiteral("DETAILS")).SetValue(details);
     qryAllergies.Post();
+    return true;
 }
 
 bool TdmPatients::DeleteBrowsedPatient()

@@ -228,7 +228,7 @@ void TfrmMainLite::buildMenus()
     QAction *exit = file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
     exit->setObjectName(QStringLiteral("actExit"));
 
-    QMenu *tools = menuBar()->addMenu(QStringLiteral("Tools"));
+    QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     tools->setObjectName(QStringLiteral("mnuTools"));
     setGroupIndex(tools, 99);
     QAction *generics = tools->addAction(QStringLiteral("Generics Manager"));
@@ -414,14 +414,18 @@ void TfrmMainLite::navPageChanged(int index)
 
 void TfrmMainLite::helpContents()
 {
-    const QString file = m_runtime->ProgramFolder() + QStringLiteral("Corvane.chm");
+    // The user guide is a web page installed beside the program, shown in the desktop's
+    // browser.
+    const QString file = m_runtime->ProgramFolder() + QStringLiteral("Corvane.html");
     if (!QFileInfo::exists(file)) {
-        dialogs::Information(QStringLiteral("The help file could not be found:\n%1").arg(file));
+        dialogs::Warning(QStringLiteral("The user guide was not found at:\n%1\n\nReinstall the "
+                                        "program to restore it.")
+                             .arg(file));
         return;
     }
     if (!platform::OpenDocument(file))
         dialogs::Warning(
-            QStringLiteral("No program is set up to open the help file:\n%1").arg(file));
+            QStringLiteral("No web browser is set up to show the user guide:\n%1").arg(file));
 }
 
 void TfrmMainLite::closeEvent(QCloseEvent *event)

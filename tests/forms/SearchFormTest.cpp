@@ -69,7 +69,7 @@ protected:
 TEST_F(SearchFormTest, TypedSearchFillsTheGridAndEnablesRecordCommands)
 {
     EXPECT_EQ(form->cbSearchFields()->currentText(), QStringLiteral("SURNAME"));
-    EXPECT_EQ(form->KeyField, QStringLiteral("SURNAME"));
+    EXPECT_EQ(form->KeyField, QStringLiteral("PATIENT_ID")); // the key, not the search column
     EXPECT_FALSE(form->Action(QStringLiteral("actEdit"))->isEnabled());
     search(QStringLiteral("smi"));
     scrollToEnd();

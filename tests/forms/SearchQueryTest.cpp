@@ -49,9 +49,8 @@ TEST_F(SearchQueryTest, ConditionGoesOnANewLineOrInFrontOfTheExistingOne)
     TSearchQuery search(&connector, list.get());
     search.SearchField = QStringLiteral("SURNAME");
     search.QuerySearch(QStringLiteral("O'Brien"), QString(), true);
-    EXPECT_EQ(list->SQL(),
-              search.BaseSQL() +
-                  QStringLiteral("\nwhere (SURNAME like 'O''Brien%') \nORDER BY SURNAME"));
+    EXPECT_EQ(list->SQL(), search.BaseSQL() + QStringLiteral("\nwhere (SURNAME like 'O''BRIEN%' "
+                                                             "ESCAPE '\\')\nORDER BY SURNAME"));
     EXPECT_EQ(list->RecordCount(), 1);
 
     auto scripts = connector.CreateNewQuery(
@@ -65,11 +64,71 @@ TEST_F(SearchQueryTest, ConditionGoesOnANewLineOrInFrontOfTheExistingOne)
     browse.QuerySearch(QStringLiteral("1001A"), QString(), true);
     EXPECT_EQ(
         scripts->SQL(),
-        QStringLiteral(
-            "select * from SCRIPTS_VIEW where (PATIENT_ID like '1001A%')  and  status <> 'R' "
-            "and ((:SCRIPTID is null) or (SCRIPT_ID = :SCRIPTID))\nORDER BY DISPENSEDATE DESC"));
+        QStringLiteral("select * from SCRIPTS_VIEW where (PATIENT_ID like '1001A%' ESCAPE '\\') "
+                       "and (status <> 'R' and ((:SCRIPTID is null) or (SCRIPT_ID = "
+                       ":SCRIPTID)))\nORDER BY DISPENSEDATE DESC"));
     EXPECT_GT(scripts->RecordCount(), 0);
     EXPECT_TRUE(scripts->ParamByName(QStringLiteral("SCRIPTID")).IsNull()); // parameters kept
+}
+
+TEST(SearchConditionPlace, JoinsTheOuterStatementsWhere)
+{
+    const struct
+    {
+        const char *sql;
+        const char *joined;
+    } cases[] = {
+        {"select * from T", "select * from T\nwhere C"},
+        {"select * from T where A or B", "select * from T where C and (A or B)"},
+        {"select * from T where X in (select Y from U where Z) order by X",
+         "select * from T where C and (X in (select Y from U where Z)) order by X"},
+        {"select a from (select * from U where Z) S order by a",
+         "select a from (select * from U where Z) S where C\norder by a"},
+        {"select a, count(*) from T group by a limit 5",
+         "select a, count(*) from T where C\ngroup by a limit 5"},
+        {"select 'where' as W, \"WHERE\" from T -- where\n/* where */ where A",
+         "select 'where' as W, \"WHERE\" from T -- where\n/* where */ where C and (A)"},
+        {"select NOWHERE, ELSEWHERE_X from T", "select NOWHERE, ELSEWHERE_X from T\nwhere C"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TSearchQuery::JoinCondition(QLatin1String(c.sql), QStringLiteral("C")),
+                  QLatin1String(c.joined))
+            << c.sql;
+}
+
+TEST_F(SearchQueryTest, AStatementsOwnOrderingGivesWayToTheSearchs)
+{
+    auto generics = connector.CreateNewQuery(QStringLiteral(
+        "select DETAILS, TEXTLIST_ID from TEXTLISTS where LISTTYPE = 'GE' order by DETAILS"));
+    generics->Open();
+    generics->Close();
+    TSearchQuery search(&connector, generics.get());
+    search.SearchField = QStringLiteral("DETAILS");
+    search.QuerySearch(QStringLiteral("amox"), QString(), true);
+    EXPECT_EQ(generics->SQL().count(QLatin1String("order by"), Qt::CaseInsensitive), 1);
+    EXPECT_EQ(generics->FieldByName(QStringLiteral("DETAILS")).AsString(),
+              QStringLiteral("AMOXICILLIN"));
+    EXPECT_EQ(generics->RecordCount(), 2); // and AMOXICILLIN + CLAVULANIC ACID
+}
+
+TEST_F(SearchQueryTest, TypedTextIsLiteralAndFoldedBeyondAscii)
+{
+    SqlFile(path).exec(QStringLiteral(
+        "UPDATE CCENTRES SET SURNAME = 'ØSTERGAARD' WHERE CLIENT_ID2 = '1004A';"
+        "UPDATE CCENTRES SET SURNAME = 'PER_CENT%' WHERE CLIENT_ID2 = '1005A'"));
+    auto list = patients();
+    TSearchQuery search(&connector, list.get());
+    search.SearchField = QStringLiteral("SURNAME");
+    const struct
+    {
+        const char *typed;
+        int rows;
+    } cases[] = {{"øster", 1}, {"ØSTER", 1}, {"%", 0}, {"_", 0}, {"per_", 1}, {"per_cent%", 1},
+                 {"perXcent", 0}, {"\\", 0}};
+    for (const auto &c : cases) {
+        search.QuerySearch(QString::fromUtf8(c.typed), QString(), true);
+        EXPECT_EQ(list->RecordCount(), c.rows) << c.typed;
+    }
 }
 
 TEST_F(SearchQueryTest, OrderingFollowsTheKindOfSearch)
@@ -105,8 +164,8 @@ TEST_F(SearchQueryTest, TypedValuesNeverChangeTheStatement)
         const char *condition;
     } cases[] = {
         {"SURNAME", "x'); DROP TABLE CCENTRES; --",
-         "(SURNAME like 'x''); DROP TABLE CCENTRES; --%')"},
-        {"SURNAME", "1) or (1=1", "(SURNAME like '1) or (1=1%')"},
+         "(SURNAME like 'X''); DROP TABLE CCENTRES; --%' ESCAPE '\\')"},
+        {"SURNAME", "1) or (1=1", "(SURNAME like '1) OR (1=1%' ESCAPE '\\')"},
         {"PRICEPOINT", "1) or (1=1", "(0=1)"},
         {"PRICEPOINT", "0; DELETE FROM SCRIPTS", "(0=1)"},
         {"PRICEPOINT", "3", "(PRICEPOINT = 3)"},
@@ -156,6 +215,17 @@ TEST_F(SearchQueryTest, FullNameSearchAndFilters)
               QStringLiteral("PRICEPOINT = 0 "));
     EXPECT_EQ(search.ColumnFilterCondition(list->FieldByName(QStringLiteral("BIRTHDATE"))),
               QStringLiteral("BIRTHDATE = '1961-11-02' "));
+
+    // An empty cell finds the empty texts and the missing values alike.
+    SqlFile(path).exec(
+        QStringLiteral("UPDATE CCENTRES SET FIRSTNAME = NULL WHERE CLIENT_ID2 = '1001A';"
+                       "UPDATE CCENTRES SET FIRSTNAME = '' WHERE CLIENT_ID2 = '1002A'"));
+    search.QuerySearch(QStringLiteral("SMITH"), QString(), true);
+    ASSERT_TRUE(list->Locate(QStringLiteral("PATIENT_ID"), {QStringLiteral("1001A")}));
+    search.ColumnFilter =
+        search.ColumnFilterCondition(list->FieldByName(QStringLiteral("Firstname")));
+    search.QuerySearch(QString(), search.ColumnFilter, true);
+    EXPECT_EQ(list->RecordCount(), 2);
 
     // Tagged rows.
     EXPECT_EQ(TSearchQuery::TagFilter(QStringLiteral("patient_id"),

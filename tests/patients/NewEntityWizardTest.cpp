@@ -8,6 +8,8 @@
 #include "patients/PatientPicker.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDateEdit>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
@@ -119,6 +121,40 @@ TEST_F(NewEntityWizardTest, PatientListShowsTheNewPatient)
     EXPECT_EQ(form.Patients()->qryPatientsBrowse.FieldByName(QStringLiteral("SURNAME")).AsString(),
               QStringLiteral("CURIE"));
     EXPECT_EQ(form.Patients()->qryPatientsBrowse.RecordCount(), 1);
+}
+
+TEST_F(NewEntityWizardTest, EnterDoesNotSaveAndTheSamePersonIsWarnedOf)
+{
+    SetModalRunnerForTesting([](QDialog &dialog) {
+        dialog.show();
+        dialog.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Title"));
+        auto type = [&](const char *name, const QString &text) {
+            auto *edit = dialog.findChild<QWidget *>(QLatin1String(name));
+            edit->setFocus();
+            QTest::keyClicks(edit, text);
+            QTest::keyClick(edit, Qt::Key_Tab);
+        };
+        type("Firstname", QStringLiteral("john"));
+        QTest::keyClick(dialog.findChild<QWidget *>(QStringLiteral("SURNAME")), Qt::Key_Return);
+        EXPECT_TRUE(dialog.isVisible()); // Enter in a field saves nothing
+        type("SURNAME", QStringLiteral("smith"));
+        auto *birth = dialog.findChild<QDateEdit *>(QStringLiteral("BIRTHDATE"));
+        birth->setFocus();
+        birth->setDate(QDate(1958, 3, 14));
+        QTest::keyClick(birth, Qt::Key_Tab);
+        for (const char *name : {"ST_ADDRES1", "ST_SUBURB", "ST_STATE", "ST_PSTCODE"})
+            type(name, QStringLiteral("x"));
+        static_cast<THVBaseForm &>(dialog).tbxSave()->click();
+        return dialog.result();
+    });
+    const QString key = TfrmWizardNewAccEntity::AddPatient(QString());
+    ASSERT_FALSE(key.isEmpty()); // warned, not refused
+    const QStringList shown = dialogs::TakeShownTexts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().contains(QStringLiteral("(patient 1001A)"))) << qPrintable(shown.first());
+    EXPECT_EQ(patientValue(key, "BIRTHDATE"), QStringLiteral("1958-03-14"));
 }
 
 } // namespace

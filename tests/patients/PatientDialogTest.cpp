@@ -3,6 +3,8 @@
 
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
+#include <QApplication>
+
 #include "forms/BaseForms.h"
 #include "forms/DBControls.h"
 #include "patients/AddressFrame.h"
@@ -12,9 +14,18 @@
 #include "platform/Dialogs.h"
 #include "data/RuntimeData.h"
 
+#include "forms/DBGridModel.h"
+#include "forms/PickerForms.h"
+
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
 #include <QTest>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -28,7 +39,159 @@ class PatientDialogTest : public corvane::test::PatientsFixture
 protected:
     ~PatientDialogTest() override { SetModalRunnerForTesting({}); }
     TField &field(const char *name) { return edit(name); }
+
+    // The dialog on screen and active, so that focus and Tab behave as for the user.
+    void showActive(QDialog &dialog)
+    {
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    }
+    QString focused(QDialog &dialog)
+    {
+        QWidget *focus = dialog.focusWidget();
+        return focus ? focus->objectName() : QString();
+    }
+    void type(QDialog &dialog, const char *name, const QString &text)
+    {
+        auto *edit = dialog.findChild<QLineEdit *>(QLatin1String(name));
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Tab);
+    }
+    QString allergies()
+    {
+        QStringList names;
+        TZQuery &list = patients->qryAllergies;
+        for (list.First(); !list.Eof(); list.Next())
+            names << list.FieldByName(QStringLiteral("DETAILS")).AsString();
+        return names.join(QLatin1Char(','));
+    }
 };
+
+TEST_F(PatientDialogTest, AllergyPickerRecordsTheHighlightedRowFoundByTyping)
+{
+    patients->EditPatient(QStringLiteral("1009A"));
+    TfrmPatientDialog dialog(nullptr, patients.get());
+    showActive(dialog);
+    // Typing finds; Enter in the list takes the highlighted row.
+    SetModalRunnerForTesting([this](QDialog &picker) {
+        showActive(picker);
+        auto &form = dynamic_cast<TfrmPickerModuleTBX &>(picker);
+        EXPECT_EQ(form.GridModel()->headerData(0, Qt::Horizontal).toString(),
+                  QStringLiteral("Generic"));
+        EXPECT_EQ(form.cbSearchFields()->count(), 2);
+        EXPECT_EQ(focused(picker), QStringLiteral("SearchEdit"));
+        QTest::keyClicks(form.SearchEdit(), QStringLiteral("peni"));
+        QTest::keyClick(form.SearchEdit(), Qt::Key_Return);
+        EXPECT_EQ(focused(picker), QStringLiteral("ListGrid"));
+        EXPECT_TRUE(picker.isVisible()); // the search did not pick anything yet
+        QTest::keyClick(form.ListGrid(), Qt::Key_Return);
+        return picker.result();
+    });
+    dialog.AddAllergy();
+    EXPECT_EQ(allergies(), QStringLiteral("PENICILLINS"));
+
+    // Arrows from the search edit move in the list; Tab reaches the list too.
+    QString highlighted;
+    SetModalRunnerForTesting([&](QDialog &picker) {
+        showActive(picker);
+        auto &form = dynamic_cast<TfrmPickerModuleTBX &>(picker);
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(form.SearchEdit(), Qt::Key_Down);
+        highlighted = form.GridModel()->index(form.ListGrid()->currentIndex().row(), 0).data().toString();
+        EXPECT_NE(form.ListGrid()->currentIndex().row(), 0);
+        form.SearchEdit()->setFocus();
+        for (int i = 0; i < 6 && focused(picker) != QLatin1String("ListGrid"); ++i)
+            QTest::keyClick(picker.focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(focused(picker), QStringLiteral("ListGrid"));
+        QTest::keyClick(form.ListGrid(), Qt::Key_Enter);
+        return picker.result();
+    });
+    dialog.AddAllergy();
+    EXPECT_EQ(allergies(), QStringLiteral("PENICILLINS,") + highlighted);
+}
+
+TEST_F(PatientDialogTest, OpensOnTheTitleTabWalksInReadingOrderAndNotesTakeEnter)
+{
+    patients->EditPatient(QStringLiteral("1001A"));
+    TfrmPatientDialog dialog(nullptr, patients.get());
+    showActive(dialog);
+    QStringList walked{focused(dialog)};
+    for (int i = 0; i < 17; ++i) {
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+        walked << focused(dialog);
+    }
+    // The account's default client: no "Default" boxes; the postal address follows the street.
+    EXPECT_EQ(walked, (QStringList{"TITLE", "FIRSTNAME", "SURNAME", "ST_ADDRES1", "ST_ADDRES2",
+                                   "ST_SUBURB", "ST_STATE", "ST_PSTCODE", "cbGroupPostal",
+                                   "Phone1", "Mobile", "EMAIL", "Fax", "PatientNotes",
+                                   "PageTree", "tbxApply", "tbxSave", "tbxCancel"}));
+
+    // In the notes Enter starts a line and Tab moves on; elsewhere Enter saves.
+    auto *notes = dialog.findChild<QPlainTextEdit *>(QStringLiteral("PatientNotes"));
+    notes->setFocus();
+    notes->moveCursor(QTextCursor::End);
+    QTest::keyClick(notes, Qt::Key_Return);
+    QTest::keyClicks(notes, QStringLiteral("no latex"));
+    QTest::keyClick(notes, Qt::Key_Tab);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(focused(dialog), QStringLiteral("PageTree"));
+    EXPECT_FALSE(field("NOTES").AsString().contains(QLatin1Char('\t')));
+    EXPECT_TRUE(field("NOTES").AsString().endsWith(QStringLiteral("\nno latex")));
+    EXPECT_TRUE(dialog.findChild<QLabel *>(QStringLiteral("lbNotesShared"))->isVisible());
+    QTest::keyClick(dialog.findChild<QLineEdit *>(QStringLiteral("SURNAME")), Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(db(QStringLiteral("SELECT NOTES FROM PATIENTS_VIEW WHERE PATIENT_ID = '1001A'"))
+                    .endsWith(QStringLiteral("\nno latex")));
+}
+
+TEST_F(PatientDialogTest, ASecondSaveKeepsTheAddressRecordTheFirstOneMade)
+{
+    SqlFile(path).exec(QStringLiteral(
+        "UPDATE CCENTRES SET ADDRESS_STREET = 0, ADDRESS_POSTAL = 0 WHERE CLIENT_ID2 = '1009A'"));
+    const QString counter =
+        QStringLiteral("SELECT KEY_VALUE FROM Generators WHERE KEY_ID = 'ADDRESS_ID'");
+    const long long before = db(counter).toLongLong();
+    patients->EditPatient(QStringLiteral("1009A"));
+    TfrmPatientDialog dialog(nullptr, patients.get());
+    showActive(dialog);
+    type(dialog, "ST_ADDRES1", QStringLiteral("3 bay st"));
+    dialog.tbxApply()->click();
+    type(dialog, "ST_ADDRES1", QStringLiteral("5 bay st"));
+    dialog.tbxSave()->click();
+    EXPECT_EQ(db(counter).toLongLong(), before + 1);
+    EXPECT_EQ(db(QStringLiteral("SELECT ADDRESS_STREET || '/' || ADDRESS_POSTAL || '/' || "
+                                "ST_ADDRES1 FROM PATIENTS_VIEW WHERE PATIENT_ID = '1009A'")),
+              QStringLiteral("%1/%1/5 BAY ST").arg(before + 1));
+}
+
+TEST_F(PatientDialogTest, PersonalPageEditsIdentityAndCards)
+{
+    patients->EditPatient(QStringLiteral("1009A"));
+    TfrmPatientDialog dialog(nullptr, patients.get());
+    showActive(dialog);
+    dialog.PageTree()->setCurrentItem(dialog.PageTree()->topLevelItem(1));
+    EXPECT_EQ(dialog.PanelHeader()->text(), QStringLiteral("Patients: Personal"));
+    type(dialog, "UR_MR_NO", QStringLiteral("ur77"));
+    type(dialog, "HEIGHT", QStringLiteral("180"));
+    type(dialog, "WEIGHT", QStringLiteral("80"));
+    EXPECT_EQ(dialog.findChild<QLabel *>(QStringLiteral("BODY_AREA"))->text(),
+              QStringLiteral("2.00"));
+    type(dialog, "CONC_NO", QStringLiteral("309111222c"));
+    type(dialog, "REPAT_NO", QStringLiteral("qx123"));
+    auto *veterans = dialog.findChild<QComboBox *>(QStringLiteral("REPAT_TYPE"));
+    veterans->setFocus();
+    QTest::keyClick(veterans, Qt::Key_Down); // the first card type
+    dialog.tbxSave()->click();
+    EXPECT_EQ(db(QStringLiteral("SELECT UR_MR_NO || '/' || HEIGHT || '/' || CONC_NO || '/' || "
+                                "REPAT_NO || '/' || REPAT_TYPE FROM PATIENTS_VIEW WHERE "
+                                "PATIENT_ID = '1009A'")),
+              QStringLiteral("UR77/180.0/309111222C/QX123/") +
+                  db(QStringLiteral("SELECT IDENTIFIER FROM TEXTLISTS WHERE LISTTYPE = 'VT' "
+                                    "ORDER BY LISTTYPE, DETAILS LIMIT 1")));
+}
 
 TEST_F(PatientDialogTest, OpensOnTheAddressAndControlsThePricingEdits)
 {

@@ -17,6 +17,9 @@
 #include "data/RuntimeData.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSet>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -144,6 +147,48 @@ TEST_F(PatientPickerTest, OpeningAPatientShowsTheSavedRowInTheList)
               QStringLiteral("07 3000 1111"));
 }
 
+TEST_F(PatientPickerTest, KeyIsThePatientAndADigitSearchesByIt)
+{
+    TfrmPatientPicker form(nullptr);
+    EXPECT_EQ(form.SearchField(), QStringLiteral("SURNAME"));
+    EXPECT_EQ(form.KeyField, QStringLiteral("PATIENT_ID"));
+    search(form, QStringLiteral("SMITH"));
+    form.TagCurrent(); // one SMITH, not every SMITH
+    EXPECT_EQ(form.TagList(),
+              QStringList{form.Patients()
+                              ->qryPatientsBrowse.FieldByName(QStringLiteral("PATIENT_ID"))
+                              .AsString()});
+
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.ListGrid()->setFocus();
+    QTest::keyClick(form.ListGrid(), Qt::Key_1);
+    EXPECT_EQ(form.SearchField(), QStringLiteral("PATIENT_ID"));
+    EXPECT_EQ(form.KeyField, QStringLiteral("PATIENT_ID"));
+    QTest::keyClicks(form.SearchEdit(), QStringLiteral("003a"));
+    QTest::keyClick(form.SearchEdit(), Qt::Key_Return);
+    EXPECT_EQ(surnames(form), QStringList{QStringLiteral("O'BRIEN/PATRICK")});
+    EXPECT_TRUE(form.SearchStatus()->text().isEmpty());
+
+    // F2 opens the highlighted patient from the list.
+    QString opened;
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        dialog.show();
+        opened = dialog.windowTitle();
+        return int(QDialog::Rejected);
+    });
+    form.ListGrid()->setFocus();
+    QTest::keyClick(form.ListGrid(), Qt::Key_F2);
+    SetModalRunnerForTesting({});
+    EXPECT_EQ(opened, QStringLiteral("Patient: 1003A"));
+
+    // A search that finds nothing says so; Exit stays available.
+    search(form, QStringLiteral("ZZZ"));
+    EXPECT_EQ(form.SearchStatus()->text(), QStringLiteral("Nothing found for \"ZZZ\"."));
+    EXPECT_TRUE(form.Action(QStringLiteral("actExit"))->isEnabled());
+}
+
 TEST_F(PatientPickerTest, MainWindowShowsThePatientListWithItsShortcuts)
 {
     TfrmMainLite::RegisterModule(TDispenseModule::ModuleId, [](TfrmMainLite *owner) {
@@ -179,6 +224,30 @@ TEST_F(PatientPickerTest, MainWindowShowsThePatientListWithItsShortcuts)
     dialogs::QueueInput(std::nullopt);
     window->ShortcutButton(QStringLiteral("tbDispenseFindScript"))->click();
     EXPECT_EQ(dialogs::TakeShownTexts(), QStringList{QStringLiteral("Script No")});
+
+    // Every menu of the window has its own mnemonic, and no command's Alt shortcut takes one.
+    QSet<QChar> mnemonics;
+    for (QAction *menu : window->MirrowMenu()->actions()) {
+        if (!menu->isVisible() || menu->isSeparator())
+            continue;
+        const qsizetype amp = menu->text().indexOf(QLatin1Char('&'));
+        ASSERT_GE(amp, 0) << qPrintable(menu->text());
+        const QChar letter = menu->text().at(amp + 1).toUpper();
+        EXPECT_FALSE(mnemonics.contains(letter)) << qPrintable(menu->text());
+        mnemonics.insert(letter);
+    }
+    for (QAction *action : window->findChildren<QAction *>()) {
+        const QKeySequence key = action->shortcut();
+        if (key.isEmpty() || key[0].keyboardModifiers() != Qt::AltModifier)
+            continue;
+        const QChar letter = QChar(int(key[0].key())).toUpper();
+        EXPECT_FALSE(mnemonics.contains(letter)) << qPrintable(action->objectName());
+    }
+    EXPECT_EQ(module->PatientPicker()->Action(QStringLiteral("actEdit"))->shortcut(),
+              QKeySequence(Qt::Key_F2));
+    // Exit works with the list empty.
+    module->PatientPicker()->Patients()->qryPatientsBrowse.Close();
+    EXPECT_TRUE(module->PatientPicker()->Action(QStringLiteral("actExit"))->isEnabled());
 
     // File > Exit of the docked list closes the program's window, not just the page.
     module->PatientPicker()->Action(QStringLiteral("actExit"))->trigger();

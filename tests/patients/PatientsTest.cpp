@@ -46,16 +46,20 @@ TEST_F(PatientsTest, DuplicateAllergyIsReportedAndTheRestIsSaved)
     patients->EditPatient(QStringLiteral("1001A"));
     const int before = patients->qryAllergies.RecordCount();
     ASSERT_GT(before, 0);
-    patients->AddAllergy(80); // already recorded
-    patients->AddAllergy(102);
-    EXPECT_EQ(patients->qryAllergies.FieldByName(QStringLiteral("DETAILS")).AsString(),
-              QStringLiteral("BISOPROLOL"));
-    ASSERT_TRUE(patients->ApplyChanges(true));
+    // Refused at once, so the list never shows more than is stored.
+    EXPECT_FALSE(patients->AddAllergy(80)); // already recorded
     EXPECT_EQ(dialogs::TakeShownTexts(),
               QStringList{QStringLiteral("Unable to add / save record - possibly due to duplicate "
                                          "values in: Allergies")});
+    EXPECT_TRUE(patients->AddAllergy(102));
+    EXPECT_FALSE(patients->AddAllergy(102));
+    dialogs::TakeShownTexts();
+    EXPECT_EQ(patients->qryAllergies.FieldByName(QStringLiteral("DETAILS")).AsString(),
+              QStringLiteral("BISOPROLOL"));
+    ASSERT_TRUE(patients->ApplyChanges(true));
     EXPECT_EQ(db(QStringLiteral("SELECT count(*) FROM PATIENTINFO WHERE PATIENT_ID = '1001A'")),
               QString::number(before + 1));
+    EXPECT_EQ(patients->qryAllergies.RecordCount(), before + 1);
 }
 
 TEST_F(PatientsTest, StoreWardAndCategoryChecks)

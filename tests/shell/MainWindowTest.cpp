@@ -114,7 +114,7 @@ TEST_F(MainWindowTest, FirstShowDocksTheModuleAndSelectsTheFirstForm)
               QStringLiteral("Patients"));
     // The form's File replaces the window's; its Edit and Dispense come before Tools and Help.
     EXPECT_EQ(menuTitles(), (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"),
-                                         QStringLiteral("Dispense"), QStringLiteral("Tools"),
+                                         QStringLiteral("Dispense"), QStringLiteral("&Tools"),
                                          QStringLiteral("&Help")}));
     EXPECT_NE(window->MirrowMenu()->actions().first()->menu()->title(), QString());
 

@@ -442,6 +442,16 @@ void addClinicalNotes(Database &db)
         "JOIN TEXTLISTS G ON G.LISTTYPE = 'GE' AND G.DETAILS = A.column2"));
 }
 
+// Drug groups that patients report allergies to, besides the generics of the catalogue.
+void addAllergenGenerics(DataWriter &writer)
+{
+    for (const char *name :
+         {"PENICILLINS", "CEPHALOSPORINS", "SULFONAMIDES", "SULFAMETHOXAZOLE + TRIMETHOPRIM",
+          "NSAIDS", "CODEINE", "OPIOIDS", "MACROLIDES", "ERYTHROMYCIN", "TETRACYCLINES",
+          "ACE INHIBITORS", "IODINATED CONTRAST MEDIA", "LATEX", "LIDOCAINE"})
+        writer.generic(QLatin1String(name));
+}
+
 void addGenericWarnings(Database &db)
 {
     db.exec(QStringLiteral(
@@ -626,6 +636,7 @@ void addDemoData(Database &db)
     db.exec(resourceText("demo.sql"));
     DataWriter writer(db);
     const std::vector<ProductInfo> products = addCatalogue(writer, loadCatalogue());
+    addAllergenGenerics(writer);
     addGenericWarnings(db);
     addClinicalNotes(db);
     addDemoScripts(writer, loadPatients(db), products);
