@@ -1,6 +1,7 @@
 #include "data/Connection.h"
 
 #include "data/DbErrors.h"
+#include "data/Query.h"
 #include "platform/Dialogs.h"
 
 #include <QFileInfo>
@@ -30,6 +31,9 @@ SqliteConnection::SqliteConnection()
 
 SqliteConnection::~SqliteConnection()
 {
+    // Queries that outlive their connection are left without one, not with a dangling one.
+    for (TZQuery *query : std::vector<TZQuery *>(m_queries))
+        query->SetConnection(nullptr);
     close();
 }
 

@@ -15,6 +15,8 @@ struct sqlite3_stmt;
 
 namespace corvane {
 
+class TZQuery;
+
 // A dataset whose result is still being read row by row from an open statement. Before the
 // connection writes, it asks every such cursor to let go of its statement, so that no read
 // snapshot is held across a write (another program on the same file could otherwise make the
@@ -73,6 +75,11 @@ public:
     // the pieces splits further texts, and the cache may move or drop its entries meanwhile.
     std::vector<QByteArray> splitStatements(const QByteArray &sql);
 
+    // The queries that run on this connection, in the order they were made.
+    void attachQuery(TZQuery *query) { m_queries.push_back(query); }
+    void detachQuery(TZQuery *query) { std::erase(m_queries, query); }
+    const std::vector<TZQuery *> &queries() const { return m_queries; }
+
     // Lets go of every pending cursor; called before anything is written.
     void prepareToWrite();
     void addCursor(PendingCursor *cursor);
@@ -88,6 +95,7 @@ private:
     // Connections of this program with a write transaction open.
     static int s_openWrites;
     std::vector<PendingCursor *> m_cursors;
+    std::vector<TZQuery *> m_queries;
     // Free prepared statements by text; a statement in use is not in the cache.
     QMultiHash<QByteArray, sqlite3_stmt *> m_cache;
     QHash<sqlite3_stmt *, QByteArray> m_textOf; // the text each statement was prepared from

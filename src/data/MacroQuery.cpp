@@ -1,5 +1,7 @@
 #include "data/MacroQuery.h"
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace macros {
@@ -93,6 +95,33 @@ qsizetype StrFindFromPos(const QString &find, const QString &text, qsizetype fro
     return found < 0 ? -1 : found + from;
 }
 
+namespace {
+
+// Whether position at of text lies inside a quoted literal. Each quote kind is followed on its
+// own: a double quote inside '...' does not open anything, and a doubled quote ('it''s')
+// closes and reopens.
+bool InsideLiteral(const QString &text, qsizetype at)
+{
+    QChar quote;
+    for (qsizetype i = 0; i < at; ++i) {
+        const QChar c = text.at(i);
+        if (!IsLiteral(c))
+            continue;
+        if (quote.isNull())
+            quote = c;
+        else if (c == quote)
+            quote = QChar();
+    }
+    return !quote.isNull();
+}
+
+bool WholeNameAt(const QString &text, qsizetype end)
+{
+    return end >= text.size() || IsNameDelimiter(text.at(end));
+}
+
+} // namespace
+
 bool ReplaceString(bool onlyFirst, const QString &find, const QString &replace, QString &dest)
 {
     bool result = false;
@@ -101,12 +130,7 @@ bool ReplaceString(bool onlyFirst, const QString &find, const QString &replace, 
         const qsizetype at = StrFindFromPos(find, dest, from);
         if (at < 0)
             return result;
-        const qsizetype end = at + find.size();
-        const bool wholeName = end >= dest.size() || IsNameDelimiter(dest.at(end));
-        qsizetype quotes = 0;
-        for (qsizetype i = 0; i < at; ++i)
-            quotes += IsLiteral(dest.at(i)) ? 1 : 0;
-        if (!wholeName || quotes % 2 != 0) {
+        if (!WholeNameAt(dest, at + find.size()) || InsideLiteral(dest, at)) {
             from = at + 1;
             continue;
         }
@@ -116,6 +140,41 @@ bool ReplaceString(bool onlyFirst, const QString &find, const QString &replace, 
         from = at + replace.size();
         result = true;
     }
+}
+
+QString ExpandText(const QString &pattern, QChar macroChar, const QList<QPair<QString, QString>> &values)
+{
+    QString result;
+    result.reserve(pattern.size());
+    QChar quote;
+    for (qsizetype p = 0; p < pattern.size();) {
+        const QChar c = pattern.at(p);
+        if (IsLiteral(c)) {
+            if (quote.isNull())
+                quote = c;
+            else if (c == quote)
+                quote = QChar();
+        } else if (c == macroChar && quote.isNull()) {
+            if (p + 1 < pattern.size() && pattern.at(p + 1) == macroChar) {
+                result += pattern.mid(p, 2); // a doubled introducer starts no macro
+                p += 2;
+                continue;
+            }
+            const auto match = std::find_if(values.begin(), values.end(), [&](const auto &v) {
+                return pattern.mid(p + 1, v.first.size()).compare(v.first, Qt::CaseInsensitive) ==
+                           0 &&
+                       WholeNameAt(pattern, p + 1 + v.first.size());
+            });
+            if (match != values.end()) {
+                result += match->second;
+                p += 1 + match->first.size();
+                continue;
+            }
+        }
+        result += c;
+        ++p;
+    }
+    return result;
 }
 
 } // namespace macros
@@ -160,13 +219,13 @@ void TZMacroQuery::createMacros()
 
 void TZMacroQuery::ExpandMacros()
 {
-    QString text = SQL();
+    QList<QPair<QString, QString>> values;
     for (int i = 0; i < m_macros.Count(); ++i) {
         const TParam &macro = m_macros[i];
         if (macro.DataType() != TFieldType::ftUnknown)
-            macros::ReplaceString(false, m_macroChar + macro.Name(), macro.AsString(), text);
+            values.append({macro.Name(), macro.AsString()});
     }
-    m_executed = text;
+    m_executed = macros::ExpandText(SQL(), m_macroChar, values);
 }
 
 void TZMacroQuery::CloseOpen(bool fetchAll)

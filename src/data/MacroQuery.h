@@ -24,6 +24,11 @@ qsizetype StrFindFromPos(const QString &find, const QString &text, qsizetype fro
 // Replaces whole-name occurrences of find outside quotes by replace; true when one was
 // replaced.
 bool ReplaceString(bool onlyFirst, const QString &find, const QString &replace, QString &dest);
+// The pattern with every macro outside quotes replaced by its value, in one pass: a value is
+// never scanned again, so a value that names a macro, or holds a quote, stays as it is.
+// values: macro names (without the introducer) and what they stand for.
+QString ExpandText(const QString &pattern, QChar macroChar,
+                   const QList<QPair<QString, QString>> &values);
 } // namespace macros
 
 // A query whose statement carries named macros (an introducer and a name, "%CRITERIA"):

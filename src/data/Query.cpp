@@ -413,12 +413,17 @@ void TZUpdateSQL::ExecSQL(TUpdateKind kind, SqliteConnection &connection)
 
 TZQuery::TZQuery(SqliteConnection *connection)
     : m_connection(connection)
-{}
+{
+    if (m_connection)
+        m_connection->attachQuery(this);
+}
 
 TZQuery::~TZQuery()
 {
     QObject::disconnect(m_masterLink);
     releaseCursor();
+    if (m_connection)
+        m_connection->detachQuery(this);
 }
 
 void TZQuery::SetConnection(SqliteConnection *connection)
@@ -426,7 +431,22 @@ void TZQuery::SetConnection(SqliteConnection *connection)
     if (connection == m_connection)
         return;
     Close();
+    if (m_connection)
+        m_connection->detachQuery(this);
     m_connection = connection;
+    if (m_connection)
+        m_connection->attachQuery(this);
+}
+
+QStringList TZQuery::StatementTexts() const
+{
+    QStringList texts{ExecutableSQL()};
+    if (m_updateObject)
+        for (const QString *text : {&m_updateObject->ModifySQL, &m_updateObject->InsertSQL,
+                                    &m_updateObject->DeleteSQL, &m_updateObject->RefreshSQL})
+            if (!text->trimmed().isEmpty())
+                texts << *text;
+    return texts;
 }
 
 SqliteConnection &TZQuery::CheckedConnection() const

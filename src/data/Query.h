@@ -106,6 +106,10 @@ public:
 
     void RefreshRecord() override;
 
+    // Every statement text this query runs: what it opens (a macro query with its macros as
+    // they stand) and its update object's texts.
+    QStringList StatementTexts() const;
+
 protected:
     // The text that runs: the statement itself, or for a macro query its expansion.
     virtual QString ExecutableSQL() const { return m_sql; }

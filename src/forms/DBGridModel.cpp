@@ -1,5 +1,7 @@
 #include "forms/DBGridModel.h"
 
+#include <QScopedValueRollback>
+
 #include "data/DataSet.h"
 #include "data/DataSource.h"
 #include "utils/Exceptions.h"
@@ -46,6 +48,8 @@ int TDBGridModel::ColumnOfField(const QString &fieldName) const
 
 void TDBGridModel::Reset()
 {
+    // Listeners of the reset may ask for more rows; rows are not inserted until it is over.
+    const QScopedValueRollback<bool> resetting(m_resetting, true);
     beginResetModel();
     m_fieldOfColumn.clear();
     m_rows = 0;
@@ -69,11 +73,7 @@ void TDBGridModel::dataSetEvent(int event)
                              index(dataSet->RecNo() - 1, columnCount() - 1));
         break;
     case TDataEvent::deDataSetScroll:
-        if (TDataSet *dataSet = DataSet(); dataSet && dataSet->FetchedCount() > m_rows) {
-            beginInsertRows({}, m_rows, dataSet->FetchedCount() - 1);
-            m_rows = dataSet->FetchedCount();
-            endInsertRows();
-        }
+        insertFetchedRows();
         break;
     default:
         Reset();
@@ -155,15 +155,29 @@ bool TDBGridModel::canFetchMore(const QModelIndex &parent) const
 void TDBGridModel::fetchMore(const QModelIndex &parent)
 {
     TDataSet *dataSet = DataSet();
-    if (parent.isValid() || !dataSet)
+    if (parent.isValid() || !dataSet || m_resetting || m_inserting)
         return;
-    dataSet->FetchUpTo(m_rows + kFetchStep);
-    const int fetched = dataSet->FetchedCount();
-    if (fetched > m_rows) {
-        beginInsertRows({}, m_rows, fetched - 1);
-        m_rows = fetched;
-        endInsertRows();
+    {
+        // The rows are inserted here, once, not by the scroll the fetch announces.
+        const QScopedValueRollback<bool> inserting(m_inserting, true);
+        dataSet->FetchUpTo(m_rows + kFetchStep);
     }
+    insertFetchedRows();
+}
+
+void TDBGridModel::insertFetchedRows()
+{
+    TDataSet *dataSet = DataSet();
+    if (!dataSet || m_resetting || m_inserting)
+        return;
+    const int fetched = dataSet->FetchedCount();
+    if (fetched <= m_rows)
+        return;
+    // Listeners that ask for more rows meanwhile get them after this insertion.
+    const QScopedValueRollback<bool> inserting(m_inserting, true);
+    beginInsertRows({}, m_rows, fetched - 1);
+    m_rows = fetched;
+    endInsertRows();
 }
 
 } // namespace corvane

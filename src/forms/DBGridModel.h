@@ -44,10 +44,14 @@ public:
 
 private:
     void dataSetEvent(int event);
+    // Announces the rows the dataset has read beyond those the model shows.
+    void insertFetchedRows();
 
     TDataSource *m_source;
     QList<int> m_fieldOfColumn; // visible fields in order
     int m_rows = 0;
+    bool m_resetting = false;
+    bool m_inserting = false;
 };
 
 } // namespace corvane

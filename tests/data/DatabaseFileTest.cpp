@@ -9,9 +9,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#ifdef __linux__
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
 
 using corvane::initdb::Content;
 using corvane::test::SqlFile;
@@ -107,33 +111,6 @@ TEST_F(DemoDatabaseTest, CountersStandAboveTheKeysInUse)
               3);
     // Generated barcodes carry their check character.
     EXPECT_EQ(db.integer(QStringLiteral("SELECT count(*) FROM PRODUCTS WHERE BARCODE IS NULL")), 0);
-}
-
-// Every statement the program runs prepares against the demo database.
-TEST_F(DemoDatabaseTest, EveryProgramStatementPrepares)
-{
-    QFile file(QStringLiteral(CORVANE_STATEMENTS_FILE));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << CORVANE_STATEMENTS_FILE;
-    const QString text = QString::fromUtf8(file.readAll());
-    const QStringList entries = text.split(
-        QRegularExpression(QStringLiteral("^-- @ "), QRegularExpression::MultilineOption));
-    int prepared = 0;
-    for (qsizetype i = 1; i < entries.size(); ++i) {
-        const QString name = entries[i].section(QLatin1Char('\n'), 0, 0);
-        const QString body = entries[i].section(QLatin1Char('\n'), 1);
-        for (const QString &statement : body.split(QLatin1Char(';'))) {
-            QString sql;
-            for (const QString &line : statement.split(QLatin1Char('\n')))
-                if (!line.trimmed().startsWith(QLatin1String("--")))
-                    sql += line + QLatin1Char('\n');
-            if (sql.trimmed().isEmpty())
-                continue;
-            EXPECT_EQ(db.prepareError(sql), QString()) << name.toStdString() << "\n"
-                                                       << sql.toStdString();
-            ++prepared;
-        }
-    }
-    EXPECT_GT(prepared, 50);
 }
 
 // The new-patient insert through the view makes the account, the member and its addresses;
@@ -526,6 +503,52 @@ TEST_F(InitDbToolTest, ExistingFileIsReplacedOnlyWithForce)
     EXPECT_EQ(run({QStringLiteral("--force"), path}), 0);
     EXPECT_EQ(SqlFile(path).text(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
     EXPECT_TRUE(leftovers().isEmpty());
+}
+
+// Replacing a database renames the new file over the old one in one step (the path never
+// stands empty, as a watcher of the folder sees), written with write-ahead logging, and the old
+// file's log is not left to be replayed into the new one.
+TEST_F(InitDbToolTest, ReplacingIsOneRenameAndDropsTheOldLog)
+{
+    const QString path = folder.filePath(QStringLiteral("Corvane.db3"));
+    ASSERT_EQ(run({path}), 0);
+    {
+        // A log the old file never took in: a program that ended without a checkpoint.
+        SqlFile old(path);
+        ASSERT_EQ(old.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0; CREATE TABLE OLDONLY(X); "
+                                          "INSERT INTO OLDONLY VALUES (1)")),
+                  0);
+        QFile::copy(path + QStringLiteral("-wal"), path + QStringLiteral(".kept-wal"));
+    }
+    QFile::remove(path + QStringLiteral("-wal"));
+    ASSERT_TRUE(QFile::copy(path + QStringLiteral(".kept-wal"), path + QStringLiteral("-wal")));
+
+#ifdef __linux__
+    const int watch = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(folder.path()).constData(), IN_DELETE),
+              0);
+#endif
+    ASSERT_EQ(run({QStringLiteral("--demo"), QStringLiteral("--force"), path}), 0);
+#ifdef __linux__
+    QStringList deleted;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
+        for (char *p = buffer; p < buffer + n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(p);
+            if (event->len)
+                deleted << QString::fromLocal8Bit(event->name);
+            p += sizeof(inotify_event) + event->len;
+        }
+    close(watch);
+    EXPECT_FALSE(deleted.contains(QStringLiteral("Corvane.db3"))) << deleted.join(u',').toStdString();
+#endif
+    SqlFile db(path);
+    EXPECT_EQ(db.text(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+    EXPECT_EQ(db.text(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    EXPECT_EQ(db.integer(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'OLDONLY'")),
+              0);
+    EXPECT_GT(db.integer(QStringLiteral("SELECT count(*) FROM PATIENTS_VIEW")), 0);
 }
 
 TEST_F(InitDbToolTest, RefusesWhatItCannotDoAndLeavesNothingBehind)

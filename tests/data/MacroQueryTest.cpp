@@ -57,6 +57,25 @@ TEST(MacroScanTest, ReplacesWholeNamesOutsideQuotes)
     EXPECT_TRUE(macros::IsNameDelimiter(QChar(0x0120))); // judged by the low byte, a blank
 }
 
+// Each quote kind opens and closes its own literals, and values are put in once: what a value
+// holds (a quote, the name of another macro) is never scanned for macros again.
+TEST(MacroScanTest, QuotesOfEachKindAndValuesExpandedOnce)
+{
+    QString mixed = QStringLiteral("where NAME = 'O\"BRIEN' and %W");
+    EXPECT_TRUE(macros::ReplaceString(false, QStringLiteral("%W"), QStringLiteral("0=0"), mixed));
+    EXPECT_EQ(mixed, QStringLiteral("where NAME = 'O\"BRIEN' and 0=0"));
+    QString inside = QStringLiteral("where NAME = \"it's %W\"");
+    EXPECT_FALSE(macros::ReplaceString(false, QStringLiteral("%W"), QStringLiteral("X"), inside));
+
+    TZMacroQuery query;
+    query.SetSQL(QStringLiteral("select * from T where %A and %B and D = '%A'"));
+    query.MacroByName(QStringLiteral("A")).SetAsString(QStringLiteral("NAME = '\"' or %B"));
+    query.MacroByName(QStringLiteral("B")).SetAsString(QStringLiteral("%A %A %A"));
+    query.ExpandMacros();
+    EXPECT_EQ(query.ExecutedSQL(), QStringLiteral("select * from T where NAME = '\"' or %B and "
+                                                  "%A %A %A and D = '%A'"));
+}
+
 TEST(MacroQueryTest, MacrosDefaultToTrueAndResetWhenThePatternChanges)
 {
     TZMacroQuery query;

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <QAbstractItemModelTester>
+
 #include <gtest/gtest.h>
 
 using namespace corvane;
@@ -199,6 +201,34 @@ TEST_F(BaseFormsTest, GridShowsVisibleFieldsAndReadsRowsAsNeeded)
     EXPECT_EQ(model.data(model.index(0, 0), Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
     scripts->Close();
     EXPECT_EQ(model.rowCount(), 0);
+}
+
+// The model keeps Qt's model rules through opening, fetching on demand, editing, a new result
+// and closing; the tester fails the test on any broken rule.
+TEST_F(BaseFormsTest, GridModelKeepsTheModelRulesWhileFetching)
+{
+    auto patients = connector.CreateNewQuery(
+        QStringLiteral("select PATIENT_ID, SURNAME, FIRSTNAME from PATIENTS order by PATIENT_ID"));
+    TDataSource source;
+    source.SetDataSet(patients.get());
+    TDBGridModel model(&source);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    patients->Open();
+    model.Reset();
+    while (model.canFetchMore({}))
+        model.fetchMore({});
+    ASSERT_GT(model.rowCount(), 2);
+    patients->First();
+    patients->Edit();
+    patients->FieldByName(QStringLiteral("SURNAME")).SetValue(QStringLiteral("CHANGED"));
+    patients->Post();
+    EXPECT_EQ(model.data(model.index(0, 1)).toString(), QStringLiteral("CHANGED"));
+    patients->Close();
+    patients->SetSQL(QStringLiteral("select PATIENT_ID from PATIENTS where 0 = 1"));
+    patients->Open();
+    model.Reset();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.columnCount(), 1);
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <filesystem>
+#include <system_error>
+
 namespace corvane::initdb {
 
 namespace {
@@ -57,20 +60,30 @@ void buildDatabase(const QString &path, const BuildOptions &options)
                                "PRAGMA foreign_keys = 1; PRAGMA cache_size = -200000"));
         fill(db, options);
         verify(db);
-        db.exec(QStringLiteral("PRAGMA journal_mode = DELETE; ANALYZE"));
+        // Write-ahead logging, so that readers on other workstations never block a save.
+        db.exec(QStringLiteral("ANALYZE; PRAGMA journal_mode = WAL"));
         db.close();
     } catch (...) {
         QFile::remove(partial);
         throw;
     }
 
-    if (target.exists() && !QFile::remove(target.absoluteFilePath())) {
-        QFile::remove(partial);
-        throw InitDbError("cannot replace " + path.toStdString());
+    // The old file's log belongs to the old file: left beside the new one it would be
+    // replayed into it.
+    const QString full = target.absoluteFilePath();
+    for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (QFile::exists(full + suffix) && !QFile::remove(full + suffix)) {
+            QFile::remove(partial);
+            throw InitDbError("cannot remove " + (full + suffix).toStdString());
+        }
     }
-    if (!QFile::rename(partial, target.absoluteFilePath())) {
+    // Renamed over the old file in one step: the path always holds a whole database.
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(partial.toStdU16String()),
+                            std::filesystem::path(full.toStdU16String()), error);
+    if (error) {
         QFile::remove(partial);
-        throw InitDbError("cannot write " + path.toStdString());
+        throw InitDbError("cannot write " + path.toStdString() + ": " + error.message());
     }
 }
 
