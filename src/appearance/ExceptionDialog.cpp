@@ -1,5 +1,6 @@
 #include "appearance/ExceptionDialog.h"
 
+#include "data/DbErrors.h"
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
@@ -247,6 +248,12 @@ void TExceptionDialogMail::ExceptionHandler(std::exception_ptr error)
         message = e.message();
         ignored = true;
     } catch (const Exception &e) {
+        // A database refusal the user can act on (busy, read-only, full, a refused value, a
+        // record changed elsewhere) is told in plain words; anything else is a fault.
+        if (const QString plain = UserDatabaseMessage(e); !plain.isEmpty()) {
+            dialogs::Warning(plain);
+            return;
+        }
         className = QLatin1String(e.className());
         message = e.message();
         stack = e.stackTrace();

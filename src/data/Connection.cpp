@@ -56,14 +56,56 @@ void SqliteConnection::open(const QString &path, int busyTimeoutMs)
     sqlite3_busy_timeout(m_db, busyTimeoutMs);
     try {
         // Reading the schema proves the file is a database before anything else happens.
-        exec(QStringLiteral("PRAGMA foreign_keys = 1; PRAGMA cache_size = -32000; "
-                            "SELECT count(*) FROM sqlite_master"));
+        exec(QStringLiteral("PRAGMA foreign_keys = 1; PRAGMA synchronous = FULL; "
+                            "PRAGMA cache_size = -32000; SELECT count(*) FROM sqlite_master"));
     } catch (const EZSQLException &error) {
         close();
         throw EZSQLException(
             QStringLiteral("%1: %2").arg(error.message().section(QLatin1Char('\n'), 0, 0), path),
             error.errorCode(), error.extendedCode());
     }
+}
+
+bool SqliteConnection::isReadOnly() const
+{
+    return m_db && sqlite3_db_readonly(m_db, "main") == 1;
+}
+
+bool SqliteConnection::hasTable(const QString &name)
+{
+    const QByteArray sql = "SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND "
+                           "upper(name) = upper(?1)";
+    sqlite3_stmt *stmt = acquireStatement(sql);
+    const QByteArray utf8 = name.toUtf8();
+    sqlite3_bind_text(stmt, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    releaseStatement(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        raiseError(rc, QString::fromUtf8(sql));
+    return rc == SQLITE_ROW;
+}
+
+void SqliteConnection::useWriteAheadLog()
+{
+    // Kept in the file once set: an older file is converted the first time. Readers then never
+    // block a writer, and a writer never blocks readers.
+    sqlite3_stmt *stmt = acquireStatement("PRAGMA journal_mode = WAL");
+    const int rc = sqlite3_step(stmt);
+    const QString mode = rc == SQLITE_ROW
+                             ? QString::fromUtf8(
+                                   reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)))
+                             : QString();
+    sqlite3_reset(stmt);
+    releaseStatement(stmt);
+    if (rc != SQLITE_ROW)
+        raiseError(rc, QStringLiteral("PRAGMA journal_mode = WAL"));
+    if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        throw EZSQLException(
+            QStringLiteral("attempt to write a readonly database (journal mode stays %1)")
+                .arg(mode),
+            SQLITE_READONLY);
 }
 
 void SqliteConnection::close()

@@ -47,6 +47,13 @@ public:
     void open(const QString &path, int busyTimeoutMs = 5000);
     void close();
     bool isOpen() const { return m_db != nullptr; }
+    // The file or its folder cannot be written by this user.
+    bool isReadOnly() const;
+    // Whether the database has a table or view of this name (any case).
+    bool hasTable(const QString &name);
+    // Puts the file in write-ahead-log mode; throws EZSQLException (SQLITE_READONLY) when the
+    // file or its folder cannot be written.
+    void useWriteAheadLog();
     QString path() const { return m_path; }
     // The protocol the connection speaks, as connection strings name it.
     QString protocol = QStringLiteral("sqlite-3");

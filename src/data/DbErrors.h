@@ -39,4 +39,31 @@ private:
     int m_code;
 };
 
+// A save refused because another workstation changed or deleted the row since it was read.
+// Nothing was written; the edits stay pending.
+class ERecordChanged : public EZDatabaseError
+{
+public:
+    ERecordChanged();
+    const char *className() const override { return "ERecordChanged"; }
+};
+
+// A database file the program cannot work with at all (not one of ours, read-only, missing):
+// the message says what is wrong, and the path which file was looked at.
+class EDatabaseRefused : public Exception
+{
+public:
+    EDatabaseRefused(const QString &message, const QString &path);
+    QString path() const { return m_path; }
+    const char *className() const override { return "EDatabaseRefused"; }
+
+private:
+    QString m_path;
+};
+
+// Plain words for a database refusal the user can act on (busy, read-only, disk full, a
+// refused value, a record changed elsewhere), or an empty text when the error is a fault of the
+// program itself and belongs in the error report.
+QString UserDatabaseMessage(const std::exception &error);
+
 } // namespace corvane

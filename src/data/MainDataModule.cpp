@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/DataConnector.h"
+#include "data/DbErrors.h"
 #include "data/LookupTools.h"
 #include "data/MetaData.h"
 #include "data/Query.h"
@@ -55,6 +56,28 @@ TdmMain *TdmMain::Instance()
 bool TdmMain::ConnectDatabase(const QString &, const QString &connectString)
 {
     m_connection->open(connectString);
+    // Nothing is written to a file before it is known to be ours.
+    if (!m_connection->hasTable(QStringLiteral("ZENTRO_META"))) {
+        m_connection->close();
+        throw EDatabaseRefused(QStringLiteral("The file is not a Corvane database - cannot "
+                                              "continue"),
+                               connectString);
+    }
+    try {
+        if (m_connection->isReadOnly())
+            throw EZSQLException(QStringLiteral("attempt to write a readonly database"), 8);
+        m_connection->useWriteAheadLog();
+    } catch (const EZSQLException &error) {
+        m_connection->close();
+        throw EDatabaseRefused(
+            QStringLiteral("The database cannot be written from this workstation - cannot "
+                           "continue.\nCorvane records every dispensing, so it needs to write "
+                           "to the database file and to create files beside it. Ask whoever "
+                           "looks after this computer to give you write access to the file "
+                           "and its folder.\n(%1)")
+                .arg(error.message().section(QLatin1Char('\n'), 0, 0)),
+            connectString);
+    }
     initialiseConnection();
     m_metaData->InitialiseConnection(m_dataConnector.get());
     if (checkDatabaseVersion())

@@ -708,6 +708,11 @@ void TZQuery::InternalApplyChange(TUpdateKind kind, TRecordData &record)
     m_updateObject->SetParams(kind);
     if (m_updateObject->BeforeExecute && !m_updateObject->BeforeExecute(kind))
         return;
+    // Another workstation may have written the row since it was read: its change would be
+    // overwritten or a row it replaced deleted. The saving transaction holds the write lock,
+    // so nobody can change the row between this check and the write.
+    if (kind != TUpdateKind::ukInsert && CheckConcurrentChanges)
+        CheckRowUnchanged(connection, kind, record);
     m_updateObject->ExecSQL(kind, connection);
     if (kind == TUpdateKind::ukDelete || m_updateObject->RefreshSQL.trimmed().isEmpty())
         return;
@@ -715,6 +720,41 @@ void TZQuery::InternalApplyChange(TUpdateKind kind, TRecordData &record)
     const QString &refresh = m_updateObject->RefreshSQL;
     reloadRow(connection, refresh, refreshParams(refresh, *this, record.values), *this, record);
     CalculateFields(record);
+}
+
+bool TZQuery::RowStatement(const std::vector<QVariant> &values, QString &sql,
+                           TParams &params) const
+{
+    if (m_updateObject && !m_updateObject->RefreshSQL.trimmed().isEmpty()) {
+        sql = m_updateObject->RefreshSQL;
+        params = refreshParams(sql, *this, values);
+        return true;
+    }
+    return KeyedRowStatement(KeyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts), values, sql,
+                             params);
+}
+
+bool TZQuery::KeyedRowStatement(const QStringList &keys, const std::vector<QVariant> &values,
+                                QString &sql, TParams &params) const
+{
+    if (keys.isEmpty())
+        return false;
+    // The query itself, narrowed to the row with the same key.
+    QStringList conditions;
+    int n = 0;
+    for (const QString &key : keys) {
+        const TField &field = FieldByName(key.trimmed());
+        const QString name = QStringLiteral("REFRESH_KEY_%1").arg(n++);
+        conditions << QStringLiteral("\"%1\" = :%2").arg(field.FieldName, name);
+        params.CreateParam(field.DataType, name, TParamType::ptInput)
+            .SetValue(values[std::size_t(field.Index())]);
+    }
+    for (int i = 0; i < m_params.Count(); ++i)
+        params.CreateParam(m_params[i].DataType(), m_params[i].Name(), TParamType::ptInput)
+            .SetValue(m_params[i].Value());
+    sql = QStringLiteral("SELECT * FROM (%1) WHERE %2")
+              .arg(ExecutableSQL(), conditions.join(QLatin1String(" AND ")));
+    return true;
 }
 
 void TZQuery::RefreshRecord()
@@ -727,32 +767,55 @@ void TZQuery::RefreshRecord()
     SqliteConnection &connection = CheckedConnection();
     QString sql;
     TParams params;
-    if (m_updateObject && !m_updateObject->RefreshSQL.trimmed().isEmpty()) {
-        sql = m_updateObject->RefreshSQL;
-        params = refreshParams(sql, *this, record->values);
-    } else if (!KeyFields.trimmed().isEmpty()) {
-        // The query itself, narrowed to the row with the same key.
-        QStringList conditions;
-        int n = 0;
-        for (const QString &key : KeyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            const TField &field = FieldByName(key.trimmed());
-            const QString name = QStringLiteral("REFRESH_KEY_%1").arg(n++);
-            conditions << QStringLiteral("\"%1\" = :%2").arg(field.FieldName, name);
-            params.CreateParam(field.DataType, name, TParamType::ptInput).SetValue(field.Value());
-        }
-        for (int i = 0; i < m_params.Count(); ++i)
-            params.CreateParam(m_params[i].DataType(), m_params[i].Name(), TParamType::ptInput)
-                .SetValue(m_params[i].Value());
-        sql = QStringLiteral("SELECT * FROM (%1) WHERE %2")
-                  .arg(ExecutableSQL(), conditions.join(QLatin1String(" AND ")));
-    } else {
+    if (!RowStatement(record->values, sql, params))
         throw EZDatabaseError(
             QStringLiteral("%1: a row cannot be re-read without a refresh statement or key fields")
                 .arg(Name.isEmpty() ? QStringLiteral("Query") : Name));
-    }
     reloadRow(connection, sql, params, *this, *record);
     CalculateFields(*record);
     Notify(TDataEvent::deRecordChange);
+}
+
+void TZQuery::CheckRowUnchanged(SqliteConnection &connection, TUpdateKind kind,
+                                const TRecordData &record)
+{
+    const std::vector<QVariant> &read = record.oldValues.empty() ? record.values
+                                                                 : record.oldValues;
+    // The row is found by the key fields, or else by the fields whose old values the write
+    // statement itself names, and read through the query's own statement, so that every column
+    // compares with the value it had when read.
+    QStringList keys = KeyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (keys.isEmpty())
+        for (const QString &name : ParamNamesFromSQL(m_updateObject->SQL(kind)))
+            if (name.left(4).compare(QLatin1String("OLD_"), Qt::CaseInsensitive) == 0 &&
+                FindField(name.mid(4)) && !keys.contains(name.mid(4), Qt::CaseInsensitive))
+                keys << name.mid(4);
+    QString sql;
+    TParams params;
+    if (!KeyedRowStatement(keys, read, sql, params))
+        return; // nothing identifies the row: it cannot be compared
+    const QByteArray piece = connection.splitStatements(sql.toUtf8()).back();
+    sqlite3_stmt *stmt = connection.acquireStatement(piece);
+    bool same = false;
+    try {
+        bindByName(stmt, params);
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            connection.raiseError(rc, sql);
+        same = rc == SQLITE_ROW;
+        for (int c = 0; same && c < sqlite3_column_count(stmt); ++c) {
+            const TField *field = FindField(QString::fromUtf8(sqlite3_column_name(stmt, c)));
+            if (field && !field->Calculated())
+                same = columnValue(stmt, c, field->DataType) == read[std::size_t(field->Index())];
+        }
+        sqlite3_reset(stmt);
+    } catch (...) {
+        connection.releaseStatement(stmt);
+        throw;
+    }
+    connection.releaseStatement(stmt);
+    if (!same)
+        throw ERecordChanged();
 }
 
 // ---------------------------------------------------------------------------------------------

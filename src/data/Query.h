@@ -106,6 +106,11 @@ public:
 
     void RefreshRecord() override;
 
+    // A modified or deleted row is saved only when it is still stored as it was read (found
+    // again by the key fields, or the fields whose old values the write statement names);
+    // else ERecordChanged.
+    bool CheckConcurrentChanges = true;
+
     // Every statement text this query runs: what it opens (a macro query with its macros as
     // they stand) and its update object's texts.
     QStringList StatementTexts() const;
@@ -122,6 +127,14 @@ protected:
     void InternalApplyChange(TUpdateKind kind, TRecordData &record) override;
 
     SqliteConnection &CheckedConnection() const;
+    // The statement that reads one row again, with its parameters taken from values; false
+    // when neither a refresh statement nor key fields identify a row.
+    bool RowStatement(const std::vector<QVariant> &values, QString &sql, TParams &params) const;
+    // The query's own statement narrowed to the row whose key fields hold these values.
+    bool KeyedRowStatement(const QStringList &keys, const std::vector<QVariant> &values,
+                           QString &sql, TParams &params) const;
+    void CheckRowUnchanged(SqliteConnection &connection, TUpdateKind kind,
+                           const TRecordData &record);
     void SetSQLText(const QString &sql) { m_sql = sql; }
 
 private:

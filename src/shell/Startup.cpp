@@ -3,6 +3,7 @@
 #include "appearance/ExceptionDialog.h"
 #include "appearance/Themes.h"
 #include "data/DataConnector.h"
+#include "data/DbErrors.h"
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
 #include "forms/MessageBoxes.h"
@@ -47,16 +48,31 @@ public:
 bool ConnectToSQLite(TdmMain &main, TRuntimeData &runtime)
 {
     const QString path = platform::databasePath();
-    if (!QFileInfo::exists(path)) {
-        std::fprintf(stderr, "Database file not found - cannot continue: %s\n", qPrintable(path));
-        throw Exception(QStringLiteral("Database file not found - cannot continue"));
-    }
+    if (!QFileInfo::exists(path))
+        throw EDatabaseRefused(QStringLiteral("Database file not found - cannot continue"), path);
     const bool connected = main.ConnectDatabase(QString(), path);
     if (connected) {
         runtime.SetDefaultStore(QStringLiteral("00"), 2);
         runtime.DatabaseName = QStringLiteral("Default");
     }
     return connected;
+}
+
+// What a failed start says: the refusal as it stands, or for a database error the plain words
+// and the file that was looked at.
+QString StartupRefusal(const std::exception &error)
+{
+    const auto *sql = dynamic_cast<const EZSQLException *>(&error);
+    if (!sql)
+        return QString::fromLocal8Bit(error.what());
+    const QString path = platform::databasePath();
+    if (sql->errorCode() == 26) // SQLITE_NOTADB
+        return QStringLiteral("The file is not a Corvane database - cannot continue\n") + path;
+    QString words = UserDatabaseMessage(error).section(QStringLiteral("\n\n"), 0, 0);
+    if (words.isEmpty())
+        words = sql->message().section(QLatin1Char('\n'), 0, 0);
+    return QStringLiteral("The database could not be opened - cannot continue.\n%1\n%2")
+        .arg(words, path);
 }
 
 } // namespace
@@ -102,9 +118,14 @@ int RunApplication(int argc, char *argv[])
                 exitCode = app.exec();
             }
         } catch (const std::exception &error) {
-            // Start-up failed: say why, then end with a failure code. The workstation's
-            // settings are not written.
-            dialogs::Error(QString::fromLocal8Bit(error.what()), QStringLiteral("CorvaneLite"));
+            // Start-up failed: say why, on screen and on the error output, then end with a
+            // failure code. The workstation's settings are not written.
+            const QString message = StartupRefusal(error);
+            // (Without a screen the message box itself writes to the error output.)
+            const QString platform = QGuiApplication::platformName();
+            if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+                std::fprintf(stderr, "%s\n", qPrintable(message));
+            dialogs::Error(message, QStringLiteral("CorvaneLite"));
             delete window;
             exitCode = 1;
         }

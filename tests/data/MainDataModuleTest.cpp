@@ -54,6 +54,22 @@ TEST_F(MainDataModuleTest, ConnectsAndLoadsTheStartupSettings)
               QStringLiteral("SIUDR"));
 }
 
+// A file in the older journal mode is turned to write-ahead logging when the program connects,
+// once; the connection writes with full synchronisation.
+TEST_F(MainDataModuleTest, ConnectingTurnsOlderFilesToWriteAheadLogging)
+{
+    SqlFile(path).exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    ASSERT_EQ(SqlFile(path).text(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("delete"));
+    ASSERT_TRUE(connect());
+    auto q = main.DataConnector()->CreateNewQuery(
+        QStringLiteral("select * from pragma_journal_mode, pragma_synchronous, "
+                       "pragma_foreign_keys"));
+    q->Open();
+    EXPECT_EQ(q->Fields(0).AsString(), QStringLiteral("wal"));
+    EXPECT_EQ(q->Fields(1).AsInteger(), 2); // FULL
+    EXPECT_EQ(q->Fields(2).AsInteger(), 1);
+}
+
 TEST_F(MainDataModuleTest, VersionCheck)
 {
     struct Case

@@ -2,7 +2,12 @@
 #include "common/TestDatabase.h"
 
 #include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
+
+#include <unistd.h>
 
 #include <functional>
 
@@ -25,13 +30,17 @@ class StartupTest : public ::testing::Test
 protected:
     TempDataFolder folder;
 
-    int run(QString *errors)
+    // Runs the program (through setpriv when prefix is given) and returns its exit code.
+    int run(QString *errors, const QStringList &prefix = {})
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process.setProcessEnvironment(env);
-        process.start(QStringLiteral(CORVANE_PROGRAM_PATH), {});
+        if (prefix.isEmpty())
+            process.start(QStringLiteral(CORVANE_PROGRAM_PATH), {});
+        else
+            process.start(QStringLiteral("setpriv"), prefix);
         process.closeWriteChannel();
         if (!process.waitForFinished(30000)) {
             process.kill();
@@ -65,7 +74,13 @@ TEST_F(StartupTest, RefusalsAndTheirExitCodes)
              file.open(QIODevice::WriteOnly);
              file.write(QByteArray(2048, 'z'));
          },
-         1, "file is not a database"},
+         1, "The file is not a Corvane database - cannot continue"},
+        {"empty file",
+         [](const QString &path) {
+             QFile file(path);
+             file.open(QIODevice::WriteOnly);
+         },
+         1, "The file is not a Corvane database - cannot continue"},
         {"newer version required",
          [](const QString &path) {
              corvane::test::copyOfDemoDatabase(path);
@@ -86,7 +101,7 @@ TEST_F(StartupTest, RefusalsAndTheirExitCodes)
              SqlFile(path).exec(QStringLiteral(
                  "DROP TABLE REPORTOPTIONS; DROP VIEW Zentro_Meta_view; DROP TABLE ZENTRO_META"));
          },
-         1, "no such table"},
+         1, "The file is not a Corvane database - cannot continue"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,13 +111,46 @@ TEST_F(StartupTest, RefusalsAndTheirExitCodes)
         QString errors;
         EXPECT_EQ(run(&errors), c.exitCode) << errors.toStdString();
         EXPECT_TRUE(errors.contains(QLatin1String(c.message))) << errors.toStdString();
+        if (QByteArray(c.message).contains("atabase")) { // the file looked at, on its own line
+            EXPECT_TRUE(errors.contains(QLatin1Char('\n') + folder.databasePath() +
+                                        QLatin1Char('\n')))
+                << errors.toStdString();
+        }
         EXPECT_EQ(databaseBytes(), before);
         EXPECT_FALSE(QFile::exists(settingsFile(folder)));
     }
+}
+
+// A database the user cannot write is refused at start, in plain words, untouched.
+TEST_F(StartupTest, ReadOnlyDatabaseIsRefused)
+{
+    const QString path = folder.databasePath();
+    corvane::test::copyOfDemoDatabase(path);
+    SqlFile(path).exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    ASSERT_EQ(SqlFile(path).text(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("delete"));
+
+    // Read-only to the user who runs the program; root reads through file modes, so the
+    // program is run as an ordinary user there.
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    QStringList prefix;
+    if (geteuid() == 0) {
+        if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            GTEST_SKIP() << "setpriv is needed to run the program as an ordinary user";
+        for (QString dir = QFileInfo(path).absolutePath(); dir != QStringLiteral("/");
+             dir = QFileInfo(dir).absolutePath())
+            if (dir.startsWith(QDir::tempPath() + QLatin1Char('/')))
+                QFile::setPermissions(dir, QFile::permissions(dir) | QFile::ReadOther |
+                                               QFile::ExeOther);
+        prefix = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                  QStringLiteral("--clear-groups"), QStringLiteral(CORVANE_PROGRAM_PATH)};
+    }
+    const QByteArray before = databaseBytes();
     QString errors;
-    QFile::remove(folder.databasePath());
-    run(&errors);
-    EXPECT_TRUE(errors.contains(folder.databasePath())) << "the message names the path tried";
+    EXPECT_EQ(run(&errors, prefix), 1) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QLatin1String("cannot be written from this workstation")))
+        << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QLatin1String("application error"))) << errors.toStdString();
+    EXPECT_EQ(databaseBytes(), before);
 }
 
 } // namespace
