@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <functional>
 
 namespace corvane {
 
@@ -264,29 +265,41 @@ TParams refreshParams(const QString &sql, const TDataSet &dataSet,
 
 // Runs a statement that returns one row and copies its columns into the record's fields of
 // the same names. No row leaves the record as it was.
-void reloadRow(SqliteConnection &connection, const QString &sql, const TParams &params,
-               const TDataSet &dataSet, TRecordData &record)
+// Runs a statement that returns at most one row and hands each column that has a data field of
+// the same name, with its value, to take; false when there is no row.
+bool readOneRow(SqliteConnection &connection, const QString &sql, const TParams &params,
+             const TDataSet &dataSet,
+             const std::function<void(const TField &field, const QVariant &value)> &take)
 {
     const QByteArray piece = connection.splitStatements(sql.toUtf8()).back();
     sqlite3_stmt *stmt = connection.acquireStatement(piece);
+    bool found = false;
     try {
         bindByName(stmt, params);
         const int rc = sqlite3_step(stmt);
-        if (rc == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
-                if (const TField *field =
-                        dataSet.FindField(QString::fromUtf8(sqlite3_column_name(stmt, c))))
-                    if (!field->Calculated())
-                        record.values[std::size_t(field->Index())] =
-                            columnValue(stmt, c, field->DataType);
-        } else if (rc != SQLITE_DONE) {
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             connection.raiseError(rc, sql);
-        }
+        found = rc == SQLITE_ROW;
+        for (int c = 0; found && c < sqlite3_column_count(stmt); ++c)
+            if (const TField *field =
+                    dataSet.FindField(QString::fromUtf8(sqlite3_column_name(stmt, c))))
+                if (!field->Calculated())
+                    take(*field, columnValue(stmt, c, field->DataType));
+        sqlite3_reset(stmt);
     } catch (...) {
         connection.releaseStatement(stmt);
         throw;
     }
     connection.releaseStatement(stmt);
+    return found;
+}
+
+void reloadRow(SqliteConnection &connection, const QString &sql, const TParams &params,
+               const TDataSet &dataSet, TRecordData &record)
+{
+    readOneRow(connection, sql, params, dataSet, [&record](const TField &field, const QVariant &value) {
+        record.values[std::size_t(field.Index())] = value;
+    });
 }
 
 } // namespace
@@ -794,27 +807,12 @@ void TZQuery::CheckRowUnchanged(SqliteConnection &connection, TUpdateKind kind,
     TParams params;
     if (!KeyedRowStatement(keys, read, sql, params))
         return; // nothing identifies the row: it cannot be compared
-    const QByteArray piece = connection.splitStatements(sql.toUtf8()).back();
-    sqlite3_stmt *stmt = connection.acquireStatement(piece);
-    bool same = false;
-    try {
-        bindByName(stmt, params);
-        const int rc = sqlite3_step(stmt);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            connection.raiseError(rc, sql);
-        same = rc == SQLITE_ROW;
-        for (int c = 0; same && c < sqlite3_column_count(stmt); ++c) {
-            const TField *field = FindField(QString::fromUtf8(sqlite3_column_name(stmt, c)));
-            if (field && !field->Calculated())
-                same = columnValue(stmt, c, field->DataType) == read[std::size_t(field->Index())];
-        }
-        sqlite3_reset(stmt);
-    } catch (...) {
-        connection.releaseStatement(stmt);
-        throw;
-    }
-    connection.releaseStatement(stmt);
-    if (!same)
+    bool same = true;
+    const bool found =
+        readOneRow(connection, sql, params, *this, [&](const TField &field, const QVariant &value) {
+            same = same && value == read[std::size_t(field.Index())];
+        });
+    if (!found || !same)
         throw ERecordChanged();
 }
 
