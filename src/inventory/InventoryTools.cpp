@@ -128,6 +128,14 @@ void PriceForClient(const TProductPricing &product, const TClientPricing &client
                     const TDefaultMarkups &bands, const QStringList &pricePointNames,
                     const QDate &today, TPriceCalc &calc)
 {
+    PriceForClient(product, client, [&]() -> const TDefaultMarkups & { return bands; },
+                   pricePointNames, today, calc);
+}
+
+void PriceForClient(const TProductPricing &product, const TClientPricing &client,
+                    const std::function<const TDefaultMarkups &()> &defaultMarkups,
+                    const QStringList &pricePointNames, const QDate &today, TPriceCalc &calc)
+{
     const Currency cost = product.CostOfGoods;
     const bool specialCurrent = !client.SpecialValue.isZero() &&
                                 (!client.SpecialExpiry.isValid() || client.SpecialExpiry >= today);
@@ -148,6 +156,7 @@ void PriceForClient(const TProductPricing &product, const TClientPricing &client
             calc.Set(TPriceStepKind::psCostPrice, cost, {.Base = cost});
         } else if (point == 0) {
             // The first band that covers the cost; a cost above every limit takes the last.
+            const TDefaultMarkups &bands = defaultMarkups();
             const auto covering = std::find_if(bands.begin(), bands.end(), [&](const auto &band) {
                 return band.CostLimit >= cost;
             });
@@ -343,11 +352,14 @@ Currency TdmInventoryTools::ProductSellPrice(int productID, const QString &clien
                 .arg(productID)
                 .arg(storeID));
     options = q.FieldByName(QStringLiteral("OPTIONS")).AsInteger();
-    return ProductSellPrice(q, clientID, explanation);
+    const TProductPricing product = productPricing(q);
+    // Closed at once: an open statement would hold a read lock on the file while the
+    // pharmacist works on, keeping a second copy of the program from saving.
+    q.Close();
+    return sellPrice(product, clientID, explanation);
 }
 
-Currency TdmInventoryTools::ProductSellPrice(TDataSet &dsProduct, const QString &clientFilter,
-                                             TPriceExplanation *explanation)
+TProductPricing TdmInventoryTools::productPricing(TDataSet &dsProduct)
 {
     TProductPricing product;
     product.ProductID = dsProduct.FieldByName(QStringLiteral("PRODUCT_ID")).AsInteger();
@@ -356,13 +368,23 @@ Currency TdmInventoryTools::ProductSellPrice(TDataSet &dsProduct, const QString 
                                   .AsCurrency();
     product.CostOfGoods = dsProduct.FieldByName(QStringLiteral("COSTOFGOODS")).AsCurrency();
     product.OverridePrice = dsProduct.FieldByName(QStringLiteral("OVERIDE_PR")).AsCurrency();
-    const TClientPricing client = clientPricing(clientFilter, product.ProductID);
-    // The bands are needed only by clients on global default pricing.
-    static const TDefaultMarkups noBands{};
-    const bool needsBands = client.PricePoint == 0 && product.OverridePrice <= Currency();
+    return product;
+}
+
+Currency TdmInventoryTools::ProductSellPrice(TDataSet &dsProduct, const QString &clientFilter,
+                                             TPriceExplanation *explanation)
+{
+    return sellPrice(productPricing(dsProduct), clientFilter, explanation);
+}
+
+Currency TdmInventoryTools::sellPrice(const TProductPricing &product, const QString &clientID,
+                                      TPriceExplanation *explanation)
+{
+    const TClientPricing client = clientPricing(clientID, product.ProductID);
     TPriceCalc calc(explanation);
-    PriceForClient(product, client, needsBands ? DefaultMarkups() : noBands, m_pricePointNames,
-                   QDate::currentDate(), calc);
+    PriceForClient(
+        product, client, [this]() -> const TDefaultMarkups & { return DefaultMarkups(); },
+        m_pricePointNames, QDate::currentDate(), calc);
     return calc.Value();
 }
 
@@ -395,9 +417,10 @@ std::optional<Currency> TdmInventoryTools::ComponentCost(int productID, const QS
         // A component without a holding or a pack size adds nothing (it has no unit cost).
         if (cost.IsNull() || packSize.AsInteger() <= 0)
             continue;
-        const Currency perUnit = cost.AsCurrency().MulDiv(1, packSize.AsInteger());
+        // units x cost / pack size in one step, so the unit cost is not rounded on its own.
         total = total.value_or(Currency()) +
-                perUnit.MulDiv(units.AsCurrency().raw(), Currency::kScale);
+                cost.AsCurrency().MulDiv(units.AsCurrency().raw(),
+                                         Currency::kScale * packSize.AsInteger());
     }
     q.Close();
     return total;

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -91,6 +92,10 @@ Currency CostOfGoodsByMethod(const TCostFacts &facts, Currency newVendorCost);
 void PriceForClient(const TProductPricing &product, const TClientPricing &client,
                     const TDefaultMarkups &bands, const QStringList &pricePointNames,
                     const QDate &today, TPriceCalc &calc);
+// The same with the bands asked for only when the price needs them.
+void PriceForClient(const TProductPricing &product, const TClientPricing &client,
+                    const std::function<const TDefaultMarkups &()> &defaultMarkups,
+                    const QStringList &pricePointNames, const QDate &today, TPriceCalc &calc);
 
 // A part pack's price from the whole-pack price (calc's value): the repack table's entry, or
 // the patient's own markup scaled to the share. A repack to as many units as the pack or more,
@@ -112,7 +117,8 @@ public:
     static TdmInventoryTools *Instance();
 
     // The sell price of one pack of the product in the store for the client; options receives
-    // the product's option bits. Throws EInvalidValue when the product has no holding in the
+    // the product's option bits. The product query is closed again after reading (an open
+    // statement would keep other copies of the program from writing). Throws EInvalidValue when the product has no holding in the
     // store or the client has no pricing row.
     Currency ProductSellPrice(int productID, const QString &clientID, const QString &storeID,
                               int &options, TPriceExplanation *explanation = nullptr);
@@ -140,6 +146,9 @@ public:
 
 private:
     TClientPricing clientPricing(const QString &clientID, int productID);
+    static TProductPricing productPricing(TDataSet &dsProduct);
+    Currency sellPrice(const TProductPricing &product, const QString &clientID,
+                       TPriceExplanation *explanation);
 
     THVDataConnector *m_connector;
     TdmMetaData *m_metaData;
