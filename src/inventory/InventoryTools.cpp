@@ -391,8 +391,10 @@ Currency TdmInventoryTools::sellPrice(const TProductPricing &product, const QStr
 Currency TdmInventoryTools::RepackedProductPrice(const TRepackRequest &repackRequest,
                                                  TPriceExplanation *explanation) const
 {
+    // An explanation carries on from the whole-pack price it explains; one that does not end
+    // at that price (or is new) starts from it.
     TPriceCalc calc(explanation, repackRequest.BasePrice);
-    if (explanation && explanation->Steps().empty())
+    if (calc.Value() != repackRequest.BasePrice)
         calc.Set(TPriceStepKind::psPricePoint, repackRequest.BasePrice);
     const bool partPack = repackRequest.OrigPackSize > repackRequest.NewPackSize &&
                           repackRequest.NewPackSize > 0;

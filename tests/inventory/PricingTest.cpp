@@ -69,6 +69,7 @@ TEST(StoredSettings, ParsedInTheFixedFormatWhateverTheWorkstationUses)
     EXPECT_EQ(bands[2].CostLimit, money("50"));
     EXPECT_EQ(bands[2].Fee, money("0.5"));
     EXPECT_EQ(bands[4].MarkupPercent, money("25"));
+    EXPECT_EQ(ParseStoredAmount(QStringLiteral("1.25e1")), money("12.5"));
     EXPECT_EQ(ParseWastageTable(QStringLiteral("-90,-62.5,0")),
               (std::vector<Currency>{money("-90"), money("-62.5"), money("0")}));
     for (const char *faulty : {"\"10,20\",\"1,1\"", "\"1,2,3,4\",\"1,2,3,4,5\",\"1,2,3,4,5\"",
@@ -323,6 +324,22 @@ TEST_F(InventoryToolsTest, DemonstrationPatientsPriceByTheirOwnRules)
                   price);
         expectStepsSum(explanation, price);
     }
+    // A part pack for the patient with a repack markup of her own carries the explanation on.
+    TPriceExplanation explanation;
+    TRepackRequest repack;
+    repack.BasePrice = ProductPackPrice(QStringLiteral("1006A"), QStringLiteral("00"), 1,
+                                        &explanation);
+    repack.NewPackSize = 30;
+    repack.OrigPackSize = 100;
+    repack.CustomWasteMarkup = true;
+    repack.RepackMarkup = money("10");
+    EXPECT_EQ(tools->RepackedProductPrice(repack, &explanation), money("3.30"));
+    EXPECT_EQ(kinds(explanation),
+              (std::vector<TPriceStepKind>{K::psPricePoint, K::psRepackCustom}));
+    expectStepsSum(explanation, money("3.30"));
+    EXPECT_EQ(explanation.Lines().last(),
+              QStringLiteral("Repack 30 of 100: patient's repack markup 10%: -6.7000 = 3.3000"));
+
     EXPECT_EQ(TLineItemFunctions::ProductPackPrice(0, QStringLiteral("1001A"),
                                                    QStringLiteral("00")),
               Currency());
