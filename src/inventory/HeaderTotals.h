@@ -10,17 +10,23 @@ class TDataSet;
 class TPriceExplanation;
 class TTaxTables;
 
-enum class THeaderTotalType { htSalesOrder, htAPInvoice, htAPOrder, htQuotation, htHireOrder,
-                              htScript };
+enum class THeaderTotalType {
+    htSalesOrder,
+    htAPInvoice,
+    htAPOrder,
+    htQuotation,
+    htHireOrder,
+    htScript
+};
 
 struct THeaderTotalValues
 {
-    Currency AmtNett;     // detail less included tax, discount and freight
-    Currency AmtDetail;   // sum of the line amounts
+    Currency AmtNett;   // detail less included tax, discount and freight
+    Currency AmtDetail; // sum of the line amounts
     Currency AmtDiscount;
     Currency AmtFreight;
-    Currency AmtRound;    // rounding adjustment
-    Currency AmtGross;    // amount payable
+    Currency AmtRound; // rounding adjustment
+    Currency AmtGross; // amount payable
     Currency AmtTax;
 };
 

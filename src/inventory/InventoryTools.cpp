@@ -128,8 +128,9 @@ void PriceForClient(const TProductPricing &product, const TClientPricing &client
                     const TDefaultMarkups &bands, const QStringList &pricePointNames,
                     const QDate &today, TPriceCalc &calc)
 {
-    PriceForClient(product, client, [&]() -> const TDefaultMarkups & { return bands; },
-                   pricePointNames, today, calc);
+    PriceForClient(
+        product, client, [&]() -> const TDefaultMarkups & { return bands; }, pricePointNames, today,
+        calc);
 }
 
 void PriceForClient(const TProductPricing &product, const TClientPricing &client,
@@ -270,9 +271,8 @@ void TdmInventoryTools::LoadDefaultMarkups()
     m_markupsError.clear();
     m_markupsLoaded = false;
     try {
-        m_defaultMarkups =
-            ParseDefaultMarkups(m_metaData ? m_metaData->GetMetaBlobString(kDefaultMarkupsMeta)
-                                           : QString());
+        m_defaultMarkups = ParseDefaultMarkups(
+            m_metaData ? m_metaData->GetMetaBlobString(kDefaultMarkupsMeta) : QString());
         m_markupsLoaded = true;
     } catch (const EConvertError &error) {
         m_markupsError = error.message();
@@ -364,8 +364,8 @@ TProductPricing TdmInventoryTools::productPricing(TDataSet &dsProduct)
     TProductPricing product;
     product.ProductID = dsProduct.FieldByName(QStringLiteral("PRODUCT_ID")).AsInteger();
     for (int i = 0; i < 4; ++i)
-        product.PriceOut[i] = dsProduct.FieldByName(TPricePoints::PricePointFieldName(i + 1))
-                                  .AsCurrency();
+        product.PriceOut[i] =
+            dsProduct.FieldByName(TPricePoints::PricePointFieldName(i + 1)).AsCurrency();
     product.CostOfGoods = dsProduct.FieldByName(QStringLiteral("COSTOFGOODS")).AsCurrency();
     product.OverridePrice = dsProduct.FieldByName(QStringLiteral("OVERIDE_PR")).AsCurrency();
     return product;
@@ -396,8 +396,8 @@ Currency TdmInventoryTools::RepackedProductPrice(const TRepackRequest &repackReq
     TPriceCalc calc(explanation, repackRequest.BasePrice);
     if (calc.Value() != repackRequest.BasePrice)
         calc.Set(TPriceStepKind::psPricePoint, repackRequest.BasePrice);
-    const bool partPack = repackRequest.OrigPackSize > repackRequest.NewPackSize &&
-                          repackRequest.NewPackSize > 0;
+    const bool partPack =
+        repackRequest.OrigPackSize > repackRequest.NewPackSize && repackRequest.NewPackSize > 0;
     static const std::vector<Currency> noTable;
     RepackPrice(repackRequest,
                 partPack && !repackRequest.CustomWasteMarkup ? WastageTable() : noTable, calc);

@@ -67,19 +67,24 @@ struct TProductPricing
 };
 
 // Cost methods of a store holding (ACTIVE_COST).
-enum TCostMethod { cmMaxVendorLast = 0, cmVendor = 1, cmLastIntoStore = 2, cmWeightedAverage = 3,
-                   cmAutoBuild = 4 };
+enum TCostMethod {
+    cmMaxVendorLast = 0,
+    cmVendor = 1,
+    cmLastIntoStore = 2,
+    cmWeightedAverage = 3,
+    cmAutoBuild = 4
+};
 // What the cost of goods is worked out from.
 struct TCostFacts
 {
     int Method = 0;
-    Currency CurrentCost;    // the holding's cost now, kept when nothing else can be had
-    Currency VendorCost;     // the vendor's nett unit cost
-    Currency LastCost;       // the last cost into store
+    Currency CurrentCost; // the holding's cost now, kept when nothing else can be had
+    Currency VendorCost;  // the vendor's nett unit cost
+    Currency LastCost;    // the last cost into store
     std::int64_t StockBalance = 0;
     Currency StockValue;
-    int PackSize = 0;        // 0: unknown
-    int BuildQty = 0;        // 0: unknown
+    int PackSize = 0;                      // 0: unknown
+    int BuildQty = 0;                      // 0: unknown
     std::optional<Currency> ComponentCost; // built products: the summed component cost
 };
 // The cost of goods by the holding's cost method; newVendorCost 0 means none. A pack size or
@@ -118,8 +123,8 @@ public:
 
     // The sell price of one pack of the product in the store for the client; options receives
     // the product's option bits. The product query is closed again after reading (an open
-    // statement would keep other copies of the program from writing). Throws EInvalidValue when the product has no holding in the
-    // store or the client has no pricing row.
+    // statement would keep other copies of the program from writing). Throws EInvalidValue when the
+    // product has no holding in the store or the client has no pricing row.
     Currency ProductSellPrice(int productID, const QString &clientID, const QString &storeID,
                               int &options, TPriceExplanation *explanation = nullptr);
     // The same for a product row that carries PRODUCT_ID, PRICEOUT_1 to PRICEOUT_4,

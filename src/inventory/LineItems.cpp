@@ -168,8 +168,7 @@ QString TLineItemFunctions::GetLineOption(TSalesItemOptionType type)
     return GetOption(int(type));
 }
 
-QString TLineItemFunctions::GetUserDefOption(TSalesItemOptionType type,
-                                             const QString &defaultField)
+QString TLineItemFunctions::GetUserDefOption(TSalesItemOptionType type, const QString &defaultField)
 {
     if (IsUserDefinedItem())
         return GetLineOption(type);

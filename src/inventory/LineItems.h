@@ -47,8 +47,7 @@ public:
     // The price of one pack of the product for the client in the store. 0 for no product;
     // EInvalidValue "Cannot add this product - it has a ZERO price and may not be setup
     // correctly" when the price is 0 and the product's price may not be varied.
-    static Currency ProductPackPrice(int productID, const QString &clientID,
-                                     const QString &storeID,
+    static Currency ProductPackPrice(int productID, const QString &clientID, const QString &storeID,
                                      TPriceExplanation *explanation = nullptr);
     Currency ProductPackPrice(const TProductRequest &productRequest,
                               TPriceExplanation *explanation = nullptr);

@@ -11,21 +11,21 @@ namespace corvane {
 
 // What one step of a price did.
 enum class TPriceStepKind {
-    psOverride,       // the product's override price
-    psSpecialPrice,   // the client's fixed special price
-    psSpecialMarkup,  // the client's special markup on cost
-    psPricePoint,     // price point n of the product (Index = n)
-    psCostPrice,      // the cost of goods as price
-    psDefaultBand,    // a default pricing band (Index = band): markup on cost plus fee
-    psClientMarkup,   // the client's markup
-    psMinimumMarkup,  // raised to the client's minimum markup on cost
-    psRoundCents,     // rounded to whole cents
-    psRepackWastage,  // part pack priced by the repack table (Index = entry)
-    psRepackCustom,   // part pack priced by the patient's own repack markup
-    psPatientFee,     // the patient's fee for having a price point
-    psSupply,         // the line amount: quantity supplied times the pack price, less claim
-    psTax,            // a tax (Index = tax ID)
-    psTotalRounding,  // the total rounded by the module's rounding code
+    psOverride,      // the product's override price
+    psSpecialPrice,  // the client's fixed special price
+    psSpecialMarkup, // the client's special markup on cost
+    psPricePoint,    // price point n of the product (Index = n)
+    psCostPrice,     // the cost of goods as price
+    psDefaultBand,   // a default pricing band (Index = band): markup on cost plus fee
+    psClientMarkup,  // the client's markup
+    psMinimumMarkup, // raised to the client's minimum markup on cost
+    psRoundCents,    // rounded to whole cents
+    psRepackWastage, // part pack priced by the repack table (Index = entry)
+    psRepackCustom,  // part pack priced by the patient's own repack markup
+    psPatientFee,    // the patient's fee for having a price point
+    psSupply,        // the line amount: quantity supplied times the pack price, less claim
+    psTax,           // a tax (Index = tax ID)
+    psTotalRounding, // the total rounded by the module's rounding code
 };
 
 // One step: the change it made, the value after it, and the figures behind it.
@@ -34,11 +34,11 @@ struct TPriceStep
     TPriceStepKind Kind = TPriceStepKind::psOverride;
     Currency Amount{}; // the change this step made
     Currency Total{};  // the value after this step
-    int Index = 0;   // price point, band, wastage entry or tax ID
+    int Index = 0;     // price point, band, wastage entry or tax ID
     Currency Rate{};   // the percent applied, where one was
     Currency Base{};   // what the percent was applied to (cost, pack price), where it matters
-    int Units = 0;   // repack: the new pack size
-    int OfUnits = 0; // repack: the original pack size
+    int Units = 0;     // repack: the new pack size
+    int OfUnits = 0;   // repack: the original pack size
     QString Name{};    // a caption: price point name, tax code
 
     // The step in words, for the script dialog: "Price point 2 (Concession)  12.50".

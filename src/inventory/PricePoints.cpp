@@ -77,7 +77,9 @@ QVariant TPricePoints::markupFromPrice(int index, bool isFixedMarkup, Currency p
 
 void GatherProductRequest(TDataSet &dataSet, TProductRequest &request, const QString &context)
 {
-    auto f = [&](const char *fieldName) -> TField & { return dataSet.FieldByName(name(fieldName)); };
+    auto f = [&](const char *fieldName) -> TField & {
+        return dataSet.FieldByName(name(fieldName));
+    };
     request.ProductID = f("PRODUCT_ID").AsInteger();
     request.BrandName = f("BRAND").AsString();
     request.GenericName = f("GENERIC").AsString();
@@ -134,8 +136,8 @@ QString ProductDesc(TDataSet &dataSet, bool includePackSize)
                     sizeUnits.trimmed() + QLatin1Char(' ') + form;
         }
         if (includePackSize)
-            text += QStringLiteral(" x ") +
-                    dataSet.FieldByName(QStringLiteral("PACKSIZE")).AsString();
+            text +=
+                QStringLiteral(" x ") + dataSet.FieldByName(QStringLiteral("PACKSIZE")).AsString();
     } catch (const std::exception &) {
         // A field that cannot be read ends the description where it stands.
     }
@@ -180,8 +182,8 @@ void SetNewProductDefaults(TDataSet &dataSet, int productID, const QString &stor
     auto meta = [&](int metaID) {
         QString value;
         lookupTools.ValidateKey(
-            QStringLiteral("select META_VALUE from ZENTRO_META where META_ID = :META_ID"),
-            {metaID}, QStringLiteral("META_VALUE"), false, value);
+            QStringLiteral("select META_VALUE from ZENTRO_META where META_ID = :META_ID"), {metaID},
+            QStringLiteral("META_VALUE"), false, value);
         return value;
     };
     auto metaOr = [&](int metaID, int width, const char *fallBack) {
@@ -209,7 +211,8 @@ void SetNewProductDefaults(TDataSet &dataSet, int productID, const QString &stor
         // Stored settings are plain numbers ("50", "12.5"); an empty one leaves the point fixed.
         const QString markup = meta(5200 + i).trimmed();
         dataSet.FieldByName(TPricePoints::MarkupFieldName(i + 1))
-            .SetValue(markup.isEmpty() ? QVariant() : QVariant(ParseStoredAmount(markup).toDouble()));
+            .SetValue(markup.isEmpty() ? QVariant()
+                                       : QVariant(ParseStoredAmount(markup).toDouble()));
     }
     for (const char *zero : {"OVERIDE_PR", "DISCOUNT", "SUPPLIER_REF", "HIRE_DAILY", "HIRE_WEEKLY",
                              "HIRE_MONTHLY", "HIRE_DEPPERIOD", "HIRE_DEPRATE", "HIRE_SALVAGE"})
@@ -227,11 +230,11 @@ const QStringList &SizeUnitsList()
 
 const QStringList &StrengthUnitsList()
 {
-    static const QStringList list = QStringLiteral(
-                                        "mg,mcg,ug,mg/g,mg/mg,mg/l,mg/ml,mg/h,ug/ml,ug/g,ug/h,g/"
-                                        "kg,kg/kg,Percent,ml/g,ml/ml,ml/l,IU,IU/ml,MIU/ml,mmol/"
-                                        "ml,Other,N/A")
-                                        .split(QLatin1Char(','));
+    static const QStringList list =
+        QStringLiteral("mg,mcg,ug,mg/g,mg/mg,mg/l,mg/ml,mg/h,ug/ml,ug/g,ug/h,g/"
+                       "kg,kg/kg,Percent,ml/g,ml/ml,ml/l,IU,IU/ml,MIU/ml,mmol/"
+                       "ml,Other,N/A")
+            .split(QLatin1Char(','));
     return list;
 }
 
@@ -252,8 +255,8 @@ const QStringList &ProductStatusCodes()
 
 const QStringList &StockMovementKinds()
 {
-    static const QStringList list{QStringLiteral("Adjustment"), QStringLiteral("Stocktake "),
-                                  QStringLiteral("Transfer"),   QStringLiteral("Wastage"),
+    static const QStringList list{QStringLiteral("Adjustment"),  QStringLiteral("Stocktake "),
+                                  QStringLiteral("Transfer"),    QStringLiteral("Wastage"),
                                   QStringLiteral("Bonus Stock"), QStringLiteral("Build")};
     return list;
 }

@@ -38,11 +38,12 @@ protected:
     std::unique_ptr<TZQuery> scriptRow(int scriptID)
     {
         auto row = std::make_unique<TZQuery>(&connection);
-        row->SetSQL(QStringLiteral(
-            "select S.TAXINC, S.TAXCODES, S.SUPPLY * S.PACKPRICE as SUBTOTAL, S.AMT_CLAIM, "
-            "S.AMT_ROUND, V.AMT_TAX, V.AMT_GROSS from SCRIPTS S "
-            "join SCRIPTS_VIEW V on V.SCRIPT_ID = S.SCRIPT_ID where S.SCRIPT_ID = %1")
-                        .arg(scriptID));
+        row->SetSQL(
+            QStringLiteral(
+                "select S.TAXINC, S.TAXCODES, S.SUPPLY * S.PACKPRICE as SUBTOTAL, S.AMT_CLAIM, "
+                "S.AMT_ROUND, V.AMT_TAX, V.AMT_GROSS from SCRIPTS S "
+                "join SCRIPTS_VIEW V on V.SCRIPT_ID = S.SCRIPT_ID where S.SCRIPT_ID = %1")
+                .arg(scriptID));
         row->Open();
         return row;
     }

@@ -121,7 +121,8 @@ TEST_F(PricePointsTest, BarcodeCheckCharacterAndDuplicates)
         SqlFile(path).text(QStringLiteral("SELECT BARCODE FROM PRODUCTS WHERE PRODUCT_ID = 1"));
     ASSERT_FALSE(stored.isEmpty());
     QString wrong = stored;
-    wrong[wrong.size() - 1] = stored.endsWith(QLatin1Char('1')) ? QLatin1Char('2') : QLatin1Char('1');
+    wrong[wrong.size() - 1] =
+        stored.endsWith(QLatin1Char('1')) ? QLatin1Char('2') : QLatin1Char('1');
     const QString twelve = QStringLiteral("0012") + Mod11CheckCharOfText(QStringLiteral("12"));
     struct Case
     {
@@ -129,34 +130,37 @@ TEST_F(PricePointsTest, BarcodeCheckCharacterAndDuplicates)
         int productID;
         int expected;
     } cases[] = {
-        {stored, 1, 0},                     // its own barcode
-        {stored, 2, 2},                     // another product's
+        {stored, 1, 0}, // its own barcode
+        {stored, 2, 2}, // another product's
         {QStringLiteral("00") + stored, 2, 2},
-        {QString(), 2, 0},                  // no barcode
+        {QString(), 2, 0}, // no barcode
         {QStringLiteral(" 000 "), 2, 0},
-        {twelve, 2, 0},                     // body "12" and its check character
+        {twelve, 2, 0}, // body "12" and its check character
         {QStringLiteral("00123"), 2, twelve.endsWith(QLatin1Char('3')) ? 0 : 1},
         {QStringLiteral("99999") + Mod11CheckCharOfText(QStringLiteral("99999")), 0, 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ValidateBarcode(c.barcode, c.productID), c.expected) << c.barcode.toStdString();
     // A wrong check character that is nobody's barcode.
-    SqlFile(path).exec(QStringLiteral("UPDATE PRODUCTS SET BARCODE = NULL WHERE BARCODE = '%1'").arg(wrong));
+    SqlFile(path).exec(
+        QStringLiteral("UPDATE PRODUCTS SET BARCODE = NULL WHERE BARCODE = '%1'").arg(wrong));
     EXPECT_EQ(ValidateBarcode(wrong, 0), 1);
 }
 
 TEST_F(PricePointsTest, NewProductDefaultsFallBackWhenSettingsAreEmpty)
 {
-    SqlFile(path).exec(QStringLiteral(
-        "UPDATE ZENTRO_META SET META_VALUE = '' WHERE META_ID BETWEEN 5021 AND 5024;"
-        "UPDATE ZENTRO_META SET META_VALUE = '12.5' WHERE META_ID = 5201;"
-        "UPDATE ZENTRO_META SET META_VALUE = '' WHERE META_ID = 5203"));
+    SqlFile(path).exec(
+        QStringLiteral("UPDATE ZENTRO_META SET META_VALUE = '' WHERE META_ID BETWEEN 5021 AND 5024;"
+                       "UPDATE ZENTRO_META SET META_VALUE = '12.5' WHERE META_ID = 5201;"
+                       "UPDATE ZENTRO_META SET META_VALUE = '' WHERE META_ID = 5203"));
     TZQuery product(main.Connection());
     product.SetSQL(QStringLiteral("select * from INVENTORY_SINGLESTORE where 0 = 1"));
     product.Open();
     product.Append();
     SetNewProductDefaults(product, 42, QStringLiteral("00"), *TLookupTools::Instance());
-    auto text = [&](const char *name) { return product.FieldByName(QLatin1String(name)).AsString(); };
+    auto text = [&](const char *name) {
+        return product.FieldByName(QLatin1String(name)).AsString();
+    };
     EXPECT_EQ(text("PRODUCT_ID"), QStringLiteral("42"));
     EXPECT_EQ(text("PRODTYPE"), QStringLiteral("00"));
     EXPECT_EQ(text("SHPA_CODE"), QStringLiteral("0000"));

@@ -63,8 +63,8 @@ TEST(MoneyArithmetic, ExactMarkupsAndCentsRounding)
 TEST(StoredSettings, ParsedInTheFixedFormatWhateverTheWorkstationUses)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    const TDefaultMarkups bands =
-        ParseDefaultMarkups(QStringLiteral("\"10,20,50,100,99999\",\"1,1,0.5,0,0\",\"60,50,40,30,25\""));
+    const TDefaultMarkups bands = ParseDefaultMarkups(
+        QStringLiteral("\"10,20,50,100,99999\",\"1,1,0.5,0,0\",\"60,50,40,30,25\""));
     QLocale::setDefault(QLocale::c());
     EXPECT_EQ(bands[2].CostLimit, money("50"));
     EXPECT_EQ(bands[2].Fee, money("0.5"));
@@ -98,6 +98,7 @@ struct SellCase
 
 using K = TPriceStepKind;
 
+// clang-format off
 const SellCase kSellCases[] = {
     {"override wins and is rounded", 1, "9.999", "P", "4.00", 99, 0, "0", "10", "0", "50", "5",
      "10.00", {K::psOverride, K::psRoundCents}},
@@ -130,11 +131,12 @@ const SellCase kSellCases[] = {
     {"a markup exactly at the minimum stays", 4, "0", "", "0", 99, 0, "0", "0", "0", "20", "5",
      "6.00", {K::psPricePoint}},
 };
+// clang-format on
 
 TEST(SellPrice, EachSourceMarkupAndRoundingWithItsExplanation)
 {
-    const TDefaultMarkups bands =
-        ParseDefaultMarkups(QStringLiteral("\"10,20,50,100,99999\",\"1,1,0.5,0,0\",\"60,50,40,30,25\""));
+    const TDefaultMarkups bands = ParseDefaultMarkups(
+        QStringLiteral("\"10,20,50,100,99999\",\"1,1,0.5,0,0\",\"60,50,40,30,25\""));
     const QDate today(2026, 3, 15);
     for (const SellCase &c : kSellCases) {
         SCOPED_TRACE(c.name);
@@ -327,8 +329,8 @@ TEST_F(InventoryToolsTest, DemonstrationPatientsPriceByTheirOwnRules)
     // A part pack for the patient with a repack markup of her own carries the explanation on.
     TPriceExplanation explanation;
     TRepackRequest repack;
-    repack.BasePrice = ProductPackPrice(QStringLiteral("1006A"), QStringLiteral("00"), 1,
-                                        &explanation);
+    repack.BasePrice =
+        ProductPackPrice(QStringLiteral("1006A"), QStringLiteral("00"), 1, &explanation);
     repack.NewPackSize = 30;
     repack.OrigPackSize = 100;
     repack.CustomWasteMarkup = true;
@@ -340,9 +342,9 @@ TEST_F(InventoryToolsTest, DemonstrationPatientsPriceByTheirOwnRules)
     EXPECT_EQ(explanation.Lines().last(),
               QStringLiteral("Repack 30 of 100: patient's repack markup 10%: -6.7000 = 3.3000"));
 
-    EXPECT_EQ(TLineItemFunctions::ProductPackPrice(0, QStringLiteral("1001A"),
-                                                   QStringLiteral("00")),
-              Currency());
+    EXPECT_EQ(
+        TLineItemFunctions::ProductPackPrice(0, QStringLiteral("1001A"), QStringLiteral("00")),
+        Currency());
 }
 
 TEST_F(InventoryToolsTest, MissingPricingIsAnErrorNotAZeroPrice)
@@ -391,14 +393,16 @@ TEST_F(InventoryToolsTest, BuiltProductCostsFromItsComponents)
 {
     // Product 5 is built from 10 units of product 1 (cost 5.00 a pack) and half a pack of
     // product 3; product 2 has no holding.
-    const int pack1 = int(db.integer(QStringLiteral("SELECT PACKSIZE FROM PRODUCTS WHERE PRODUCT_ID = 1")));
-    const int pack3 = int(db.integer(QStringLiteral("SELECT PACKSIZE FROM PRODUCTS WHERE PRODUCT_ID = 3")));
+    const int pack1 =
+        int(db.integer(QStringLiteral("SELECT PACKSIZE FROM PRODUCTS WHERE PRODUCT_ID = 1")));
+    const int pack3 =
+        int(db.integer(QStringLiteral("SELECT PACKSIZE FROM PRODUCTS WHERE PRODUCT_ID = 3")));
     ASSERT_EQ(db.exec(QStringLiteral("INSERT INTO PRODUCTCOMPONENTS VALUES (5, 1, 10), (5, 3, %1);"
-                           "DELETE FROM STOREHOLDING WHERE PRODUCT_ID = 2;"
-                           "INSERT INTO PRODUCTCOMPONENTS VALUES (5, 2, 1);"
-                           "UPDATE PRODUCTS SET BUILD_QTY = 2 WHERE PRODUCT_ID = 5;"
-                           "UPDATE STOREHOLDING SET ACTIVE_COST = 4, COSTOFGOODS = 1.23 "
-                           "WHERE PRODUCT_ID = 5")
+                                     "DELETE FROM STOREHOLDING WHERE PRODUCT_ID = 2;"
+                                     "INSERT INTO PRODUCTCOMPONENTS VALUES (5, 2, 1);"
+                                     "UPDATE PRODUCTS SET BUILD_QTY = 2 WHERE PRODUCT_ID = 5;"
+                                     "UPDATE STOREHOLDING SET ACTIVE_COST = 4, COSTOFGOODS = 1.23 "
+                                     "WHERE PRODUCT_ID = 5")
                           .arg(pack3 / 2.0)),
               0);
     const Currency expected = money("5").MulDiv(10, pack1) + money("2.5");
