@@ -4,12 +4,16 @@
 #include "data/DataConnector.h"
 #include "data/DbErrors.h"
 #include "data/MacroQuery.h"
+#include "data/MetaData.h"
 #include "data/Query.h"
 #include "data/Transaction.h"
+#include "inventory/InventoryTools.h"
+#include "inventory/LineItems.h"
 
 #include <sqlite3.h>
 
 #include <memory>
+#include <utility>
 
 namespace corvane::bench {
 
@@ -21,6 +25,15 @@ const char *const kScanSQL = "select * from PATIENTS_VIEW LIMIT 100000";
 const char *const kSearchPattern = "select * from PATIENTS_VIEW where %CRITERIA order by SURNAME";
 const char *const kSearchCriteria = "(SURNAME like 'MAC%')";
 const int kApplyRows = 10000;
+const int kPricePairs = 10000;
+const char *const kPriceProductSQL =
+    "SELECT P.PRODUCT_ID, P.OPTIONS, P.PRICEOUT_1, P.PRICEOUT_2, P.PRICEOUT_3, P.PRICEOUT_4, "
+    "P.COSTOFGOODS, P.OVERIDE_PR from productpickerbystore P "
+    "WHERE PRODUCT_ID = :PRODUCTID and STORE_ID = :STOREID";
+const char *const kPriceClientSQL =
+    "Select C.PricePoint, C.HI_VALUE, C.HI_MARKUP, C.LOW_MARKUP, C.MARKUPOPTIONS, C.MINMARKUP, "
+    "S.SPECIAL_TYPE, S.SPECIAL_VALUE, S.expiry_date from CCentres C left join specialpricing S "
+    "on S.account_id = C.account_id and s.product_id = :productId where C.CLIENT_ID2 = :CLIENT_ID";
 
 // Keeps the compiler from dropping reads whose results nobody uses.
 volatile std::size_t g_sink = 0;
@@ -71,6 +84,56 @@ void oursRead(TDataSet &dataSet, int limit)
     for (dataSet.First(); !dataSet.Eof() && (limit < 0 || n < limit); dataSet.Next(), ++n)
         for (int f = 0; f < dataSet.FieldCount(); ++f)
             sink += std::size_t(dataSet.Fields(f).Value().isNull());
+    g_sink = sink;
+}
+
+// Product and patient pairs spread over the whole database, the same on every run.
+std::vector<std::pair<int, QByteArray>> pricePairs(sqlite3 *db)
+{
+    std::vector<int> products;
+    std::vector<QByteArray> patients;
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT PRODUCT_ID FROM STOREHOLDING WHERE STORE_ID = '00'", -1, &stmt,
+                       nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        products.push_back(sqlite3_column_int(stmt, 0));
+    sqlite3_finalize(stmt);
+    sqlite3_prepare_v2(db, "SELECT CLIENT_ID2 FROM CCENTRES WHERE CCTYPE = 'P'", -1, &stmt,
+                       nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        patients.push_back(
+            QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))));
+    sqlite3_finalize(stmt);
+    std::vector<std::pair<int, QByteArray>> pairs;
+    if (products.empty() || patients.empty())
+        return pairs;
+    for (std::size_t i = 0; i < std::size_t(kPricePairs); ++i)
+        pairs.emplace_back(products[i * 7919 % products.size()],
+                           patients[i * 104729 % patients.size()]);
+    return pairs;
+}
+
+// The two lookups of a price, by hand: prepared once, bound and stepped for every pair.
+void rawPriceLookups(sqlite3 *db, const std::vector<std::pair<int, QByteArray>> &pairs)
+{
+    sqlite3_stmt *product = nullptr, *client = nullptr;
+    sqlite3_prepare_v2(db, kPriceProductSQL, -1, &product, nullptr);
+    sqlite3_prepare_v2(db, kPriceClientSQL, -1, &client, nullptr);
+    std::size_t sink = 0;
+    for (const auto &[productID, patient] : pairs) {
+        sqlite3_bind_int(product, 1, productID);
+        sqlite3_bind_text(product, 2, "00", 2, SQLITE_STATIC);
+        if (sqlite3_step(product) == SQLITE_ROW)
+            touchColumns(product, sink);
+        sqlite3_reset(product);
+        sqlite3_bind_int(client, 1, productID);
+        sqlite3_bind_text(client, 2, patient.constData(), int(patient.size()), SQLITE_STATIC);
+        if (sqlite3_step(client) == SQLITE_ROW)
+            touchColumns(client, sink);
+        sqlite3_reset(client);
+    }
+    sqlite3_finalize(product);
+    sqlite3_finalize(client);
     g_sink = sink;
 }
 
@@ -167,6 +230,22 @@ std::vector<Scenario> makeScenarios(SqliteConnection &connection)
                                          QString::fromLatin1(kSearchCriteria));
                              rawRead(db, sql.toUtf8(), -1);
                          }});
+
+    // The pack price of a product for a patient, against the same two lookups by hand.
+    auto metaData = std::make_shared<TdmMetaData>();
+    metaData->InitialiseConnection(connector.get());
+    auto tools = std::make_shared<TdmInventoryTools>(connector.get(), metaData.get());
+    auto pairs = std::make_shared<std::vector<std::pair<int, QByteArray>>>(pricePairs(db));
+    scenarios.push_back({QStringLiteral("price"), 7,
+                         [metaData, tools, pairs] {
+                             Currency total;
+                             const QString store = QStringLiteral("00");
+                             for (const auto &[productID, patient] : *pairs)
+                                 total += ProductPackPrice(QString::fromLatin1(patient), store,
+                                                           productID);
+                             g_sink = std::size_t(total.raw());
+                         },
+                         [db, pairs] { rawPriceLookups(db, *pairs); }});
     return scenarios;
 }
 

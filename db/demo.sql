@@ -207,3 +207,25 @@ INSERT INTO PATIENTS_VIEW (PATIENT_ID, ACCOUNT_ID, MEMBER_ID, STORE_ID, WARD_ID,
 VALUES ('1001B', '1001', 'B', '00', 'GEN', 'SMITH', 'CHLOE', 'MISS', 'F', '2004-09-12', 1, 21,
         '14 SUTTON STREET', 'REDCLIFFE', 'QLD', '4020', 'PO BOX 3340', 'BRISBANE', 'QLD',
         '4001', '0499 221 774', 'P', '309 245 718A', '2027-06-30', 'GN', 0);
+
+-- How the demonstration patients are priced. Most stay on the global default pricing levels
+-- without markups; the others show every way a price can be made:
+--   1006A  price point 1, a fee added to each pack, custom repack markup of 10 percent
+--   1014A  price point 2
+--   1011A  price point 3 (staff), 20 percent off with a minimum markup of 5 percent on cost
+--   1017A  price point 4
+--   1013A  cost price with a minimum markup of 15 percent
+--   1008A  default levels, 10 percent on every price (markup option 0)
+--   1018A  default levels, 5 percent above 50.00 and 15 percent up to it (option 1)
+--   1010A  price point 1, 20 percent below 20.00 and nothing from it (option 2)
+--   1003A  default levels, the low markup of 8 percent always (option 3)
+UPDATE CCENTRES SET REPACK_FEE = 1.5, REPACK_CHG = 10 WHERE CLIENT_ID2 = '1006A';
+UPDATE CCENTRES SET MARKUPOPTIONS = 3, LOW_MARKUP = -20, MINMARKUP = 5 WHERE CLIENT_ID2 = '1011A';
+UPDATE CCENTRES SET PRICEPOINT = 4 WHERE CLIENT_ID2 = '1017A';
+UPDATE CCENTRES SET PRICEPOINT = 5, MINMARKUP = 15 WHERE CLIENT_ID2 = '1013A';
+UPDATE CCENTRES SET MARKUPOPTIONS = 0, HI_MARKUP = 10 WHERE CLIENT_ID2 = '1008A';
+UPDATE CCENTRES SET MARKUPOPTIONS = 1, HI_VALUE = 50, HI_MARKUP = 5, LOW_MARKUP = 15
+ WHERE CLIENT_ID2 = '1018A';
+UPDATE CCENTRES SET PRICEPOINT = 1, MARKUPOPTIONS = 2, HI_VALUE = 20, HI_MARKUP = 20,
+       LOW_MARKUP = 0 WHERE CLIENT_ID2 = '1010A';
+UPDATE CCENTRES SET MARKUPOPTIONS = 3, LOW_MARKUP = 8 WHERE CLIENT_ID2 = '1003A';

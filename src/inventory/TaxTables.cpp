@@ -37,7 +37,8 @@ QString TTaxTables::GetTaxCode(int taxID) const
 
 Currency TTaxTables::GetTaxRate(int taxID) const
 {
-    return Currency::fromString(m_rates.value(taxID));
+    // Rates are kept as the database writes numbers, whatever the workstation's format.
+    return ParseStoredAmount(m_rates.value(taxID));
 }
 
 Currency TTaxTables::GetTaxAmt(int taxID, Currency beforeTax) const

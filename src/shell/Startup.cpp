@@ -7,6 +7,7 @@
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
 #include "forms/MessageBoxes.h"
+#include "inventory/InventoryTools.h"
 #include "inventory/TaxTables.h"
 #include "platform/AppFolders.h"
 #include "platform/Dialogs.h"
@@ -102,6 +103,7 @@ int RunApplication(int argc, char *argv[])
         std::unique_ptr<TdmMain> main;
         std::unique_ptr<TdmTaxTables> taxTables;
         std::unique_ptr<TdmThemeManager> themes;
+        std::unique_ptr<TdmInventoryTools> inventoryTools;
         QPointer<TfrmMainLite> window;
         try {
             metaData = std::make_unique<TdmMetaData>();
@@ -111,6 +113,8 @@ int RunApplication(int argc, char *argv[])
                 window = new TfrmMainLite(runtime.get());
                 taxTables = std::make_unique<TdmTaxTables>(main->DataConnector());
                 themes = std::make_unique<TdmThemeManager>();
+                inventoryTools =
+                    std::make_unique<TdmInventoryTools>(main->DataConnector(), metaData.get());
                 // Fill the screen even where no window manager maximises windows.
                 if (const QScreen *screen = window->screen())
                     window->setGeometry(screen->availableGeometry());

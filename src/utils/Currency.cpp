@@ -74,7 +74,51 @@ Currency RoundCents(Currency value)
     return Currency::fromRaw(raw < 0 ? -magnitude : magnitude);
 }
 
+Currency Currency::MulDiv(std::int64_t numerator, std::int64_t denominator) const
+{
+    if (denominator == 0)
+        throw EConvertError(QStringLiteral("Division by zero"));
+    // Work on magnitudes; a = q x d + r keeps every product within 64 bits for the amounts and
+    // factors money meets (q x n and r x n with r < d).
+    const bool negative = ((m_raw < 0) != (numerator < 0)) != (denominator < 0);
+    const std::uint64_t a = std::uint64_t(std::llabs(m_raw));
+    const std::uint64_t n = std::uint64_t(std::llabs(numerator));
+    const std::uint64_t d = std::uint64_t(std::llabs(denominator));
+    const std::uint64_t q = a / d, r = a % d;
+    std::uint64_t whole = q * n + (r * n) / d;
+    const std::uint64_t rest = (r * n) % d;
+    if (rest * 2 > d || (rest * 2 == d && (whole % 2) != 0))
+        ++whole; // halves to even
+    return fromRaw(negative ? -std::int64_t(whole) : std::int64_t(whole));
+}
+
+Currency Currency::Markup(Currency percent) const
+{
+    return MulDiv(100 * kScale + percent.raw(), 100 * kScale);
+}
+
+Currency ParseStoredAmount(const QString &text)
+{
+    // Stored numbers carry no thousands separators; a "," here is a fault in the value.
+    if (text.contains(QLatin1Char(',')))
+        throw EConvertError(QStringLiteral("'%1' is not a valid number").arg(text));
+    // Some stored values carry an exponent ("1e-05") where a double was written as text.
+    if (text.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
+        bool ok = false;
+        const double value = QLocale::c().toDouble(text.trimmed(), &ok);
+        if (!ok)
+            throw EConvertError(QStringLiteral("'%1' is not a valid number").arg(text));
+        return Currency::fromDouble(value);
+    }
+    return Currency::fromString(text);
+}
+
 Currency RoundToNCents(const QString &roundingCode, double value)
+{
+    return RoundToNCents(roundingCode, Currency::fromDouble(value));
+}
+
+Currency RoundToNCents(const QString &roundingCode, Currency amount)
 {
     const qsizetype dot = roundingCode.indexOf(QLatin1Char('.'));
     if (dot < 0)
@@ -85,7 +129,6 @@ Currency RoundToNCents(const QString &roundingCode, double value)
         throw EConvertError(QStringLiteral("'%1' is not a valid rounding code").arg(roundingCode));
     // The step is a number of cents, possibly with a fraction: "2.10" steps by ten cents.
     const Currency step = Currency::fromString(roundingCode.mid(dot + 1));
-    const Currency amount = Currency::fromDouble(value);
     const std::int64_t stepRaw = step.raw() / 100; // the step in ten-thousandths of a dollar
     if (method == 0 || stepRaw <= 0 || (step == Currency::fromRaw(Currency::kScale) && method == 1))
         return RoundCents(amount);

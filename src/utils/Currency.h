@@ -52,6 +52,13 @@ public:
     Currency operator*(double factor) const { return fromDouble(toDouble() * factor); }
     Currency operator/(double divisor) const { return fromDouble(toDouble() / divisor); }
 
+    // amount x numerator / denominator, exact, held to four decimals with halves to even (as a
+    // currency value holds any product). The denominator must not be 0.
+    Currency MulDiv(std::int64_t numerator, std::int64_t denominator) const;
+    // amount x (100 + percent) / 100: a markup (or, when negative, a reduction) given as a
+    // four-decimal percent.
+    Currency Markup(Currency percent) const;
+
     constexpr auto operator<=>(const Currency &) const = default;
     constexpr bool isZero() const { return m_raw == 0; }
 
@@ -68,7 +75,12 @@ Currency RoundCents(Currency value);
 
 // Rounds by a rounding code "method.cents" (method 0 none, 1 nearest, 2 up, 3 down; cents is
 // the step). Throws EConvertError for a code without "." or with a non-numeric step.
+Currency RoundToNCents(const QString &roundingCode, Currency value);
 Currency RoundToNCents(const QString &roundingCode, double value);
+
+// A stored number (a percent, a limit, a rate) read as a four-decimal amount in the one fixed
+// format the database keeps ("12.5", "-60"), never the workstation's. Throws EConvertError.
+Currency ParseStoredAmount(const QString &text);
 
 } // namespace corvane
 

@@ -11,6 +11,7 @@
 #include "data/MetaData.h"
 #include "data/Query.h"
 #include "data/RuntimeData.h"
+#include "inventory/InventoryTools.h"
 #include "inventory/TaxTables.h"
 #include "patients/NewEntities.h"
 #include "patients/Patients.h"
@@ -36,6 +37,7 @@ TEST(StatementsTest, EveryDataModuleStatementPrepares)
 
     TdmSettings settings(connector, &main);
     TdmTaxTables taxTables(connector);
+    TdmInventoryTools inventoryTools(connector, &meta);
     TdmPatients patients(&main);
     TdmNewEntities entities(&main);
 

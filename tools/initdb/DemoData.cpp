@@ -467,6 +467,20 @@ void addGenericWarnings(Database &db)
         "JOIN TEXTLISTS W ON W.LISTTYPE = 'W' AND W.DETAILS LIKE L.column2"));
 }
 
+// Special and override prices on the first products of the catalogue (their keys are fixed by
+// its order): a fixed special without expiry, a percent special that is current, a fixed
+// special that has expired, and an override price.
+void addPricingExamples(Database &db)
+{
+    db.exec(QStringLiteral(
+        "INSERT INTO SPECIALPRICING (ACCOUNT_ID, PRODUCT_ID, SPECIAL_TYPE, SPECIAL_VALUE, "
+        "EXPIRY_DATE) VALUES ('1001', 1, 'P', 4.95, NULL), "
+        "('1001', 2, '%', 12.5, DATE('now', '+90 days')), "
+        "('1001', 3, 'P', 1.00, DATE('now', '-30 days')), "
+        "('1012', 1, '%', 5, DATE('now', '+1 year'));"
+        "UPDATE STOREHOLDING SET OVERIDE_PR = 9.99 WHERE PRODUCT_ID = 4 AND STORE_ID = '00';"));
+}
+
 // A handful of scripts per patient over the last four months, some with repeats dispensed.
 void addDemoScripts(DataWriter &writer, const std::vector<PatientInfo> &patients,
                     const std::vector<ProductInfo> &products)
@@ -639,6 +653,7 @@ void addDemoData(Database &db)
     addAllergenGenerics(writer);
     addGenericWarnings(db);
     addClinicalNotes(db);
+    addPricingExamples(db);
     addDemoScripts(writer, loadPatients(db), products);
     writer.saveCounters();
 }
