@@ -396,28 +396,46 @@ void PaintReportPage(QPainter &painter, const TRenderedPage &page)
     painter.restore();
 }
 
+TPagePainter::TPagePainter(QPagedPaintDevice &device)
+    : m_device(device)
+{}
+
+TPagePainter::~TPagePainter()
+{
+    if (m_painter && m_painter->isActive())
+        m_painter->end();
+}
+
+void TPagePainter::operator()(const TRenderedPage &page)
+{
+    m_device.setPageSize(QPageSize(page.size, QPageSize::Millimeter));
+    if (!m_painter) {
+        m_painter = std::make_unique<QPainter>();
+        if (!m_painter->begin(&m_device))
+            throw EReportLayout(QStringLiteral("The report cannot be printed or written: the "
+                                               "printer or file refused to start"));
+    } else {
+        m_device.newPage();
+    }
+    PaintReportPage(*m_painter, page);
+}
+
+void TPagePainter::Finish()
+{
+    if (!m_painter || !m_painter->end())
+        throw EReportLayout(QStringLiteral("The report could not be finished"));
+}
+
 int WriteReportPdf(TReportEngine &engine, const QString &path)
 {
     QPdfWriter writer(path);
     writer.setResolution(int(kReferenceDpi));
     writer.setTitle(engine.Layout().title);
     writer.setCreator(QStringLiteral("Corvane"));
-    writer.setPageSize(QPageSize(engine.Layout().PaperSize(), QPageSize::Millimeter));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    QPainter painter;
-    bool first = true;
-    const int pages = engine.Run([&](const TRenderedPage &page) {
-        if (first) {
-            if (!painter.begin(&writer))
-                throw EReportLayout(QStringLiteral("Cannot write %1").arg(path));
-            first = false;
-        } else {
-            writer.newPage();
-        }
-        PaintReportPage(painter, page);
-    });
-    if (!first)
-        painter.end();
+    TPagePainter painter(writer);
+    const int pages = engine.Run([&painter](const TRenderedPage &page) { painter(page); });
+    painter.Finish();
     return pages;
 }
 

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 class QPainter;
 class QPagedPaintDevice;
@@ -73,6 +74,25 @@ private:
 // Paints a laid-out page onto a painter whose device has the paper's size (the printer, a PDF
 // writer, or the preview's image at any zoom).
 void PaintReportPage(QPainter &painter, const TRenderedPage &page);
+// Paints pages one after another onto a paged device (a printer or a PDF writer), one sheet a
+// page of the page's own size: hand it the pages as the engine makes them.
+class TPagePainter
+{
+public:
+    explicit TPagePainter(QPagedPaintDevice &device);
+    ~TPagePainter();
+    TPagePainter(const TPagePainter &) = delete;
+    TPagePainter &operator=(const TPagePainter &) = delete;
+
+    void operator()(const TRenderedPage &page);
+    // Ends the document; throws EReportLayout when no page could be painted.
+    void Finish();
+
+private:
+    QPagedPaintDevice &m_device;
+    std::unique_ptr<QPainter> m_painter;
+};
+
 // Writes every page of the engine's report to a PDF file; returns the number of pages.
 int WriteReportPdf(TReportEngine &engine, const QString &path);
 
