@@ -83,7 +83,7 @@ protected:
 
 TEST_F(ParameterGridTest, EveryKindShowsItsValueAndEditor)
 {
-    const QStringList shown = {"C001", "NAME", "S2, S3", "SMITH", "Yes", "False", "01/01/2020",
+    const QStringList shown = {"C001", "NAME", "S2, S4", "SMITH", "Yes", "False", "01/01/2020",
                                "9:30:00 AM", "$12.50"};
     for (int row = 0; row < shown.size(); ++row)
         EXPECT_EQ(grid.GetParameterValue(row), shown.at(row)) << row;
