@@ -93,9 +93,8 @@ private:
     {
         TDataSet *data = m_engine.m_dataSets.value(master.dataSet.toUpper());
         if (!data)
-            throw EReportLayout(
-                QStringLiteral("Report %1: no data is bound as \"%2\"")
-                    .arg(m_layout.title, master.dataSet));
+            throw EReportLayout(QStringLiteral("Report %1: no data is bound as \"%2\"")
+                                    .arg(m_layout.title, master.dataSet));
         const auto headers = m_layout.Bands(TBandKind::GroupHeader);
         const auto footers = m_layout.Bands(TBandKind::GroupFooter);
         if (!data->Active())
@@ -292,8 +291,8 @@ QString TReportEngine::fieldText(const QString &alias, const QString &fieldName,
 {
     TDataSet *data = m_dataSets.value(alias.toUpper());
     if (!data)
-        throw EReportLayout(QStringLiteral("Report %1: no data is bound as \"%2\"")
-                                .arg(m_layout.title, alias));
+        throw EReportLayout(
+            QStringLiteral("Report %1: no data is bound as \"%2\"").arg(m_layout.title, alias));
     const TField *field = data->FindField(fieldName);
     if (!field)
         throw EReportLayout(QStringLiteral("Report %1: \"%2\" has no field \"%3\"")
@@ -346,8 +345,8 @@ QString TReportEngine::Evaluate(const QString &text, const QString &format) cons
         } else if (m_variables.contains(inner.toUpper())) {
             result += m_variables.value(inner.toUpper()).toString();
         } else {
-            throw EReportLayout(QStringLiteral("Report %1: unknown expression [%2]")
-                                    .arg(m_layout.title, inner));
+            throw EReportLayout(
+                QStringLiteral("Report %1: unknown expression [%2]").arg(m_layout.title, inner));
         }
     }
     result += text.mid(from);

@@ -3,7 +3,9 @@
 #include "reports/ReportErrors.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include <cmath>
 
@@ -139,6 +141,7 @@ TReportLayout TReportLayout::Load(QIODevice &device, const QString &name)
         if (element == QLatin1String("report")) {
             sawReport = true;
             layout.title = r.text("title");
+            layout.printer = r.text("printer");
         } else if (!sawReport) {
             r.fail(QStringLiteral("the file does not start with <report>"));
         } else if (element == QLatin1String("page")) {
@@ -146,9 +149,9 @@ TReportLayout TReportLayout::Load(QIODevice &device, const QString &name)
                                r.number("height", 297, 10, kMaxPageSide)};
             layout.landscape = r.text("orientation") == QLatin1String("landscape");
             const double side = std::min(layout.pageSize.width(), layout.pageSize.height()) / 2;
-            layout.margins = {r.number("left-margin", 10, 0, side), r.number("top-margin", 10, 0, side),
-                              r.number("right-margin", 10, 0, side),
-                              r.number("bottom-margin", 10, 0, side)};
+            layout.margins = {
+                r.number("left-margin", 10, 0, side), r.number("top-margin", 10, 0, side),
+                r.number("right-margin", 10, 0, side), r.number("bottom-margin", 10, 0, side)};
         } else if (element == QLatin1String("band")) {
             TLayoutBand next;
             next.kind = bandKind(r, xml.attributes().value(QLatin1String("type")));
@@ -204,6 +207,95 @@ TReportLayout TReportLayout::Load(QIODevice &device, const QString &name)
         layout.margins.left() + layout.margins.right() >= paper.width())
         r.fail(QStringLiteral("the margins leave no room on the page"));
     return layout;
+}
+
+void TReportLayout::Save(QIODevice &device) const
+{
+    static const char *const bandNames[] = {"ReportTitle", "PageHeader",  "GroupHeader",
+                                            "MasterData",  "GroupFooter", "PageFooter",
+                                            "Summary"};
+    static const char *const objectNames[] = {"text", "line", "rect", "picture"};
+    const auto number = [](double value) { return QString::number(value, 'g', 10); };
+    QXmlStreamWriter xml(&device);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("report"));
+    xml.writeAttribute(QStringLiteral("title"), title);
+    if (!printer.isEmpty())
+        xml.writeAttribute(QStringLiteral("printer"), printer);
+    xml.writeEmptyElement(QStringLiteral("page"));
+    xml.writeAttribute(QStringLiteral("width"), number(pageSize.width()));
+    xml.writeAttribute(QStringLiteral("height"), number(pageSize.height()));
+    xml.writeAttribute(QStringLiteral("orientation"),
+                       landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
+    xml.writeAttribute(QStringLiteral("left-margin"), number(margins.left()));
+    xml.writeAttribute(QStringLiteral("top-margin"), number(margins.top()));
+    xml.writeAttribute(QStringLiteral("right-margin"), number(margins.right()));
+    xml.writeAttribute(QStringLiteral("bottom-margin"), number(margins.bottom()));
+    for (const TLayoutBand &band : bands) {
+        xml.writeStartElement(QStringLiteral("band"));
+        xml.writeAttribute(QStringLiteral("type"), QLatin1String(bandNames[int(band.kind)]));
+        xml.writeAttribute(QStringLiteral("height"), number(band.height));
+        if (!band.dataSet.isEmpty())
+            xml.writeAttribute(QStringLiteral("dataset"), band.dataSet);
+        if (!band.condition.isEmpty())
+            xml.writeAttribute(QStringLiteral("condition"), band.condition);
+        if (band.startNewPage)
+            xml.writeAttribute(QStringLiteral("new-page"), QStringLiteral("true"));
+        for (const TLayoutObject &object : band.objects) {
+            xml.writeStartElement(QLatin1String(objectNames[object.kind]));
+            xml.writeAttribute(QStringLiteral("left"), number(object.rect.left()));
+            xml.writeAttribute(QStringLiteral("top"), number(object.rect.top()));
+            xml.writeAttribute(QStringLiteral("width"), number(object.rect.width()));
+            xml.writeAttribute(QStringLiteral("height"), number(object.rect.height()));
+            if (object.kind == TLayoutObject::Text) {
+                xml.writeAttribute(QStringLiteral("font"), object.font.family);
+                xml.writeAttribute(QStringLiteral("size"), number(object.font.size));
+                const auto flag = [&xml](const char *name, bool on) {
+                    if (on)
+                        xml.writeAttribute(QLatin1String(name), QStringLiteral("true"));
+                };
+                flag("bold", object.font.bold);
+                flag("italic", object.font.italic);
+                flag("wrap", object.wordWrap);
+                flag("stretch", object.stretch);
+                flag("frame", object.frame);
+                if (!object.format.isEmpty())
+                    xml.writeAttribute(QStringLiteral("format"), object.format);
+                const int h = object.alignment & Qt::AlignHorizontal_Mask;
+                const int v = object.alignment & Qt::AlignVertical_Mask;
+                if (h == Qt::AlignRight || h == Qt::AlignHCenter)
+                    xml.writeAttribute(QStringLiteral("align"), h == Qt::AlignRight
+                                                                    ? QStringLiteral("right")
+                                                                    : QStringLiteral("center"));
+                if (v == Qt::AlignBottom || v == Qt::AlignVCenter)
+                    xml.writeAttribute(QStringLiteral("valign"), v == Qt::AlignBottom
+                                                                     ? QStringLiteral("bottom")
+                                                                     : QStringLiteral("center"));
+                xml.writeCharacters(object.text);
+            } else {
+                xml.writeAttribute(QStringLiteral("line-width"), number(object.lineWidth));
+                if (object.kind == TLayoutObject::Picture)
+                    xml.writeCharacters(QString::fromLatin1(object.picture.toBase64()));
+            }
+            xml.writeEndElement();
+        }
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();
+    xml.writeEndDocument();
+}
+
+void TReportLayout::SaveFile(const QString &path) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EReportLayout(
+            QStringLiteral("Report layout %1 cannot be written: %2").arg(path, file.errorString()));
+    Save(file);
+    if (!file.commit())
+        throw EReportLayout(
+            QStringLiteral("Report layout %1 cannot be written: %2").arg(path, file.errorString()));
 }
 
 TReportLayout TReportLayout::LoadFile(const QString &path)

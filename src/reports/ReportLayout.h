@@ -66,6 +66,7 @@ struct TLayoutBand
 struct TReportLayout
 {
     QString title;
+    QString printer; // the printer the report goes to; empty for the workstation's default
     QSizeF pageSize{210, 297};
     bool landscape = false;
     QMarginsF margins{10, 10, 10, 10};
@@ -82,6 +83,9 @@ struct TReportLayout
     // Reads a layout; throws EReportLayout with the reason and, where known, the line.
     static TReportLayout Load(QIODevice &device, const QString &name = {});
     static TReportLayout LoadFile(const QString &path);
+    // Writes the layout in the same format; the file is replaced only once complete.
+    void Save(QIODevice &device) const;
+    void SaveFile(const QString &path) const;
 };
 
 } // namespace corvane

@@ -208,12 +208,12 @@ void TfrmReportPreview::keyPressEvent(QKeyEvent *event)
         const double now = effectiveScale() / (logicalDpiX() / 25.4);
         double next = now;
         if (direction > 0) {
-            const auto it = std::upper_bound(std::begin(kZoomSteps), std::end(kZoomSteps),
-                                             now + 1e-6);
+            const auto it =
+                std::upper_bound(std::begin(kZoomSteps), std::end(kZoomSteps), now + 1e-6);
             next = it == std::end(kZoomSteps) ? kZoomSteps[std::size(kZoomSteps) - 1] : *it;
         } else {
-            const auto it = std::lower_bound(std::begin(kZoomSteps), std::end(kZoomSteps),
-                                             now - 1e-6);
+            const auto it =
+                std::lower_bound(std::begin(kZoomSteps), std::end(kZoomSteps), now - 1e-6);
             next = it == std::begin(kZoomSteps) ? kZoomSteps[0] : *(it - 1);
         }
         SetZoom(next);

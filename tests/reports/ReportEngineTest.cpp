@@ -127,7 +127,8 @@ TEST_F(ReportEngineTest, BandsGroupsAndPagesOfTheWholeList)
         for (const QString &text : texts) {
             groups += text.startsWith(QLatin1String("Family ")) ? 1 : 0;
             rows += db.integer(QStringLiteral("select count(*) from PATIENTS where FIRSTNAME = "
-                                              "'%1'").arg(QString(text).replace('\'', "''"))) > 0 &&
+                                              "'%1'")
+                                   .arg(QString(text).replace('\'', "''"))) > 0 &&
                             !text.startsWith(QLatin1String("Family"))
                         ? 1
                         : 0;

@@ -41,6 +41,22 @@ void verify(Database &db)
 
 } // namespace
 
+void layOutReports(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        throw InitDbError("cannot create the folder " + folder.toStdString());
+    // Layouts the pharmacy may have changed are kept; missing ones are added.
+    for (const QString &name : QDir(QStringLiteral(":/reports")).entryList(QDir::Files)) {
+        const QString target = QDir(folder).filePath(name);
+        if (QFile::exists(target))
+            continue;
+        if (!QFile::copy(QStringLiteral(":/reports/") + name, target))
+            throw InitDbError("cannot write " + target.toStdString());
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                          QFile::ReadOther);
+    }
+}
+
 void buildDatabase(const QString &path, const BuildOptions &options)
 {
     const QFileInfo target(path);
@@ -85,6 +101,7 @@ void buildDatabase(const QString &path, const BuildOptions &options)
         QFile::remove(partial);
         throw InitDbError("cannot write " + path.toStdString() + ": " + error.message());
     }
+    layOutReports(target.absolutePath() + QStringLiteral("/Reports"));
 }
 
 } // namespace corvane::initdb

@@ -30,7 +30,9 @@ struct BuildOptions
 
 // Writes a complete database file at path. The file is built beside the target under a
 // temporary name and moved into place only when everything succeeded, so a failure never
-// leaves a half-made database. Throws InitDbError with a message for the terminal.
+// leaves a half-made database. The report folder beside it ("Reports/") receives the layouts the
+// program ships, keeping any that are already there. Throws InitDbError with a message for the
+// terminal.
 void buildDatabase(const QString &path, const BuildOptions &options);
 
 } // namespace corvane::initdb

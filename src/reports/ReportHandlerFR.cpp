@@ -1,0 +1,346 @@
+#include "reports/ReportHandlerFR.h"
+
+#include "data/DataSet.h"
+#include "data/RuntimeData.h"
+#include "platform/Dialogs.h"
+#include "reports/ReportData.h"
+#include "reports/ReportErrors.h"
+#include "reports/ReportPreview.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSaveFile>
+
+#include <zip.h>
+
+#include <memory>
+
+namespace corvane {
+
+namespace {
+
+const QString kRunTimeTemplate = QStringLiteral("RunTimeTemplate.fr3");
+
+// Copies one entry of a ZIP archive to a file; false when the archive has no such entry.
+bool extractEntry(const QString &archive, const QString &entry, const QString &target)
+{
+    int error = 0;
+    std::unique_ptr<zip_t, decltype(&zip_discard)> zip(
+        zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &error), &zip_discard);
+    if (!zip) {
+        zip_error_t reason;
+        zip_error_init_with_code(&reason, error);
+        const QString why = QString::fromUtf8(zip_error_strerror(&reason));
+        zip_error_fini(&reason);
+        throw EReportLayout(
+            QStringLiteral("The report archive %1 cannot be opened: %2").arg(archive, why));
+    }
+    const QByteArray name = entry.toUtf8();
+    zip_stat_t stat;
+    if (zip_stat(zip.get(), name.constData(), ZIP_FL_ENC_UTF_8, &stat) != 0)
+        return false;
+    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> in(
+        zip_fopen(zip.get(), name.constData(), ZIP_FL_ENC_UTF_8), &zip_fclose);
+    if (!in)
+        throw EReportLayout(QStringLiteral("The report archive %1 cannot be read: %2")
+                                .arg(archive, QString::fromUtf8(zip_strerror(zip.get()))));
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        throw EReportLayout(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+    char buffer[65536];
+    zip_int64_t n;
+    while ((n = zip_fread(in.get(), buffer, sizeof buffer)) > 0)
+        if (out.write(buffer, n) != n)
+            throw EReportLayout(
+                QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+    if (n < 0 || !out.commit())
+        throw EReportLayout(QStringLiteral("Cannot extract %1 from %2").arg(entry, archive));
+    return true;
+}
+
+void previewPages(std::vector<TRenderedPage> pages, const TReportLayout &layout)
+{
+    TfrmReportPreview preview(std::move(pages), layout.title);
+    preview.exec();
+}
+
+void printPages(std::vector<TRenderedPage> pages, const TReportLayout &layout)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!layout.printer.isEmpty() && !QPrinterInfo::printerInfo(layout.printer).isNull())
+        printer.setPrinterName(layout.printer);
+    QPrintDialog dialog(&printer);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    printer.setFullPage(true);
+    printer.setDocName(layout.title);
+    PaintReportPages(printer, pages);
+}
+
+bool editPageSettings(TReportLayout &layout)
+{
+    QPrinter printer;
+    printer.setPageLayout(
+        QPageLayout(QPageSize(layout.pageSize, QPageSize::Millimeter),
+                    layout.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                    layout.margins, QPageLayout::Millimeter));
+    QPageSetupDialog dialog(&printer);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QPageLayout chosen = printer.pageLayout();
+    layout.pageSize = chosen.pageSize().size(QPageSize::Millimeter);
+    layout.landscape = chosen.orientation() == QPageLayout::Landscape;
+    layout.margins = chosen.margins(QPageLayout::Millimeter);
+    return true;
+}
+
+} // namespace
+
+QString ConfinedReportPath(const QString &folder, const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    const bool escapes = trimmed.isEmpty() || QDir::isAbsolutePath(trimmed) ||
+                         trimmed.startsWith(QLatin1Char('/')) ||
+                         trimmed.startsWith(QLatin1Char('\\')) ||
+                         trimmed.contains(QLatin1Char(':')) ||
+                         QString(trimmed)
+                             .replace(QLatin1Char('\\'), QLatin1Char('/'))
+                             .split(QLatin1Char('/'))
+                             .contains(QStringLiteral(".."));
+    const QString base = QDir::cleanPath(QDir(folder).absolutePath());
+    const QString path = QDir::cleanPath(
+        base + QLatin1Char('/') + QString(trimmed).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    if (escapes || !path.startsWith(base + QLatin1Char('/')))
+        throw EReportLayout(
+            QStringLiteral("The report file name \"%1\" is not a file of the report folder")
+                .arg(name));
+    return path;
+}
+
+TReportHandlerFR::TReportHandlerFR(QObject *owner)
+    : TReportHandler(owner)
+    , Preview(previewPages)
+    , Print(printPages)
+    , AskPdfFileName([](const QString &suggested) {
+        return dialogs::SaveFileName(QStringLiteral("Export to PDF"),
+                                     QStringLiteral("PDF documents (*.pdf)"), suggested);
+    })
+    , EditPageSettings(editPageSettings)
+{
+    OnPrint = [this](QObject *) { RunCurrent(0); };
+    OnPreview = [this](QObject *) { RunCurrent(1); };
+    OnExport = [this](QObject *) { RunCurrent(2); };
+    OnEmail = [this](QObject *) { RunCurrent(4); };
+}
+
+TReportHandlerFR::~TReportHandlerFR() = default;
+
+void TReportHandlerFR::SetReportDef(const TReportItem &reportDef)
+{
+    TReportHandler::SetReportDef(reportDef);
+    if (auto *data = qobject_cast<TReportDataModule *>(DataModule())) {
+        data->SetParameters(reportDef.Parameters.get());
+        data->SetParamValues(ParamValues());
+    }
+}
+
+QString TReportHandlerFR::reportFolder() const
+{
+    return ReportArchiveFolder().isEmpty() ? TRuntimeData::ReportFolder() : ReportArchiveFolder();
+}
+
+TReportLayout TReportHandlerFR::LoadLayout(const TReportItem &reportDef) const
+{
+    const QString path = ConfinedReportPath(reportFolder(), reportDef.FileName);
+    if (!QFile::exists(path)) {
+        // The layouts a module ships sit in its archive until first used.
+        const bool found =
+            !ArchiveFile().isEmpty() && QFile::exists(ArchiveFile()) &&
+            extractEntry(ArchiveFile(), QDir::fromNativeSeparators(reportDef.FileName.trimmed()),
+                         path);
+        if (!found)
+            throw EReportLayout(
+                QStringLiteral("Report layout not found: %1").arg(reportDef.FileName));
+    }
+    return TReportLayout::LoadFile(path);
+}
+
+void TReportHandlerFR::BindReportDataSets(TReportEngine &engine, const TReportItem &reportDef)
+{
+    auto *data = qobject_cast<TReportDataModule *>(DataModule());
+    if (!data)
+        return;
+    for (const QString &line : data->ReportDataSets.value(reportDef.ReportNameID)) {
+        const QString alias = line.section(QLatin1Char('='), 0, 0).trimmed();
+        const QString component = line.section(QLatin1Char('='), 1).trimmed();
+        TDataSet *dataSet = data->FindDataSet(component);
+        if (!dataSet)
+            throw EReportLayout(QStringLiteral("Report %1: the data module has no \"%2\"")
+                                    .arg(reportDef.ReportName, component));
+        engine.BindDataSet(alias, dataSet);
+    }
+}
+
+void TReportHandlerFR::RunCurrent(int actionCode)
+{
+    const TReportItem &item = ReportDef();
+    TReportLayout layout = LoadLayout(item);
+    TReportEngine engine(layout);
+    BindReportDataSets(engine, item);
+    if (QFileInfo(item.FileName).fileName() == kRunTimeTemplate) {
+        auto *data = qobject_cast<TReportDataModule *>(DataModule());
+        const QStringList lines =
+            data ? data->ReportDataSets.value(item.ReportNameID) : QStringList();
+        if (!lines.isEmpty()) {
+            const QString alias = lines.first().section(QLatin1Char('='), 0, 0).trimmed();
+            if (TDataSet *first =
+                    data->FindDataSet(lines.first().section(QLatin1Char('='), 1).trimmed())) {
+                BuildRunTimeReport(layout, *first, alias, QString());
+                engine = TReportEngine(layout);
+                BindReportDataSets(engine, item);
+            }
+        }
+    }
+    output(actionCode, engine);
+}
+
+void TReportHandlerFR::output(int actionCode, TReportEngine &engine)
+{
+    const TReportLayout &layout = engine.Layout();
+    switch (actionCode) {
+    case 2: {
+        const std::optional<QString> file =
+            AskPdfFileName(layout.title.isEmpty() ? QStringLiteral("Report.pdf")
+                                                  : layout.title + QStringLiteral(".pdf"));
+        if (file)
+            WriteReportPdf(engine, *file);
+        return;
+    }
+    case 4:
+        // For mail: no dialog, into the file the caller named.
+        WriteReportPdf(engine, OutputFileName());
+        return;
+    default:
+        break;
+    }
+    std::vector<TRenderedPage> pages;
+    engine.Run([&pages](const TRenderedPage &page) { pages.push_back(page); });
+    if (actionCode == 0)
+        Print(std::move(pages), layout);
+    else
+        Preview(std::move(pages), layout);
+}
+
+void TReportHandlerFR::RunTimeReport(TReportExecution execAction, TDataSet *dataSet,
+                                     const QString &title, QPageLayout::Orientation orientation)
+{
+    if (!dataSet)
+        return;
+    const QString folder = TRuntimeData::ReportFolder();
+    const QString path = ConfinedReportPath(folder, kRunTimeTemplate);
+    if (!QFile::exists(path))
+        throw EReportLayout(QStringLiteral("Report layout not found: %1").arg(kRunTimeTemplate));
+    TReportLayout layout = TReportLayout::LoadFile(path);
+    layout.landscape = orientation == QPageLayout::Landscape;
+    const QString alias = QStringLiteral("DATA");
+    BuildRunTimeReport(layout, *dataSet, alias, title);
+    TReportEngine engine(layout);
+    engine.BindDataSet(alias, dataSet);
+    output(execAction == TReportExecution::execPrint ? 0 : 1, engine);
+}
+
+void TReportHandlerFR::BuildRunTimeReport(TReportLayout &layout, TDataSet &dataSet,
+                                          const QString &alias, const QString &title)
+{
+    TLayoutBand *titleBand = nullptr, *header = nullptr, *master = nullptr;
+    for (TLayoutBand &band : layout.bands) {
+        if (band.kind == TBandKind::ReportTitle && !titleBand)
+            titleBand = &band;
+        else if (band.kind == TBandKind::PageHeader && !header)
+            header = &band;
+        else if (band.kind == TBandKind::MasterData && !master)
+            master = &band;
+    }
+    if (!titleBand || !header || !master)
+        throw EReportLayout(QStringLiteral("The run-time template needs a report title, a page "
+                                           "header and a master data band"));
+    // The title object is the template's first text of the title band.
+    for (TLayoutObject &object : titleBand->objects)
+        if (object.kind == TLayoutObject::Text) {
+            object.text = title;
+            break;
+        }
+    master->dataSet = alias;
+    const QSizeF paper = layout.PaperSize();
+    const double usable = paper.width() - layout.margins.left() - layout.margins.right();
+    // Columns as wide as a bold text of the field's display width in "X"; a column that does
+    // not fit in what is left of the width is left out, and narrower ones after it still go in.
+    TLayoutFont bold;
+    bold.bold = true;
+    QFont font(bold.family);
+    font.setPointSizeF(bold.size);
+    font.setBold(true);
+    const QFontMetricsF metrics(font);
+    const double mmPerPoint = 25.4 / 72;
+    const double gap = 1.5;
+    double left = 0;
+    for (int i = 0; i < dataSet.FieldCount() && left < usable; ++i) {
+        const TField &field = dataSet.Fields(i);
+        if (!field.Visible)
+            continue;
+        const double width = metrics.horizontalAdvance(QString(
+                                 std::max(1, field.EffectiveDisplayWidth()), QLatin1Char('X'))) *
+                             72.0 / metrics.fontDpi() * mmPerPoint;
+        if (width >= usable - left)
+            continue;
+        TLayoutObject heading;
+        heading.rect = QRectF(left, 0, width, 5);
+        heading.text = field.DisplayName();
+        heading.font = bold;
+        heading.font.bold = true;
+        header->objects.push_back(heading);
+        TLayoutObject cell;
+        cell.rect = QRectF(left, 0, width, 5);
+        cell.text = QStringLiteral("[%1.\"%2\"]").arg(alias, field.FieldName);
+        master->objects.push_back(cell);
+        left += width + gap;
+    }
+}
+
+QString TReportHandlerFR::ReportPrinter(const TReportItem &reportDef, const QString &newPrinter)
+{
+    TReportLayout layout;
+    try {
+        layout = LoadLayout(reportDef);
+    } catch (const EReportLayout &) {
+        return {};
+    }
+    if (newPrinter.isEmpty())
+        return layout.printer;
+    layout.printer = newPrinter;
+    layout.SaveFile(ConfinedReportPath(reportFolder(), reportDef.FileName));
+    return {};
+}
+
+TReportMargins TReportHandlerFR::LoadPageSettings(const TReportItem &reportDef)
+{
+    TReportLayout layout = LoadLayout(reportDef);
+    if (EditPageSettings(layout))
+        layout.SaveFile(ConfinedReportPath(reportFolder(), reportDef.FileName));
+    TReportMargins margins;
+    margins.Left = float(layout.margins.left());
+    margins.Top = float(layout.margins.top());
+    margins.Right = float(layout.margins.right());
+    margins.Bottom = float(layout.margins.bottom());
+    return margins;
+}
+
+} // namespace corvane

@@ -1,0 +1,189 @@
+// Running report items from layout files: where layouts are found (folder, then archive),
+// what names may say, where each action's pages go, and run-time list reports.
+#include "common/TestDatabase.h"
+
+#include "data/Connection.h"
+#include "data/Query.h"
+#include "platform/AppFolders.h"
+#include "reports/ReportData.h"
+#include "reports/ReportErrors.h"
+#include "reports/ReportHandlerFR.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+using namespace corvane;
+using corvane::test::TempDataFolder;
+
+namespace {
+
+const char *const kNamesLayout = R"(<report title="Names">
+  <page width="210" height="297"/>
+  <band type="MasterData" height="5" dataset="PATIENT"><text width="100" height="5">[PATIENT."SURNAME"]</text></band>
+</report>)";
+
+void writeArchive(const QString &path, const QString &entry, const QByteArray &content)
+{
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(zip, nullptr);
+    zip_source_t *source =
+        zip_source_buffer(zip, content.constData(), zip_uint64_t(content.size()), 0);
+    ASSERT_GE(zip_file_add(zip, entry.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8), 0);
+    ASSERT_EQ(zip_close(zip), 0);
+}
+
+class ReportHandlerTest : public ::testing::Test
+{
+protected:
+    ReportHandlerTest()
+    {
+        QDir().mkpath(reports);
+        connection.open(path);
+        patients.SetConnection(&connection);
+        patients.SetSQL(QStringLiteral("select * from PATIENTS order by SURNAME"));
+        data.AddDataSet(QStringLiteral("qryPatients"), &patients);
+        data.ReportDataSets.insert(QStringLiteral("rpNames"),
+                                   {QStringLiteral("PATIENT=qryPatients")});
+        handler.SetDataModule(&data);
+        handler.SetArchiveFile(reports + QStringLiteral("rpTest.zip"));
+        handler.Preview = [this](std::vector<TRenderedPage> pages, const TReportLayout &) {
+            shown = std::move(pages);
+            ++previews;
+        };
+        handler.Print = [this](std::vector<TRenderedPage> pages, const TReportLayout &) {
+            shown = std::move(pages);
+            ++prints;
+        };
+        handler.AskPdfFileName = [this](const QString &) {
+            ++asked;
+            return std::optional<QString>(folder.filePath(QStringLiteral("export.pdf")));
+        };
+    }
+
+    void run(TReportExecution action, const QString &fileName = QStringLiteral("Names.fr3"))
+    {
+        TReportItem item;
+        item.ReportName = QStringLiteral("Names");
+        item.ReportNameID = QStringLiteral("rpNames");
+        item.FileName = fileName;
+        TReportParameterValueList values;
+        handler.ExecuteReport(action, item, &values);
+    }
+
+    int firstColumnRows() const
+    {
+        int rows = 0;
+        for (const TRenderedPage &page : shown)
+            rows += int(page.items.size());
+        return rows;
+    }
+
+    TempDataFolder folder;
+    QString path = corvane::test::copyOfDemoDatabase(folder.databasePath());
+    QString reports = platform::reportsFolder();
+    SqliteConnection connection;
+    TZQuery patients;
+    TReportDataModule data;
+    TReportHandlerFR handler{nullptr};
+    std::vector<TRenderedPage> shown;
+    int previews = 0, prints = 0, asked = 0;
+};
+
+TEST(ReportNamesTest, NamesStayInsideTheReportFolder)
+{
+    const QString folder = QStringLiteral("/srv/corvane/Reports/");
+    for (const char *bad : {"../Corvane.db3", "/etc/passwd", "sub/../../x.fr3", "C:\\x.fr3",
+                            "..\\x.fr3", "", "sub/.."})
+        EXPECT_THROW(ConfinedReportPath(folder, QLatin1String(bad)), EReportLayout) << bad;
+    EXPECT_EQ(ConfinedReportPath(folder, QStringLiteral("a.fr3")),
+              QStringLiteral("/srv/corvane/Reports/a.fr3"));
+    EXPECT_EQ(ConfinedReportPath(folder, QStringLiteral("sub\\a.fr3")),
+              QStringLiteral("/srv/corvane/Reports/sub/a.fr3"));
+}
+
+// A layout only in the archive is extracted on first use; the second run reads the extracted
+// file. A layout that is nowhere is an error the user sees.
+TEST_F(ReportHandlerTest, LayoutsComeFromTheFolderOrTheArchive)
+{
+    writeArchive(reports + QStringLiteral("rpTest.zip"), QStringLiteral("Names.fr3"), kNamesLayout);
+    run(TReportExecution::execPreview);
+    EXPECT_EQ(previews, 1);
+    EXPECT_TRUE(QFile::exists(reports + QStringLiteral("Names.fr3")));
+    EXPECT_GT(firstColumnRows(), 5);
+
+    QFile::remove(reports + QStringLiteral("rpTest.zip"));
+    run(TReportExecution::execPrint);
+    EXPECT_EQ(prints, 1);
+
+    try {
+        run(TReportExecution::execPreview, QStringLiteral("Missing.fr3"));
+        ADD_FAILURE() << "a missing layout ran";
+    } catch (const EReportLayout &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Report layout not found: Missing.fr3"));
+    }
+    EXPECT_EQ(previews, 1);
+    EXPECT_THROW(run(TReportExecution::execPreview, QStringLiteral("../../Corvane.db3")),
+                 EReportLayout);
+}
+
+// Mail gets the PDF in the file named for it without a dialog; export asks where.
+TEST_F(ReportHandlerTest, MailWritesTheNamedFileAndExportAsks)
+{
+    QFile layout(reports + QStringLiteral("Names.fr3"));
+    ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
+    layout.write(kNamesLayout);
+    layout.close();
+
+    const QString mailed = folder.filePath(QStringLiteral("mail/Names.pdf"));
+    QDir().mkpath(folder.filePath(QStringLiteral("mail")));
+    handler.SetOutputFileName(mailed);
+    run(TReportExecution::execEmail);
+    EXPECT_EQ(asked, 0);
+    QFile pdf(mailed);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
+
+    run(TReportExecution::execExportPDF);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("export.pdf"))));
+
+    // The printer assigned to a layout is kept in it.
+    TReportItem item;
+    item.FileName = QStringLiteral("Names.fr3");
+    EXPECT_EQ(handler.ReportPrinter(item, QString()), QString());
+    handler.ReportPrinter(item, QStringLiteral("Label Printer"));
+    EXPECT_EQ(handler.ReportPrinter(item, QString()), QStringLiteral("Label Printer"));
+}
+
+// Columns for the visible fields that fit across the page: a field too wide for what is left
+// is skipped and a narrower one after it still placed; a hidden field never gets one.
+TEST_F(ReportHandlerTest, RunTimeListColumns)
+{
+    QFile::copy(QStringLiteral(CORVANE_RUNTIME_TEMPLATE),
+                reports + QStringLiteral("RunTimeTemplate.fr3"));
+    TZQuery list(&connection);
+    list.SetSQL(QStringLiteral("select PATIENT_ID, NOTES, SURNAME, TITLE from PATIENTS"));
+    list.Open();
+    list.FieldByName(QStringLiteral("NOTES")).DisplayWidth = 400; // wider than any page
+    list.FieldByName(QStringLiteral("TITLE")).Visible = false;
+    handler.RunTimeReport(TReportExecution::execPreview, &list, QStringLiteral("Everyone"),
+                          QPageLayout::Portrait);
+    ASSERT_EQ(previews, 1);
+    ASSERT_FALSE(shown.empty());
+    QStringList texts;
+    for (const TPrimitive &item : shown.front().items)
+        if (item.kind == TPrimitive::Text)
+            texts << item.text;
+    EXPECT_EQ(texts.value(0), QStringLiteral("Everyone"));
+    const QString all = texts.join(QLatin1Char('|'));
+    EXPECT_TRUE(texts.contains(QStringLiteral("PATIENT_ID"))) << all.toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("SURNAME"))) << all.toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("NOTES"))) << all.toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("TITLE")));
+}
+
+} // namespace
