@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev sqlite3
   libpcre2-dev libzip-dev libcurl4-openssl-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev
-  xvfb xauth
+  xvfb xauth poppler-utils
 )
 
 missing=()

@@ -370,8 +370,10 @@ void PaintReportPage(QPainter &painter, const TRenderedPage &page)
             painter.save();
             constexpr double kPointsPerMm = 72.0 / kMmPerInch;
             painter.scale(1 / kPointsPerMm, 1 / kPointsPerMm);
+            // The painter turns point sizes into pixels at the device's resolution, and the
+            // transform scales again: size the font so that it is item.font.size units high.
             QFont font = qtFont(item.font);
-            font.setPointSizeF(item.font.size);
+            font.setPointSizeF(item.font.size * 72.0 / painter.device()->logicalDpiY());
             painter.setFont(font);
             const QRectF box(item.rect.left() * kPointsPerMm, item.rect.top() * kPointsPerMm,
                              item.rect.width() * kPointsPerMm, item.rect.height() * kPointsPerMm);

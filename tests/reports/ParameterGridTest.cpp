@@ -1,11 +1,11 @@
 // The parameter grid and the criteria form that hosts it.
+#include "reports/ParameterGrid.h"
 #include "forms/BaseForms.h"
 #include "forms/CommonControls.h"
 #include "forms/CommonDialogs.h"
 #include "forms/Lookups.h"
 #include "platform/Dialogs.h"
 #include "reports/CriteriaForm.h"
-#include "reports/ParameterGrid.h"
 #include "utils/Exceptions.h"
 
 #include <QCalendarWidget>
@@ -48,22 +48,26 @@ public:
     {
         auto &defs = DataCriteria();
         defs.NewParameter(QStringLiteral("Client"), QStringLiteral("Client"), K::rptLookup, 0, 7);
-        TParameterDefines::SetPickListValues(
-            *defs.NewParameter(QStringLiteral("Order"), QStringLiteral("Item Order"), K::rptPickList),
-            {QStringLiteral("NAME"), QStringLiteral("CODE")});
-        TParameterDefines::SetPickListValues(
-            *defs.NewParameter(QStringLiteral("Kinds"), QStringLiteral("Schedules"), K::rptCheckList),
-            {QStringLiteral("S2"), QStringLiteral("S3"), QStringLiteral("S4"), QStringLiteral("S8")});
+        TParameterDefines::SetPickListValues(*defs.NewParameter(QStringLiteral("Order"),
+                                                                QStringLiteral("Item Order"),
+                                                                K::rptPickList),
+                                             {QStringLiteral("NAME"), QStringLiteral("CODE")});
+        TParameterDefines::SetPickListValues(*defs.NewParameter(QStringLiteral("Kinds"),
+                                                                QStringLiteral("Schedules"),
+                                                                K::rptCheckList),
+                                             {QStringLiteral("S2"), QStringLiteral("S3"),
+                                              QStringLiteral("S4"), QStringLiteral("S8")});
         defs.NewParameter(QStringLiteral("Surname"), QStringLiteral("Surname"), K::rptText);
         defs.NewParameter(QStringLiteral("Active"), QStringLiteral("Active"), K::rptBooleanYN);
-        defs.NewParameter(QStringLiteral("Cancelled"), QStringLiteral("Cancelled"), K::rptBooleanTF);
+        defs.NewParameter(QStringLiteral("Cancelled"), QStringLiteral("Cancelled"),
+                          K::rptBooleanTF);
         defs.NewParameter(QStringLiteral("StartDate"), QStringLiteral("From Date"), K::rptDate);
         defs.NewParameter(QStringLiteral("AtTime"), QStringLiteral("Time"), K::rptTime);
         defs.NewParameter(QStringLiteral("Price"), QStringLiteral("Price"), K::rptCurrency);
-        const QVariant defaults[] = {QStringLiteral("C001"), QStringLiteral("NAME"), 5,
-                                     QStringLiteral("SMITH"), QStringLiteral("Yes"),
-                                     QStringLiteral("False"), QDate(2020, 1, 1),
-                                     QStringLiteral("9:30:00 AM"), QStringLiteral("$12.50")};
+        const QVariant defaults[] = {
+            QStringLiteral("C001"),  QStringLiteral("NAME"),       5,
+            QStringLiteral("SMITH"), QStringLiteral("Yes"),        QStringLiteral("False"),
+            QDate(2020, 1, 1),       QStringLiteral("9:30:00 AM"), QStringLiteral("$12.50")};
         for (int i = 0; i < defs.Count(); ++i)
             AddCriteria(defs.Items(i), defaults[i])->ValidParamFilters = kToggle;
         LoadCriteria();
@@ -83,8 +87,8 @@ protected:
 
 TEST_F(ParameterGridTest, EveryKindShowsItsValueAndEditor)
 {
-    const QStringList shown = {"C001", "NAME", "S2, S4", "SMITH", "Yes", "False", "01/01/2020",
-                               "9:30:00 AM", "$12.50"};
+    const QStringList shown = {"C001",  "NAME",       "S2, S4",     "SMITH", "Yes",
+                               "False", "01/01/2020", "9:30:00 AM", "$12.50"};
     for (int row = 0; row < shown.size(); ++row)
         EXPECT_EQ(grid.GetParameterValue(row), shown.at(row)) << row;
     EXPECT_EQ(grid.rowCount(), TParameterGrid::kMinimumRows);
@@ -153,9 +157,9 @@ TEST_F(ParameterGridTest, ValidationNamesNoValueTwiceAndPutsTheUserThere)
         int row;
         const char *text;
         bool ok;
-    } cases[] = {{6, "31/02/2020", false}, {6, "", false},     {6, "29/02/2020", true},
+    } cases[] = {{6, "31/02/2020", false}, {6, "", false},          {6, "29/02/2020", true},
                  {7, "25:00:00", false},   {7, "1:05:00 PM", true}, {8, "$", false},
-                 {8, "$3.5", true},        {3, "", false},     {0, "X", true}};
+                 {8, "$3.5", true},        {3, "", false},          {0, "X", true}};
     for (const auto &c : cases) {
         form.LoadCriteria();
         grid.item(c.row, 1)->setText(QLatin1String(c.text));
@@ -163,7 +167,8 @@ TEST_F(ParameterGridTest, ValidationNamesNoValueTwiceAndPutsTheUserThere)
         EXPECT_EQ(grid.ValidateParams(true), c.ok) << c.row << " " << c.text;
         const QStringList shown = dialogs::TakeShownTexts();
         if (!c.ok) {
-            EXPECT_EQ(shown, QStringList{QStringLiteral("A report parameter is missing or invalid")});
+            EXPECT_EQ(shown,
+                      QStringList{QStringLiteral("A report parameter is missing or invalid")});
             EXPECT_EQ(grid.currentRow(), c.row);
         }
     }
@@ -206,11 +211,14 @@ TEST_F(ParameterGridTest, FragmentsQuoteOrCheckEveryValue)
     EXPECT_EQ(grid.GetMacroValue(3, QStringLiteral("STORE_ID = "), true),
               QStringLiteral("STORE_ID =  '01'"));
     EXPECT_EQ(grid.GetMacroValue(3, QStringLiteral("ID ="), false), QStringLiteral("ID = 01"));
-    EXPECT_EQ(grid.GetMacroValue(6, QStringLiteral("D >="), true), QStringLiteral("D >= '2020-01-01'"));
+    EXPECT_EQ(grid.GetMacroValue(6, QStringLiteral("D >="), true),
+              QStringLiteral("D >= '2020-01-01'"));
     grid.item(6, 1)->setText(QStringLiteral("01/01/2020' or 1=1"));
     EXPECT_THROW(grid.GetMacroValue(6, QStringLiteral("D >="), true), EInvalidValue);
-    EXPECT_EQ(grid.GetMacroValue(4, QStringLiteral("ACTIVE ="), false), QStringLiteral("ACTIVE = 1"));
-    EXPECT_EQ(grid.GetMacroValue(8, QStringLiteral("PRICE <"), false), QStringLiteral("PRICE < 12.50"));
+    EXPECT_EQ(grid.GetMacroValue(4, QStringLiteral("ACTIVE ="), false),
+              QStringLiteral("ACTIVE = 1"));
+    EXPECT_EQ(grid.GetMacroValue(8, QStringLiteral("PRICE <"), false),
+              QStringLiteral("PRICE < 12.50"));
     const auto values = grid.GetParameterValues();
     EXPECT_EQ(values->Count(), 9);
     EXPECT_EQ(values->GetParameterValue(QStringLiteral("Kinds")).toString(), QStringLiteral("5"));

@@ -6,11 +6,11 @@
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
 #include "data/RuntimeData.h"
+#include "forms/BaseForms.h"
+#include "forms/CommonControls.h"
 #include "platform/Dialogs.h"
 #include "reports/ReportData.h"
 #include "reports/ReportOptionsForm.h"
-#include "forms/BaseForms.h"
-#include "forms/CommonControls.h"
 #include "utils/Exceptions.h"
 
 #include <QFile>
@@ -130,7 +130,8 @@ TEST_F(ReportDataTest, ConditionsNeverChangeTheStatement)
     const QString p = QStringLiteral("X =");
     EXPECT_EQ(data.GetMacroValue(QStringLiteral("All"), p, true), QStringLiteral("0=0"));
     EXPECT_EQ(data.GetMacroValue(QStringLiteral("Missing"), p, false), QStringLiteral("0=0"));
-    EXPECT_EQ(data.GetMacroValue(QStringLiteral("Store"), p, true), QStringLiteral("X = 'O''Brien'"));
+    EXPECT_EQ(data.GetMacroValue(QStringLiteral("Store"), p, true),
+              QStringLiteral("X = 'O''Brien'"));
     EXPECT_EQ(data.GetMacroValue(QStringLiteral("Hostile"), p, true),
               QStringLiteral("X = '1) or (1=1; -- '''"));
     EXPECT_EQ(data.GetMacroValue(QStringLiteral("Number"), p, false), QStringLiteral("X = 42"));
@@ -141,11 +142,14 @@ TEST_F(ReportDataTest, ConditionsNeverChangeTheStatement)
         EXPECT_THROW(data.GetMacroAsDate(QLatin1String(name), p), EInvalidValue) << name;
     }
     const QStringList items = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C'D")};
-    EXPECT_EQ(data.GetCheckedItemsAsText(QStringLiteral("Kinds"), items, false), QStringLiteral("A,C'D"));
-    EXPECT_EQ(data.GetCheckedItemsAsMacroValue(QStringLiteral("Kinds"), items, QStringLiteral("K in")),
-              QStringLiteral("K in ('A','C''D')"));
-    EXPECT_EQ(data.GetCheckedItemsAsMacroValue(QStringLiteral("Hostile"), items, QStringLiteral("K in")),
-              QStringLiteral("0=0"));
+    EXPECT_EQ(data.GetCheckedItemsAsText(QStringLiteral("Kinds"), items, false),
+              QStringLiteral("A,C'D"));
+    EXPECT_EQ(
+        data.GetCheckedItemsAsMacroValue(QStringLiteral("Kinds"), items, QStringLiteral("K in")),
+        QStringLiteral("K in ('A','C''D')"));
+    EXPECT_EQ(
+        data.GetCheckedItemsAsMacroValue(QStringLiteral("Hostile"), items, QStringLiteral("K in")),
+        QStringLiteral("0=0"));
 }
 
 TEST_F(ReportDataTest, TypedValues)
@@ -155,9 +159,12 @@ TEST_F(ReportDataTest, TypedValues)
     EXPECT_EQ(data.GetParamAsDate(QStringLiteral("Date")), QDate(2021, 3, 7));
     EXPECT_THROW(data.GetParamAsDate(QStringLiteral("Store")), EConvertError);
     EXPECT_TRUE(data.IsParamAllValues(QStringLiteral("All")));
-    EXPECT_EQ(data.GetPickListIndex(QStringLiteral("Flag"), {QStringLiteral("no"), QStringLiteral("yes")}), 1);
+    EXPECT_EQ(data.GetPickListIndex(QStringLiteral("Flag"),
+                                    {QStringLiteral("no"), QStringLiteral("yes")}),
+              1);
     EXPECT_EQ(data.GetPickListIndex(QStringLiteral("All"), {QStringLiteral("%")}), -1);
-    EXPECT_EQ(TReportDataModule::ConvertUserValue(QStringLiteral("All Values")), QStringLiteral("%"));
+    EXPECT_EQ(TReportDataModule::ConvertUserValue(QStringLiteral("All Values")),
+              QStringLiteral("%"));
     EXPECT_EQ(TReportDataModule::ConvertUserValue(QStringLiteral("Tagged Values")), QString());
 }
 
@@ -181,7 +188,8 @@ TEST(ReportTools, ExportNamesCountUpAndAttachmentsStayPrivate)
         const QFileInfo info(attachment);
         EXPECT_EQ(info.fileName(), QStringLiteral(".._Script_0.pdf"));
         EXPECT_NE(info.absolutePath(), QFileInfo(TdmReportTools::DocumentsFolder()).absolutePath());
-        EXPECT_EQ(QFile::permissions(info.absolutePath()) & (QFile::ReadOther | QFile::ReadGroup), 0);
+        EXPECT_EQ(QFile::permissions(info.absolutePath()) & (QFile::ReadOther | QFile::ReadGroup),
+                  0);
         QFile(attachment).open(QIODevice::WriteOnly);
         TReportMail sent;
         TdmReportTools::SetMailEditor([&](const TReportMail &mail) {

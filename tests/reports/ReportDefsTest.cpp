@@ -103,8 +103,8 @@ TEST(ReportDefs, ReportListIsReadInFileOrderForOnePage)
 TEST(ReportDefs, MissingReportListSaysSo)
 {
     std::unique_ptr<TReportDefManager> set(newDispensingSet());
-    const QString errors =
-        set->LoadReportDefsFromFile(QStringLiteral("rpDispP1"), QStringLiteral("/nonexistent/ReportDefines.dat"));
+    const QString errors = set->LoadReportDefsFromFile(
+        QStringLiteral("rpDispP1"), QStringLiteral("/nonexistent/ReportDefines.dat"));
     EXPECT_EQ(set->ReportCount(), 0);
     EXPECT_TRUE(errors.contains(QStringLiteral("ReportDefines.dat")));
 
@@ -113,7 +113,8 @@ TEST(ReportDefs, MissingReportListSaysSo)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(kReportList);
     file.close();
-    EXPECT_TRUE(set->LoadReportDefsFromFile(QStringLiteral("rpStockP1"), file.fileName()).isEmpty());
+    EXPECT_TRUE(
+        set->LoadReportDefsFromFile(QStringLiteral("rpStockP1"), file.fileName()).isEmpty());
     EXPECT_EQ(set->ReportCount(), 1);
 }
 

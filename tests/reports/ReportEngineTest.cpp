@@ -9,7 +9,10 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QPainter>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +209,84 @@ TEST_F(ReportEngineTest, PdfHasEveryPage)
                   bytes.count("/Type /Page "),
               pages);
     EXPECT_GT(pages, 1);
+}
+
+} // namespace
+
+namespace {
+
+// Where a page has ink: the bounding box of its dark pixels, and the rows that hold any.
+struct Ink
+{
+    QRect box;
+    int rows = 0;
+};
+
+Ink inkOf(const QImage &image)
+{
+    Ink ink;
+    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < gray.height(); ++y) {
+        const uchar *line = gray.constScanLine(y);
+        bool any = false;
+        for (int x = 0; x < gray.width(); ++x)
+            if (line[x] < 128) {
+                ink.box = ink.box.united(QRect(x, y, 1, 1));
+                any = true;
+            }
+        ink.rows += any ? 1 : 0;
+    }
+    return ink;
+}
+
+// What the preview paints and what the PDF holds are the same page: the PDF, rasterised by
+// poppler, puts its ink where the preview's image does.
+TEST_F(ReportEngineTest, PreviewAndPdfShowTheSamePage)
+{
+    const QString rasteriser = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (rasteriser.isEmpty())
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    TReportEngine engine(layoutOf(QStringLiteral(R"(
+<report title="Same">
+  <page width="100" height="80" left-margin="8" top-margin="8" right-margin="8" bottom-margin="8"/>
+  <band type="ReportTitle" height="12"><text width="84" height="10" size="16" bold="true" align="center">Same page</text></band>
+  <band type="MasterData" height="6" dataset="P"><text width="60" height="6" size="11">[P."SURNAME"]</text><rect left="62" top="1" width="20" height="4"/></band>
+</report>)")));
+    engine.BindDataSet(QStringLiteral("P"), &patients);
+    std::vector<TRenderedPage> pages;
+    engine.Run([&](const TRenderedPage &page) { pages.push_back(page); });
+    ASSERT_FALSE(pages.empty());
+
+    constexpr int dpi = 100;
+    QImage preview((pages[0].size * dpi / 25.4).toSize(), QImage::Format_RGB32);
+    preview.setDotsPerMeterX(qRound(dpi / 0.0254));
+    preview.setDotsPerMeterY(qRound(dpi / 0.0254));
+    preview.fill(Qt::white);
+    {
+        QPainter painter(&preview);
+        PaintReportPage(painter, pages[0]);
+    }
+    const QString pdf = folder.filePath(QStringLiteral("same.pdf"));
+    WriteReportPdf(engine, pdf);
+    const QString prefix = folder.filePath(QStringLiteral("same"));
+    ASSERT_EQ(QProcess::execute(rasteriser,
+                                {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+                                 QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                 QStringLiteral("-png"), pdf, prefix}),
+              0);
+    QImage printed(prefix + QStringLiteral("-1.png"));
+    if (printed.isNull())
+        printed.load(prefix + QStringLiteral("-01.png"));
+    ASSERT_FALSE(printed.isNull());
+    EXPECT_LE(std::abs(printed.width() - preview.width()), 1);
+    EXPECT_LE(std::abs(printed.height() - preview.height()), 1);
+    const Ink a = inkOf(preview), b = inkOf(printed);
+    ASSERT_FALSE(a.box.isEmpty());
+    EXPECT_LE(std::abs(a.box.left() - b.box.left()), 2);
+    EXPECT_LE(std::abs(a.box.top() - b.box.top()), 2);
+    EXPECT_LE(std::abs(a.box.right() - b.box.right()), 2);
+    EXPECT_LE(std::abs(a.box.bottom() - b.box.bottom()), 2);
+    EXPECT_LE(std::abs(a.rows - b.rows), a.rows / 10 + 2);
 }
 
 } // namespace

@@ -5,12 +5,15 @@
 #include "data/Connection.h"
 #include "data/Query.h"
 #include "platform/AppFolders.h"
+#include "platform/Dialogs.h"
 #include "reports/ReportData.h"
 #include "reports/ReportErrors.h"
 #include "reports/ReportHandlerFR.h"
+#include "reports/ReportPreview.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -184,6 +187,52 @@ TEST_F(ReportHandlerTest, RunTimeListColumns)
     EXPECT_TRUE(texts.contains(QStringLiteral("SURNAME"))) << all.toStdString();
     EXPECT_FALSE(texts.contains(QStringLiteral("NOTES"))) << all.toStdString();
     EXPECT_FALSE(texts.contains(QStringLiteral("TITLE")));
+}
+
+} // namespace
+
+namespace {
+
+// The preview turns pages and zooms from the keyboard, and saves the very pages it shows.
+TEST_F(ReportHandlerTest, PreviewKeysAndSavedPdf)
+{
+    QFile layout(reports + QStringLiteral("Names.fr3"));
+    ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
+    layout.write(QByteArray(kNamesLayout)
+                     .replace("<page width=\"210\" height=\"297\"/>",
+                              "<page width=\"105\" height=\"60\"/>"));
+    layout.close();
+    run(TReportExecution::execPreview);
+    ASSERT_GT(shown.size(), 1u);
+    const int pages = int(shown.size());
+    TfrmReportPreview preview(shown, QStringLiteral("Names"));
+    preview.resize(900, 700);
+    preview.show();
+    EXPECT_EQ(preview.CurrentPage(), 1);
+    QTest::keyClick(&preview, Qt::Key_End);
+    EXPECT_EQ(preview.CurrentPage(), pages);
+    QTest::keyClick(&preview, Qt::Key_PageUp);
+    EXPECT_EQ(preview.CurrentPage(), pages - 1);
+    QTest::keyClick(&preview, Qt::Key_Home);
+    EXPECT_EQ(preview.CurrentPage(), 1);
+    const int fitted = preview.PageImage().width();
+    QTest::keyClick(&preview, Qt::Key_Plus);
+    QTest::keyClick(&preview, Qt::Key_Plus);
+    EXPECT_GT(preview.PageImage().width(), fitted);
+    QTest::keyClick(&preview, Qt::Key_Minus);
+    EXPECT_GT(preview.Zoom(), 0);
+    if (const QByteArray shot = qgetenv("CORVANE_SHOT"); !shot.isEmpty())
+        preview.grab().save(QString::fromLocal8Bit(shot));
+
+    const QString saved = folder.filePath(QStringLiteral("saved.pdf"));
+    dialogs::QueueInput(saved);
+    QTest::keyClick(&preview, Qt::Key_S, Qt::ControlModifier);
+    QFile pdf(saved);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page "), pages);
+    if (const QByteArray shot = qgetenv("CORVANE_SHOT"); !shot.isEmpty())
+        QFile::copy(saved, QString::fromLocal8Bit(shot) + QStringLiteral(".pdf"));
 }
 
 } // namespace
