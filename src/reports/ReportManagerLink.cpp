@@ -1,5 +1,7 @@
 #include "reports/ReportManagerLink.h"
 
+#include "utils/Exceptions.h"
+
 namespace corvane {
 
 namespace {
@@ -9,6 +11,11 @@ TReportManagerLink *g_reportManager = nullptr;
 TReportManagerLink *TReportManagerLink::Instance()
 {
     return g_reportManager;
+}
+
+void TReportManagerLink::RunTimeReport(TDataSet *, const QString &, bool, bool)
+{
+    throw Exception(QStringLiteral("Run-time reports are not available"));
 }
 
 void TReportManagerLink::Register(TReportManagerLink *manager)

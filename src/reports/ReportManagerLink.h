@@ -5,6 +5,8 @@
 
 namespace corvane {
 
+class TDataSet;
+
 // How a report is run.
 enum class TReportExecution { execPrint, execPreview, execExportPDF, execExportExcel, execEmail,
                               execProcess };
@@ -21,6 +23,9 @@ public:
     virtual void SetParameterValue(const QString &reportPage, const QString &paramName,
                                    const QVariant &value) = 0;
     virtual void ShowMyself(const QString &reportPage, int reportIndex) = 0;
+    // A list of the dataset's rows over the shared run-time template, previewed or printed.
+    virtual void RunTimeReport(TDataSet *dataSet, const QString &title, bool printPreview,
+                               bool printLandscape);
 
     static TReportManagerLink *Instance();
     static void Register(TReportManagerLink *manager);

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "reports/ReportDefs.h"
+#include "reports/ReportManagerLink.h"
+
+#include <QDialog>
+#include <QPageLayout>
+
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QListWidget;
+class QStackedWidget;
+class QToolBar;
+class QToolButton;
+
+namespace corvane {
+
+class THVDataConnector;
+class TdmReportOptions;
+class TdmReportTools;
+class TfrmHVReportDefPicker;
+
+// The one window through which every report is run: one page per module, each a report
+// picker; the toolbar previews, prints, mails or writes the selected report as PDF on the
+// printer assigned to it. Module forms reach it through the report manager link to run a
+// report by name for one record without showing it.
+class TfrmReportManager : public QDialog, public TReportManagerLink
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmReportManager(THVDataConnector *connector, QWidget *parent = nullptr);
+    ~TfrmReportManager() override;
+
+    // Pages. A loaded picker is not owned: unloading hands it back hidden and without parent.
+    int LoadReportPage(TfrmHVReportDefPicker *reportForm, const QString &reportPage);
+    void UnLoadReportPage(int pageIdx);
+    void UnLoadReportPage(const QString &reportPage);
+    void UnLoadAllReportPages();
+    int FindReportPageByName(const QString &reportPage) const;
+    int PageCount() const;
+    TfrmHVReportDefPicker *Picker(int pageIdx) const;
+    TfrmHVReportDefPicker *ActivePicker() const { return FActivePicker; }
+    // The report names of a page's picker; empty when no page has that name.
+    QStringList ReportNameList(const QString &reportPage) const;
+    void SetActiveReport(const QString &reportPage, int reportIdx);
+    void SetParameterValue(int reportPage, const QString &paramName, const QVariant &value);
+    void BackupDefaultParameters(const QString &reportPage);
+    void RestoreDefaultParameters(const QString &reportPage);
+
+    // Runs the selected report of the active page.
+    void ExecuteReport(TReportExecution action);
+    // Runs a named report of a page with the values given; false (and the user told) when the
+    // page or the report is not there.
+    bool ExecuteReport(TReportExecution action, const QString &reportPage,
+                       const QString &reportName, TReportParameterValueList &parameters);
+    bool ExecuteReport(TReportExecution action, const QString &reportPage,
+                       const QString &reportName, const QString &keyName,
+                       const QVariant &keyValue, const QString &emailAddress = {});
+    bool PrintReport(const QString &reportPage, const QString &reportName,
+                     const QString &keyName, const QVariant &keyValue);
+    bool PreviewReport(const QString &reportPage, const QString &reportName,
+                       const QString &keyName, const QVariant &keyValue);
+    bool EmailReport(const QString &reportPage, const QString &reportName,
+                     const QString &keyName, const QVariant &keyValue,
+                     const QString &emailAddress);
+    // Runs the selected report over its stored document template; nothing without stored
+    // options for it.
+    void ExecuteCustomReport(TReportExecution action);
+    bool AllowTags(const QString &keyField) const;
+
+    // The report manager link.
+    void ExecuteReport(const QString &reportPage, TReportExecution action,
+                       const QString &reportName, const QString &emailAddress,
+                       const QVariant &keyValue, const QString &keyName) override;
+    void SetParameterValue(const QString &reportPage, const QString &paramName,
+                           const QVariant &value) override;
+    void ShowMyself(const QString &reportPage, int reportIndex) override;
+    void RunTimeReport(TDataSet *dataSet, const QString &title, bool printPreview,
+                       bool printLandscape) override;
+
+    QString EmailAddress() const { return FEmailAddress; }
+    void SetEmailAddress(const QString &address) { FEmailAddress = address; }
+    QString UserFilter() const { return fUSerFilter; }
+    void SetUserFilter(const QString &filter) { fUSerFilter = filter; }
+    QString TagSQL() const { return sTagSQL; }
+    void SetTagSQL(const QString &sql, const QString &tagKey);
+    QString ActiveTagKey() const { return sTagKey; }
+
+    // The printer the next report prints on: the one assigned to it, else the system default.
+    QString CurrentPrinter() const { return m_currentPrinter; }
+    QComboBox *ReportPrinters() const { return m_printers; }
+    QListWidget *CategoryList() const { return m_categories; }
+    QToolBar *Toolbar() const { return m_toolbar; }
+    TdmReportTools *ReportTools() const { return FReportTools.get(); }
+
+    // Makes the handler of each run-time report; tests replace its output.
+    std::function<void(class TReportHandlerFR &handler)> PrepareRunTimeHandler;
+    // Makes the document-template handler of custom reports; none in this edition by default.
+    std::function<std::unique_ptr<TReportHandler>(QObject *owner, TReportOptions &options)>
+        CreateTemplateHandler;
+
+    // Toolbar and window events.
+    void bPreviewClick() { ExecuteReport(TReportExecution::execPreview); }
+    void bPrintClick() { ExecuteReport(TReportExecution::execPrint); }
+    void tbxPDFClick() { ExecuteReport(TReportExecution::execExportPDF); }
+    void bbEmailClick();
+    void bbPageSetupClick();
+    void ReportPrintersChange(int index);
+    void CategoryListClick(int row);
+    void pcReportsChange();
+
+protected:
+    void MakePrinterCurrent(const QString &printerName);
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void selectPrinterForReport(TfrmHVReportDefPicker *picker);
+    // Writes the report to a fresh mail file, hands it to the mail editor, removes it.
+    void mailReport(const TReportItem &item, const std::function<void()> &run);
+    TReportHandler *handlerOf(const TReportItem &item) const;
+
+    QString sTagSQL, sTagKey, fRecordID, fUSerFilter, FEmailAddress;
+    TfrmHVReportDefPicker *FActivePicker = nullptr;
+    std::unique_ptr<TdmReportOptions> FDataModule;
+    std::unique_ptr<TReportOptions> FReportOptions;
+    std::unique_ptr<TdmReportTools> FReportTools;
+    QString m_currentPrinter;
+    QStackedWidget *m_pages;
+    QListWidget *m_categories;
+    QToolBar *m_toolbar;
+    QComboBox *m_printers;
+    bool m_changeSuspended = false;
+};
+
+} // namespace corvane

@@ -1,0 +1,292 @@
+// The report manager and its pickers: pages, the selected report, reports run by name for one
+// key, mail files, printers kept with layouts, the keys of the window and the module link.
+#include "common/TestDatabase.h"
+
+#include "data/DataConnector.h"
+#include "data/MainDataModule.h"
+#include "data/MetaData.h"
+#include "data/Query.h"
+#include "data/RuntimeData.h"
+#include "forms/BaseForms.h"
+#include "platform/AppFolders.h"
+#include "platform/Dialogs.h"
+#include "reports/ParameterGrid.h"
+#include "reports/ReportData.h"
+#include "reports/ReportHandlerFR.h"
+#include "reports/ReportManager.h"
+#include "reports/ReportPicker.h"
+#include "utils/Exceptions.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+
+namespace {
+
+// Records each run: the report, the action and the values; a mail run writes its file.
+class RecordingHandler : public TReportHandler
+{
+public:
+    RecordingHandler()
+        : TReportHandler(nullptr)
+    {
+        OnExecute = [this](TReportExecution action) {
+            QString line = ReportDef().ReportName + QLatin1Char(' ') + QString::number(int(action));
+            for (int index = 0; index < ParamValues()->Count(); ++index)
+                line += QLatin1Char(' ') + ParamValues()->Items(index).ParameterName
+                        + QLatin1Char('=') + ParamValues()->Items(index).ParameterValue.toString();
+            runs.append(line);
+            if (action == TReportExecution::execEmail) {
+                QFile file(OutputFileName());
+                EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("%PDF");
+            }
+        };
+    }
+    QString ReportPrinter(const TReportItem &, const QString &) override { return {}; }
+    TReportMargins LoadPageSettings(const TReportItem &) override { return {}; }
+
+    QStringList runs;
+};
+
+class ReportManagerTest : public ::testing::Test
+{
+protected:
+    ReportManagerTest()
+    {
+        defs.NewParameter(QStringLiteral("SCRIPT_ID"), QStringLiteral("Script"),
+                          TReportParameterType::rptText);
+        for (const char *name : {"Label", "Receipt"}) {
+            TReportItem *item = defs.NewReport(QLatin1String(name), QStringLiteral("x.fr3"));
+            defs.AddParameterByName(*item, QStringLiteral("SCRIPT_ID"), QStringLiteral("1"));
+        }
+        picker = new TfrmHVReportDefPicker(&defs, &manager);
+        picker->setWindowTitle(QStringLiteral("Dispensing"));
+        manager.LoadReportPage(picker, QStringLiteral("rpDisp"));
+        TdmReportTools::SetMailEditor([this](const TReportMail &mail) {
+            mails.append(QFileInfo(mail.FileName).fileName() + QLatin1Char(' ') + mail.EmailAddress
+                         + QLatin1Char(' ') + mail.Subject);
+            mailFiles.append(mail.FileName);
+            EXPECT_TRUE(QFile::exists(mail.FileName));
+            return true;
+        });
+    }
+    ~ReportManagerTest() override
+    {
+        TdmReportTools::SetMailEditor({});
+        SetModalRunnerForTesting({});
+    }
+
+    corvane::test::TempDataFolder folder;
+    QString path = corvane::test::copyOfDemoDatabase(folder.databasePath());
+    TRuntimeData runtime;
+    TdmMetaData meta;
+    TdmMain main{&runtime, &meta};
+    // The manager opens its options on the connected database.
+    bool connected = (dialogs::ResetForTesting(), main.ConnectDatabase(QString(), path), true);
+    RecordingHandler handler;
+    TReportDefManager defs{nullptr, QStringLiteral("rpDisp"), &handler};
+    TReportDefManager empty{nullptr, QStringLiteral("rpEmpty"), &handler};
+    TfrmReportManager manager{main.DataConnector()};
+    // Pickers belong to their modules; the manager hands them back when unloaded.
+    TfrmHVReportDefPicker *picker = nullptr;
+    QStringList mails, mailFiles;
+};
+
+TEST_F(ReportManagerTest, PagesFollowTheCategoryListAndAnEmptyPageDisablesTheToolbar)
+{
+    auto *emptyPicker = new TfrmHVReportDefPicker(&empty, &manager);
+    emptyPicker->setWindowTitle(QStringLiteral("Nothing"));
+    EXPECT_EQ(manager.LoadReportPage(emptyPicker, QStringLiteral("rpEmpty")), 1);
+    EXPECT_EQ(manager.FindReportPageByName(QStringLiteral("RPEMPTY")), 1);
+    EXPECT_EQ(manager.FindReportPageByName(QStringLiteral("rpNone")), -1);
+    EXPECT_EQ(manager.ReportNameList(QStringLiteral("rpDisp")),
+              (QStringList{QStringLiteral("Label"), QStringLiteral("Receipt")}));
+    EXPECT_TRUE(manager.ReportNameList(QStringLiteral("rpNone")).isEmpty());
+
+    // An empty list selects nothing, and nothing can run from it.
+    EXPECT_EQ(emptyPicker->ReportList()->currentRow(), -1);
+    EXPECT_EQ(emptyPicker->ActiveReportDef(), nullptr);
+    manager.CategoryListClick(1);
+    EXPECT_EQ(manager.ActivePicker(), emptyPicker);
+    EXPECT_FALSE(manager.Toolbar()->isEnabled());
+    manager.ExecuteReport(TReportExecution::execPreview);
+    EXPECT_TRUE(handler.runs.isEmpty());
+
+    manager.CategoryListClick(0);
+    EXPECT_EQ(manager.ActivePicker(), picker);
+    EXPECT_TRUE(manager.Toolbar()->isEnabled());
+    EXPECT_EQ(picker->ActiveReportDef()->ReportName, QStringLiteral("Label"));
+
+    manager.UnLoadReportPage(QStringLiteral("rpEmpty"));
+    EXPECT_EQ(manager.PageCount(), 1);
+    EXPECT_EQ(manager.CategoryList()->count(), 1);
+    EXPECT_EQ(emptyPicker->parent(), nullptr);
+    delete emptyPicker;
+}
+
+// Module forms run a report by name for one key; a name the page does not have is an error the
+// user sees and runs nothing.
+TEST_F(ReportManagerTest, NamedReportsRunWithTheirKeyOrAreReportedMissing)
+{
+    EXPECT_TRUE(manager.PreviewReport(QStringLiteral("rpDisp"), QStringLiteral("receipt"),
+                                      QStringLiteral("SCRIPT_ID"), 1001));
+    EXPECT_TRUE(manager.PrintReport(QStringLiteral("rpDisp"), QStringLiteral("Label"),
+                                    QStringLiteral("SCRIPT_ID"), 7));
+    EXPECT_EQ(handler.runs, (QStringList{QStringLiteral("Receipt 1 SCRIPT_ID=1001"),
+                                         QStringLiteral("Label 0 SCRIPT_ID=7")}));
+    dialogs::TakeShownTexts();
+
+    const struct
+    {
+        const char *page, *report, *message;
+    } missing[] = {{"rpDisp", "Invoice", "Report not found: Invoice"},
+                   {"rpNone", "Label", "Report page not found: rpNone"}};
+    for (const auto &entry : missing) {
+        EXPECT_FALSE(manager.PreviewReport(QLatin1String(entry.page), QLatin1String(entry.report),
+                                           QStringLiteral("SCRIPT_ID"), 1));
+        EXPECT_EQ(dialogs::TakeShownTexts(), QStringList(QLatin1String(entry.message)));
+    }
+    EXPECT_EQ(handler.runs.size(), 2);
+}
+
+// Mail files are made in a private folder under the report's name and removed after the mail
+// editor is done; a named report mails itself, not the report the picker shows.
+TEST_F(ReportManagerTest, MailedReportsAreTheOnesNamedAndTheirFilesAreRemoved)
+{
+    picker->SelectReport(0);
+    EXPECT_TRUE(manager.EmailReport(QStringLiteral("rpDisp"), QStringLiteral("Receipt"),
+                                    QStringLiteral("SCRIPT_ID"), 55,
+                                    QStringLiteral("pat@example.org")));
+    manager.SetEmailAddress(QStringLiteral("office@example.org"));
+    manager.ExecuteReport(TReportExecution::execEmail);
+
+    EXPECT_EQ(handler.runs, (QStringList{QStringLiteral("Receipt 4 SCRIPT_ID=55"),
+                                         QStringLiteral("Label 4 SCRIPT_ID=1")}));
+    EXPECT_EQ(mails, (QStringList{QStringLiteral("rpDisp.1_0.pdf pat@example.org Report Attached"),
+                                  QStringLiteral("rpDisp.0_0.pdf office@example.org Report Attached")}));
+    // The address of a module's mail is not kept for the next one.
+    EXPECT_EQ(manager.EmailAddress(), QStringLiteral("office@example.org"));
+    for (const QString &file : mailFiles) {
+        EXPECT_FALSE(QFile::exists(file)) << file.toStdString();
+        EXPECT_NE(QFileInfo(file).absolutePath(),
+                  QDir(TdmReportTools::DocumentsFolder()).absolutePath());
+    }
+}
+
+TEST_F(ReportManagerTest, ModulesReachTheManagerThroughTheLink)
+{
+    ASSERT_EQ(TReportManagerLink::Instance(), &manager);
+    TReportManagerLink::Instance()->ExecuteReport(QStringLiteral("rpDisp"),
+                                                  TReportExecution::execPrint,
+                                                  QStringLiteral("Label"), QString(), 9,
+                                                  QStringLiteral("SCRIPT_ID"));
+    TReportManagerLink::Instance()->SetParameterValue(QStringLiteral("rpDisp"),
+                                                      QStringLiteral("SCRIPT_ID"), 42);
+    EXPECT_EQ(handler.runs, QStringList(QStringLiteral("Label 0 SCRIPT_ID=9")));
+    EXPECT_EQ(defs.GetReportItem(1)->Parameters->GetDefaultValue(0).toInt(), 42);
+
+    {
+        TfrmReportManager second(main.DataConnector());
+        EXPECT_EQ(TReportManagerLink::Instance(), &second);
+    }
+    EXPECT_EQ(TReportManagerLink::Instance(), nullptr);
+}
+
+// Enter previews the selected report, Escape closes; a page name nobody has shows the first
+// page without a category selected.
+TEST_F(ReportManagerTest, TheWindowOpensOnThePageAskedAndAnswersEnterAndEscape)
+{
+    const struct
+    {
+        const char *page;
+        int report;
+        int categoryRow;
+        const char *run;
+    } cases[] = {{"RPDISP", 1, 0, "Receipt 1 SCRIPT_ID=1"}, {"rpNone", 0, -1, "Label 1 SCRIPT_ID=1"}};
+    for (const auto &entry : cases) {
+        handler.runs.clear();
+        int categoryRow = -2;
+        SetModalRunnerForTesting([&](QDialog &dialog) {
+            categoryRow = manager.CategoryList()->currentRow();
+            QTest::keyClick(&dialog, Qt::Key_Return);
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+            return dialog.result();
+        });
+        manager.ShowMyself(QLatin1String(entry.page), entry.report);
+        EXPECT_EQ(categoryRow, entry.categoryRow) << entry.page;
+        EXPECT_EQ(handler.runs, QStringList(QLatin1String(entry.run))) << entry.page;
+    }
+}
+
+TEST_F(ReportManagerTest, DefaultsAreBackedUpOnceAndRestored)
+{
+    picker->BackupDefaultValues();
+    EXPECT_THROW(picker->BackupDefaultValues(), EInvalidValue);
+    manager.SetParameterValue(0, QStringLiteral("SCRIPT_ID"), 77);
+    EXPECT_EQ(defs.GetReportItem(0)->Parameters->GetDefaultValue(0).toInt(), 77);
+    manager.RestoreDefaultParameters(QStringLiteral("rpDisp"));
+    EXPECT_EQ(defs.GetReportItem(0)->Parameters->GetDefaultValue(0).toString(),
+              QStringLiteral("1"));
+    EXPECT_NO_THROW(picker->BackupDefaultValues());
+}
+
+const char *const kLayout = R"(<report title="Label">
+  <page width="100" height="50"/>
+  <band type="ReportTitle" height="5"><text width="50" height="5">Label</text></band>
+</report>)";
+
+// A printer chosen for a layout report is kept in its layout, so selecting the report again
+// selects that printer; run-time list reports run through the manager too.
+TEST_F(ReportManagerTest, PrintersAreKeptWithTheLayoutAndListReportsRun)
+{
+    const QString reports = platform::reportsFolder();
+    QDir().mkpath(reports);
+    for (const char *name : {"Label.fr3", "Receipt.fr3"}) {
+        QFile file(reports + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kLayout);
+    }
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CORVANE_RUNTIME_TEMPLATE),
+                            reports + QStringLiteral("RunTimeTemplate.fr3")));
+    TReportHandlerFR layouts(nullptr);
+    TReportDefManager layoutDefs(nullptr, QStringLiteral("rpLayouts"), &layouts);
+    layoutDefs.NewReport(QStringLiteral("Label"), QStringLiteral("Label.fr3"));
+    layoutDefs.NewReport(QStringLiteral("Receipt"), QStringLiteral("Receipt.fr3"));
+    auto *layoutPicker = new TfrmHVReportDefPicker(&layoutDefs, &manager);
+    manager.LoadReportPage(layoutPicker, QStringLiteral("rpLayouts"));
+    manager.CategoryListClick(1);
+
+    manager.ReportPrinters()->addItem(QStringLiteral("Label Printer"));
+    manager.ReportPrinters()->addItem(QStringLiteral("Office"));
+    manager.ReportPrintersChange(manager.ReportPrinters()->findText(QStringLiteral("Label Printer")));
+    layoutPicker->SelectReport(1);
+    EXPECT_NE(manager.CurrentPrinter(), QStringLiteral("Label Printer"));
+    layoutPicker->SelectReport(0);
+    EXPECT_EQ(manager.CurrentPrinter(), QStringLiteral("Label Printer"));
+    EXPECT_EQ(manager.ReportPrinters()->currentText(), QStringLiteral("Label Printer"));
+
+    TZQuery patients;
+    patients.SetConnection(main.DataConnector()->DatabaseObject());
+    patients.SetSQL(QStringLiteral("select SURNAME from PATIENTS"));
+    patients.Open();
+    int previews = 0;
+    manager.PrepareRunTimeHandler = [&previews](TReportHandlerFR &handler) {
+        handler.Preview = [&previews](std::vector<TRenderedPage> pages, const TReportLayout &) {
+            previews += pages.empty() ? 0 : 1;
+        };
+    };
+    TReportManagerLink::Instance()->RunTimeReport(&patients, QStringLiteral("Patients"), true,
+                                                  false);
+    EXPECT_EQ(previews, 1);
+}
+
+} // namespace
