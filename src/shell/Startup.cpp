@@ -11,6 +11,7 @@
 #include "inventory/TaxTables.h"
 #include "platform/AppFolders.h"
 #include "platform/Dialogs.h"
+#include "reports/ReportManager.h"
 #include "shell/MainWindow.h"
 #include "data/RuntimeData.h"
 #include "utils/Exceptions.h"
@@ -104,6 +105,7 @@ int RunApplication(int argc, char *argv[])
         std::unique_ptr<TdmTaxTables> taxTables;
         std::unique_ptr<TdmThemeManager> themes;
         std::unique_ptr<TdmInventoryTools> inventoryTools;
+        std::unique_ptr<TfrmReportManager> reportManager;
         QPointer<TfrmMainLite> window;
         try {
             metaData = std::make_unique<TdmMetaData>();
@@ -115,6 +117,8 @@ int RunApplication(int argc, char *argv[])
                 themes = std::make_unique<TdmThemeManager>();
                 inventoryTools =
                     std::make_unique<TdmInventoryTools>(main->DataConnector(), metaData.get());
+                // Modules reach it through the report manager link.
+                reportManager = std::make_unique<TfrmReportManager>(main->DataConnector());
                 // Fill the screen even where no window manager maximises windows.
                 if (const QScreen *screen = window->screen())
                     window->setGeometry(screen->availableGeometry());
