@@ -1,0 +1,264 @@
+// corvane-report: runs a report layout over the database to a PDF file without a screen.
+//
+//   corvane-report --list
+//   corvane-report --report NAME [--param KEY=VALUE]... [--sql ALIAS=SELECT...]... --pdf FILE
+//   corvane-report --layout FILE.fr3 [--param KEY=VALUE]... [--sql ALIAS=SELECT...]... --pdf FILE
+//
+// Reports are looked up in the report list (ReportDefines.dat in the report folder): a report's
+// section names its layout (ReportFile), its parameters ("rp" entries, with their defaults) and
+// may give the statements of its datasets ("Data.ALIAS=select ..."). The database is opened so
+// that no statement can change it; parameters are bound, never pasted into the statements.
+#include "data/Connection.h"
+#include "data/Params.h"
+#include "data/Query.h"
+#include "platform/AppFolders.h"
+#include "reports/ReportDefs.h"
+#include "reports/ReportEngine.h"
+#include "reports/ReportErrors.h"
+#include "reports/ReportHandlerFR.h"
+#include "reports/ReportLayout.h"
+#include "utils/Exceptions.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMap>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace corvane;
+
+namespace {
+
+const char *const kReportListFile = "ReportDefines.dat";
+const QString kDataPrefix = QStringLiteral("Data.");
+
+// What one run needs: the layout, the values of its parameters, the statements of its data.
+struct ReportRun
+{
+    QString layoutPath;
+    QMap<QString, QString> declared; // parameter name (upper case) -> default, if any
+    QList<QPair<QString, QString>> statements;
+};
+
+void printLine(const QString &text)
+{
+    std::fprintf(stdout, "%s\n", qPrintable(text));
+}
+
+QString reportListPath()
+{
+    return platform::reportsFolder() + QLatin1String(kReportListFile);
+}
+
+// The report list's sections for every page, in file order.
+QStringList reportSections(const TOrderedIniFile &ini)
+{
+    QStringList sections;
+    for (const auto &page : ini.ReadSectionValues(QStringLiteral("REPORTNAMEPAGES")))
+        sections.append(page.first);
+    return sections;
+}
+
+// A parameter's default: the value of a single-part entry, "%" for a filter entry set to all
+// values; none otherwise.
+QString defaultOf(const QString &entry)
+{
+    const QStringList parts = SplitParameterString(entry);
+    if (parts.size() == 1)
+        return parts.first();
+    if (parts.size() >= 3 && parts.first().trimmed().toInt() == ptUseAllValues)
+        return kAllValuesMarker;
+    return {};
+}
+
+void listReports()
+{
+    const QString folder = platform::reportsFolder();
+    TOrderedIniFile ini;
+    if (ini.Load(reportListPath())) {
+        printLine(QStringLiteral("Reports of %1:").arg(reportListPath()));
+        for (const QString &section : reportSections(ini)) {
+            QStringList params;
+            for (const auto &[key, value] : ini.ReadSectionValues(section))
+                if (key.startsWith(QLatin1String("rp"))) {
+                    const QString value0 = defaultOf(value);
+                    params.append(value0.isEmpty() ? key.mid(2) : key.mid(2) + QLatin1Char('=') + value0);
+                }
+            printLine(QStringLiteral("  %1 [%2]%3")
+                          .arg(ini.ReadString(section, QStringLiteral("ReportName")),
+                               ini.ReadString(section, QStringLiteral("ReportFile")),
+                               params.isEmpty() ? QString()
+                                                : QStringLiteral(" ") + params.join(QLatin1Char(' '))));
+        }
+    } else {
+        printLine(QStringLiteral("No report list (%1)").arg(reportListPath()));
+    }
+    printLine(QStringLiteral("Layouts in %1:").arg(folder));
+    for (const QString &name :
+         QDir(folder).entryList({QStringLiteral("*.fr3")}, QDir::Files, QDir::Name))
+        printLine(QStringLiteral("  ") + name);
+}
+
+ReportRun reportFromList(const QString &reportName)
+{
+    TOrderedIniFile ini;
+    if (!ini.Load(reportListPath()))
+        throw Exception(QStringLiteral("No report list: %1").arg(reportListPath()));
+    for (const QString &section : reportSections(ini)) {
+        if (ini.ReadString(section, QStringLiteral("ReportName"))
+                .compare(reportName, Qt::CaseInsensitive) != 0)
+            continue;
+        ReportRun run;
+        run.layoutPath = ConfinedReportPath(platform::reportsFolder(),
+                                            ini.ReadString(section, QStringLiteral("ReportFile")));
+        for (const auto &[key, value] : ini.ReadSectionValues(section)) {
+            if (key.startsWith(QLatin1String("rp")))
+                run.declared.insert(key.mid(2).toUpper(), defaultOf(value));
+            else if (key.startsWith(kDataPrefix, Qt::CaseInsensitive))
+                run.statements.append({key.mid(kDataPrefix.size()), value});
+        }
+        return run;
+    }
+    throw Exception(QStringLiteral("Report not found in the report list: %1").arg(reportName));
+}
+
+QString layoutPath(const QString &name)
+{
+    if (QFileInfo::exists(name))
+        return QFileInfo(name).absoluteFilePath();
+    return ConfinedReportPath(platform::reportsFolder(), name);
+}
+
+// KEY=VALUE pairs; a pair without "=" or without a key is refused.
+QList<QPair<QString, QString>> pairsOf(const QStringList &values, const QString &option)
+{
+    QList<QPair<QString, QString>> pairs;
+    for (const QString &value : values) {
+        const qsizetype equals = value.indexOf(QLatin1Char('='));
+        if (equals <= 0)
+            throw Exception(QStringLiteral("--%1 wants NAME=VALUE, not \"%2\"").arg(option, value));
+        pairs.append({value.left(equals).trimmed(), value.mid(equals + 1)});
+    }
+    return pairs;
+}
+
+int runReport(ReportRun run, const QCommandLineParser &parser)
+{
+    run.statements += pairsOf(parser.values(QStringLiteral("sql")), QStringLiteral("sql"));
+    QMap<QString, QString> values; // upper-cased name -> value
+    for (const auto &[name, value] : pairsOf(parser.values(QStringLiteral("param")),
+                                             QStringLiteral("param")))
+        values.insert(name.toUpper(), value);
+
+    // Every parameter given must be one the report or its statements take.
+    QMap<QString, bool> used;
+    for (auto it = run.declared.cbegin(); it != run.declared.cend(); ++it)
+        used.insert(it.key(), true);
+    for (const auto &statement : std::as_const(run.statements))
+        for (const QString &name : ParamNamesFromSQL(statement.second))
+            used.insert(name.toUpper(), true);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (!used.contains(it.key()))
+            throw Exception(QStringLiteral("Unknown parameter: %1").arg(it.key()));
+    // Every parameter the report takes needs a value: given, or the report list's default.
+    for (auto it = run.declared.cbegin(); it != run.declared.cend(); ++it) {
+        if (!values.contains(it.key()) && !it.value().isEmpty())
+            values.insert(it.key(), it.value());
+        if (!values.contains(it.key()))
+            throw Exception(QStringLiteral("Missing parameter: %1").arg(it.key()));
+    }
+
+    if (!QFileInfo::exists(run.layoutPath))
+        throw EReportLayout(QStringLiteral("Report layout not found: %1")
+                                .arg(QFileInfo(run.layoutPath).fileName()));
+    TReportEngine engine(TReportLayout::LoadFile(run.layoutPath));
+
+    SqliteConnection connection;
+    std::vector<std::unique_ptr<TZQuery>> queries;
+    if (!run.statements.isEmpty()) {
+        const QString database = platform::databasePath();
+        if (!QFileInfo::exists(database))
+            throw Exception(QStringLiteral("Database not found: %1").arg(database));
+        connection.open(database);
+        // Reports read; SQLite itself refuses any statement that would write.
+        connection.exec(QStringLiteral("PRAGMA query_only = ON"));
+    }
+    for (const auto &[alias, sql] : std::as_const(run.statements)) {
+        auto query = std::make_unique<TZQuery>(&connection);
+        query->SetSQL(sql);
+        for (int index = 0; index < query->Params().Count(); ++index) {
+            TParam &param = query->Params()[index];
+            const QString name = param.Name().toUpper();
+            if (!values.contains(name))
+                throw Exception(QStringLiteral("Missing parameter: %1").arg(param.Name()));
+            param.SetAsString(values.value(name));
+        }
+        query->Open();
+        engine.BindDataSet(alias, query.get());
+        queries.push_back(std::move(query));
+    }
+
+    const QString pdf = parser.value(QStringLiteral("pdf"));
+    const int pages = WriteReportPdf(engine, pdf);
+    printLine(QStringLiteral("%1: %2 page(s)").arg(pdf).arg(pages));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // No screen is needed: without a display, draw off screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("corvane-report"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Runs a report layout over the Corvane database to a PDF file."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("list"), QStringLiteral("List the reports of the report list and the layouts.")},
+        {QStringLiteral("report"), QStringLiteral("Run the report of that name from the report list."),
+         QStringLiteral("NAME")},
+        {QStringLiteral("layout"), QStringLiteral("Run that layout file."), QStringLiteral("FILE")},
+        {QStringLiteral("param"), QStringLiteral("A parameter value (repeatable)."),
+         QStringLiteral("KEY=VALUE")},
+        {QStringLiteral("sql"),
+         QStringLiteral("A dataset of the layout: its alias and a SELECT statement; :NAME takes "
+                        "the parameter NAME (repeatable)."),
+         QStringLiteral("ALIAS=SELECT")},
+        {QStringLiteral("pdf"), QStringLiteral("The PDF file to write."), QStringLiteral("FILE")},
+    });
+    parser.process(app);
+
+    try {
+        if (parser.isSet(QStringLiteral("list"))) {
+            listReports();
+            return 0;
+        }
+        const bool byName = parser.isSet(QStringLiteral("report"));
+        if (byName == parser.isSet(QStringLiteral("layout")) || !parser.isSet(QStringLiteral("pdf"))) {
+            std::fprintf(stderr, "corvane-report: give --list, or --report NAME or --layout FILE "
+                                 "with --pdf FILE (see --help)\n");
+            return 2;
+        }
+        ReportRun run;
+        if (byName)
+            run = reportFromList(parser.value(QStringLiteral("report")));
+        else
+            run.layoutPath = layoutPath(parser.value(QStringLiteral("layout")));
+        return runReport(std::move(run), parser);
+    } catch (const Exception &error) {
+        std::fprintf(stderr, "corvane-report: %s\n", qPrintable(error.message()));
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "corvane-report: %s\n", error.what());
+    }
+    return 1;
+}
