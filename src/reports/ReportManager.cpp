@@ -1,5 +1,6 @@
 #include "reports/ReportManager.h"
 
+#include "data/DataConnector.h"
 #include "forms/BaseForms.h"
 #include "platform/Dialogs.h"
 #include "reports/ParameterGrid.h"
@@ -8,6 +9,7 @@
 #include "reports/ReportOptionsForm.h"
 #include "reports/ReportPicker.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QFile>
@@ -18,6 +20,8 @@
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -27,7 +31,8 @@ namespace corvane {
 
 namespace {
 
-const char *const kPageNameProperty = "reportPage";
+// The database's code for a constraint violation.
+constexpr int kConstraintViolation = 19;
 
 // Clears a value when the scope ends, whatever way it ends.
 struct ClearAfter
@@ -38,20 +43,107 @@ struct ClearAfter
 
 } // namespace
 
-TfrmReportManager::TfrmReportManager(THVDataConnector *connector, QWidget *parent)
+// --- Picker windows --------------------------------------------------------------------------
+
+TPickerWindow::TPickerWindow(QWidget *parent)
     : QDialog(parent)
+    , m_pages(this)
+    , m_toolbar(new QToolBar(this))
+{
+    connect(m_pages.Categories(), &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && row != m_pages.Pages()->currentIndex())
+            CategoryListClick(row);
+    });
+    m_toolbar->setEnabled(false);
+}
+
+TPickerWindow::~TPickerWindow()
+{
+    UnLoadAllReportPages();
+}
+
+int TPickerWindow::LoadReportPage(TfrmHVReportDefPicker *reportForm, const QString &reportPage)
+{
+    FActivePicker = reportForm;
+    return m_pages.Load(reportForm, reportPage);
+}
+
+void TPickerWindow::UnLoadReportPage(int pageIdx)
+{
+    if (!Picker(pageIdx))
+        return;
+    m_pages.UnLoad(pageIdx);
+    pcReportsChange();
+}
+
+void TPickerWindow::UnLoadReportPage(const QString &reportPage)
+{
+    UnLoadReportPage(FindReportPageByName(reportPage));
+}
+
+void TPickerWindow::UnLoadAllReportPages()
+{
+    for (int index = PageCount() - 1; index >= 0; --index)
+        m_pages.UnLoad(index);
+    pcReportsChange();
+}
+
+int TPickerWindow::FindReportPageByName(const QString &reportPage) const
+{
+    return m_pages.Find(reportPage);
+}
+
+int TPickerWindow::PageCount() const
+{
+    return m_pages.Count();
+}
+
+TfrmHVReportDefPicker *TPickerWindow::Picker(int pageIdx) const
+{
+    return m_pages.Picker(pageIdx);
+}
+
+void TPickerWindow::SetActiveReport(const QString &reportPage, int reportIdx)
+{
+    if (TfrmHVReportDefPicker *picker = m_pages.ActivateReport(reportPage, reportIdx)) {
+        FActivePicker = picker;
+        m_toolbar->setEnabled(TPickerPages::HasReports(picker));
+    }
+}
+
+void TPickerWindow::CategoryListClick(int row)
+{
+    if (row < 0 || row >= PageCount())
+        return;
+    m_pages.Show(row);
+    pcReportsChange();
+}
+
+void TPickerWindow::pcReportsChange()
+{
+    FActivePicker = m_pages.Changed();
+    m_toolbar->setEnabled(TPickerPages::HasReports(FActivePicker));
+}
+
+void TPickerWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    pcReportsChange();
+    if (FActivePicker)
+        FActivePicker->ReportList()->setFocus();
+}
+
+// --- Report manager ----------------------------------------------------------------------------
+
+TfrmReportManager::TfrmReportManager(THVDataConnector *connector, QWidget *parent)
+    : TPickerWindow(parent)
     , FDataModule(std::make_unique<TdmReportOptions>(connector))
     , FReportOptions(std::make_unique<TReportOptions>())
     , FReportTools(std::make_unique<TdmReportTools>())
-    , m_pages(new QStackedWidget(this))
-    , m_categories(new QListWidget(this))
-    , m_toolbar(new QToolBar(this))
     , m_printers(new QComboBox(this))
 {
     setWindowTitle(QStringLiteral("Reports"));
     setObjectName(QStringLiteral("frmReportManager"));
-    m_pages->setObjectName(QStringLiteral("pcReports"));
-    m_categories->setObjectName(QStringLiteral("CategoryList"));
     m_toolbar->setObjectName(QStringLiteral("pnlButtons"));
     m_printers->setObjectName(QStringLiteral("ReportPrinters"));
 
@@ -98,24 +190,12 @@ TfrmReportManager::TfrmReportManager(THVDataConnector *connector, QWidget *paren
         m_printers->addItem(name);
     MakePrinterCurrent(QString());
     connect(m_printers, &QComboBox::activated, this, &TfrmReportManager::ReportPrintersChange);
-    connect(m_categories, &QListWidget::itemActivated, this,
-            [this](QListWidgetItem *item) { CategoryListClick(m_categories->row(item)); });
-    connect(m_categories, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && row != m_pages->currentIndex())
+    connect(m_pages.Categories(), &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && row != m_pages.Pages()->currentIndex())
             CategoryListClick(row);
     });
 
-    auto *left = new QWidget(this);
-    auto *leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    auto *categoriesLabel = new QLabel(QStringLiteral("Categories"), left);
-    categoriesLabel->setBuddy(m_categories);
-    leftLayout->addWidget(categoriesLabel);
-    leftLayout->addWidget(m_categories);
-    auto *splitter = new QSplitter(this);
-    splitter->addWidget(left);
-    splitter->addWidget(m_pages);
-    splitter->setStretchFactor(1, 1);
+    QWidget *pages = m_pages.Panel(this);
 
     auto *bottom = new QHBoxLayout;
     auto *printerLabel = new QLabel(QStringLiteral("Assigned Printer"), this);
@@ -125,11 +205,8 @@ TfrmReportManager::TfrmReportManager(THVDataConnector *connector, QWidget *paren
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_toolbar);
-    layout->addWidget(splitter, 1);
+    layout->addWidget(pages, 1);
     layout->addLayout(bottom);
-    setTabOrder(m_categories, m_pages);
-    setTabOrder(m_pages, m_printers);
-    m_toolbar->setEnabled(false);
     resize(720, 460);
 
     TReportManagerLink::Register(this);
@@ -139,69 +216,14 @@ TfrmReportManager::~TfrmReportManager()
 {
     if (TReportManagerLink::Instance() == this)
         TReportManagerLink::Register(nullptr);
-    UnLoadAllReportPages();
 }
 
 int TfrmReportManager::LoadReportPage(TfrmHVReportDefPicker *reportForm, const QString &reportPage)
 {
-    FActivePicker = reportForm;
     reportForm->OnSelectReport = [this](TfrmHVReportDefPicker *picker) {
         selectPrinterForReport(picker);
     };
-    reportForm->setProperty(kPageNameProperty, reportPage);
-    const int index = m_pages->addWidget(reportForm);
-    m_categories->addItem(reportForm->windowTitle());
-    reportForm->show();
-    return index;
-}
-
-void TfrmReportManager::UnLoadReportPage(int pageIdx)
-{
-    TfrmHVReportDefPicker *picker = Picker(pageIdx);
-    if (!picker)
-        return;
-    picker->OnSelectReport = {};
-    m_pages->removeWidget(picker);
-    picker->hide();
-    picker->setParent(nullptr);
-    delete m_categories->takeItem(pageIdx);
-    if (!m_changeSuspended)
-        pcReportsChange();
-}
-
-void TfrmReportManager::UnLoadReportPage(const QString &reportPage)
-{
-    const int index = FindReportPageByName(reportPage);
-    if (index >= 0)
-        UnLoadReportPage(index);
-}
-
-void TfrmReportManager::UnLoadAllReportPages()
-{
-    m_changeSuspended = true;
-    for (int index = PageCount() - 1; index >= 0; --index)
-        UnLoadReportPage(index);
-    m_changeSuspended = false;
-    pcReportsChange();
-}
-
-int TfrmReportManager::FindReportPageByName(const QString &reportPage) const
-{
-    for (int index = 0; index < PageCount(); ++index)
-        if (Picker(index)->property(kPageNameProperty).toString().compare(
-                reportPage, Qt::CaseInsensitive) == 0)
-            return index;
-    return -1;
-}
-
-int TfrmReportManager::PageCount() const
-{
-    return m_pages->count();
-}
-
-TfrmHVReportDefPicker *TfrmReportManager::Picker(int pageIdx) const
-{
-    return qobject_cast<TfrmHVReportDefPicker *>(m_pages->widget(pageIdx));
+    return TPickerWindow::LoadReportPage(reportForm, reportPage);
 }
 
 QStringList TfrmReportManager::ReportNameList(const QString &reportPage) const
@@ -211,24 +233,6 @@ QStringList TfrmReportManager::ReportNameList(const QString &reportPage) const
         for (int row = 0; row < picker->ReportList()->count(); ++row)
             names.append(picker->ReportList()->item(row)->text());
     return names;
-}
-
-void TfrmReportManager::SetActiveReport(const QString &reportPage, int reportIdx)
-{
-    const int index = FindReportPageByName(reportPage);
-    TfrmHVReportDefPicker *picker = Picker(index >= 0 ? index : 0);
-    if (!picker)
-        return;
-    {
-        const QSignalBlocker blocker(m_categories);
-        m_categories->setCurrentRow(index);
-        if (index < 0)
-            m_categories->clearSelection();
-    }
-    m_pages->setCurrentWidget(picker);
-    FActivePicker = picker;
-    picker->SelectReport(reportIdx);
-    m_toolbar->setEnabled(picker->ReportList()->count() > 0);
 }
 
 void TfrmReportManager::ShowMyself(const QString &reportPage, int reportIndex)
@@ -486,31 +490,6 @@ void TfrmReportManager::selectPrinterForReport(TfrmHVReportDefPicker *picker)
     MakePrinterCurrent(printerName);
 }
 
-void TfrmReportManager::CategoryListClick(int row)
-{
-    if (row < 0 || row >= PageCount())
-        return;
-    m_pages->setCurrentIndex(row);
-    pcReportsChange();
-}
-
-void TfrmReportManager::pcReportsChange()
-{
-    FActivePicker = Picker(m_pages->currentIndex());
-    const bool hasReports = FActivePicker && FActivePicker->ReportList()->count() > 0;
-    if (hasReports) {
-        if (FActivePicker->ReportList()->currentRow() < 0)
-            FActivePicker->SelectReport(0);
-        else
-            FActivePicker->ReportListClick();
-    }
-    {
-        const QSignalBlocker blocker(m_categories);
-        m_categories->setCurrentRow(m_pages->currentIndex());
-    }
-    m_toolbar->setEnabled(hasReports);
-}
-
 void TfrmReportManager::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
@@ -526,14 +505,136 @@ void TfrmReportManager::keyPressEvent(QKeyEvent *event)
     }
 }
 
-void TfrmReportManager::showEvent(QShowEvent *event)
+// --- Process manager -----------------------------------------------------------------------
+
+TfrmProcessManager::TfrmProcessManager(THVDataConnector *connector, QWidget *parent)
+    : TPickerWindow(parent)
+    , m_connector(connector)
+    , m_progress(new QProgressBar(this))
+    , m_status(new QLabel(this))
+    , m_close(new QPushButton(QStringLiteral("Close"), this))
 {
-    QDialog::showEvent(event);
-    if (m_pages->currentIndex() < 0 && PageCount() > 0)
-        m_pages->setCurrentIndex(0);
-    pcReportsChange();
-    if (FActivePicker)
-        FActivePicker->ReportList()->setFocus();
+    setWindowTitle(QStringLiteral("Processes"));
+    setObjectName(QStringLiteral("frmProcessManager"));
+    m_toolbar->addAction(QStringLiteral("Execute"), this, &TfrmProcessManager::tbxExecuteClick)
+        ->setObjectName(QStringLiteral("tbxExecute"));
+    m_progress->setObjectName(QStringLiteral("ProgressBar"));
+    m_status->setObjectName(QStringLiteral("lbStatus"));
+    m_close->setObjectName(QStringLiteral("tbxClose"));
+    m_close->setAutoDefault(false);
+    connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(m_progress, 1);
+    bottom->addWidget(m_status);
+    bottom->addWidget(m_close);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_toolbar);
+    layout->addWidget(m_pages.Panel(this), 1);
+    layout->addLayout(bottom);
+    setPhase(Phase::Inactive);
+    resize(640, 420);
+}
+
+TfrmProcessManager::~TfrmProcessManager() = default;
+
+void TfrmProcessManager::ShowMyself(const QString &reportPage, int reportIdx)
+{
+    SetActiveReport(reportPage, reportIdx);
+    ExecModal(*this);
+}
+
+void TfrmProcessManager::pcReportsChange()
+{
+    TPickerWindow::pcReportsChange();
+    if (FProcessActive)
+        m_toolbar->setEnabled(false);
+}
+
+QString TfrmProcessManager::Status() const
+{
+    return m_status->text();
+}
+
+void TfrmProcessManager::setPhase(Phase phase)
+{
+    FProcessActive = phase == Phase::Running;
+    m_close->setEnabled(!FProcessActive);
+    m_toolbar->setEnabled(!FProcessActive && TPickerPages::HasReports(FActivePicker));
+    m_progress->setMaximum(FProcessActive ? 0 : 100); // no maximum: the busy display
+    m_progress->setValue(phase == Phase::Complete ? 100 : 0);
+    switch (phase) {
+    case Phase::Running:
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_status->setText(QStringLiteral("Status: Processing"));
+        break;
+    case Phase::Complete:
+        m_status->setText(QStringLiteral("Status: Complete"));
+        break;
+    case Phase::Inactive:
+        m_status->setText(QStringLiteral("Status: Inactive"));
+        break;
+    }
+}
+
+void TfrmProcessManager::tbxExecuteClick()
+{
+    TReportItem *item = FActivePicker ? FActivePicker->ActiveReportDef() : nullptr;
+    TReportHandler *handler = item ? FActivePicker->ReportDefList()->ReportHandler(*item) : nullptr;
+    if (!handler || FProcessActive)
+        return;
+    handler->BeforeExecute = [this](QObject *) { setPhase(Phase::Running); };
+    handler->AfterExecute = [this](QObject *) {
+        QApplication::restoreOverrideCursor();
+        setPhase(Phase::Complete);
+    };
+    // The handler serves other windows too: it forgets this one after the run.
+    struct Unbind
+    {
+        TReportHandler *handler;
+        ~Unbind()
+        {
+            handler->BeforeExecute = {};
+            handler->AfterExecute = {};
+        }
+    } unbind{handler};
+    try {
+        FActivePicker->ExecuteReport(TReportExecution::execProcess);
+    } catch (const std::exception &error) {
+        if (FProcessActive)
+            QApplication::restoreOverrideCursor();
+        setPhase(Phase::Inactive);
+        // A row the database refuses is the user's to mend; anything else is a fault.
+        if (m_connector && m_connector->IsNativeDBSQLCode(error, kConstraintViolation)) {
+            dialogs::Error(QString::fromUtf8(error.what()));
+            return;
+        }
+        throw;
+    }
+}
+
+void TfrmProcessManager::keyPressEvent(QKeyEvent *event)
+{
+    if (FProcessActive)
+        return;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        tbxExecuteClick();
+        return;
+    case Qt::Key_Escape:
+        reject();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void TfrmProcessManager::reject()
+{
+    // The window stays while a process runs.
+    if (!FProcessActive)
+        QDialog::reject();
 }
 
 } // namespace corvane

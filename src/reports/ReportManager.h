@@ -2,16 +2,20 @@
 
 #include "reports/ReportDefs.h"
 #include "reports/ReportManagerLink.h"
+#include "reports/ReportPicker.h"
 
 #include <QDialog>
 #include <QPageLayout>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
 
 class QComboBox;
 class QListWidget;
-class QStackedWidget;
+class QProgressBar;
+class QLabel;
+class QPushButton;
 class QToolBar;
 class QToolButton;
 
@@ -20,19 +24,15 @@ namespace corvane {
 class THVDataConnector;
 class TdmReportOptions;
 class TdmReportTools;
-class TfrmHVReportDefPicker;
 
-// The one window through which every report is run: one page per module, each a report
-// picker; the toolbar previews, prints, mails or writes the selected report as PDF on the
-// printer assigned to it. Module forms reach it through the report manager link to run a
-// report by name for one record without showing it.
-class TfrmReportManager : public QDialog, public TReportManagerLink
+// A window of picker pages with a category list and a toolbar that works on the selected
+// item; the report manager and the process manager are two.
+class TPickerWindow : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TfrmReportManager(THVDataConnector *connector, QWidget *parent = nullptr);
-    ~TfrmReportManager() override;
+    ~TPickerWindow() override;
 
     // Pages. A loaded picker is not owned: unloading hands it back hidden and without parent.
     int LoadReportPage(TfrmHVReportDefPicker *reportForm, const QString &reportPage);
@@ -43,9 +43,40 @@ public:
     int PageCount() const;
     TfrmHVReportDefPicker *Picker(int pageIdx) const;
     TfrmHVReportDefPicker *ActivePicker() const { return FActivePicker; }
+    QListWidget *CategoryList() const { return m_pages.Categories(); }
+    QToolBar *Toolbar() const { return m_toolbar; }
+    // Shows the page of that name (the first page, with no category selected, when no page has
+    // that name) with line reportIdx of its list selected.
+    void SetActiveReport(const QString &reportPage, int reportIdx);
+    void CategoryListClick(int row);
+    // The active picker follows the page shown; the toolbar works only when it has items.
+    virtual void pcReportsChange();
+
+protected:
+    explicit TPickerWindow(QWidget *parent);
+    void showEvent(QShowEvent *event) override;
+
+    QPointer<TfrmHVReportDefPicker> FActivePicker;
+    TPickerPages m_pages;
+    QToolBar *m_toolbar;
+};
+
+// The one window through which every report is run: one page per module, each a report
+// picker; the toolbar previews, prints, mails or writes the selected report as PDF on the
+// printer assigned to it. Module forms reach it through the report manager link to run a
+// report by name for one record without showing it.
+class TfrmReportManager : public TPickerWindow, public TReportManagerLink
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmReportManager(THVDataConnector *connector, QWidget *parent = nullptr);
+    ~TfrmReportManager() override;
+
+    // Also selects the printer of each report selected on the page.
+    int LoadReportPage(TfrmHVReportDefPicker *reportForm, const QString &reportPage);
     // The report names of a page's picker; empty when no page has that name.
     QStringList ReportNameList(const QString &reportPage) const;
-    void SetActiveReport(const QString &reportPage, int reportIdx);
     void SetParameterValue(int reportPage, const QString &paramName, const QVariant &value);
     void BackupDefaultParameters(const QString &reportPage);
     void RestoreDefaultParameters(const QString &reportPage);
@@ -92,8 +123,6 @@ public:
     // The printer the next report prints on: the one assigned to it, else the system default.
     QString CurrentPrinter() const { return m_currentPrinter; }
     QComboBox *ReportPrinters() const { return m_printers; }
-    QListWidget *CategoryList() const { return m_categories; }
-    QToolBar *Toolbar() const { return m_toolbar; }
     TdmReportTools *ReportTools() const { return FReportTools.get(); }
 
     // Makes the handler of each run-time report; tests replace its output.
@@ -109,13 +138,10 @@ public:
     void bbEmailClick();
     void bbPageSetupClick();
     void ReportPrintersChange(int index);
-    void CategoryListClick(int row);
-    void pcReportsChange();
 
 protected:
     void MakePrinterCurrent(const QString &printerName);
     void keyPressEvent(QKeyEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     void selectPrinterForReport(TfrmHVReportDefPicker *picker);
@@ -124,16 +150,47 @@ private:
     TReportHandler *handlerOf(const TReportItem &item) const;
 
     QString sTagSQL, sTagKey, fRecordID, fUSerFilter, FEmailAddress;
-    TfrmHVReportDefPicker *FActivePicker = nullptr;
     std::unique_ptr<TdmReportOptions> FDataModule;
     std::unique_ptr<TReportOptions> FReportOptions;
     std::unique_ptr<TdmReportTools> FReportTools;
     QString m_currentPrinter;
-    QStackedWidget *m_pages;
-    QListWidget *m_categories;
-    QToolBar *m_toolbar;
     QComboBox *m_printers;
-    bool m_changeSuspended = false;
+};
+
+// The sibling window for pickers whose items are processes: runs the selected one with a
+// progress display and keeps the window open until it ends.
+class TfrmProcessManager : public TPickerWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmProcessManager(THVDataConnector *connector, QWidget *parent = nullptr);
+    ~TfrmProcessManager() override;
+
+    void ShowMyself(const QString &reportPage, int reportIdx);
+
+    // Runs the selected process. A constraint the database refuses is shown to the user; any
+    // other error goes on to the caller.
+    void tbxExecuteClick();
+    void pcReportsChange() override;
+    bool ProcessActive() const { return FProcessActive; }
+    QString Status() const;
+    QPushButton *CloseButton() const { return m_close; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void reject() override;
+
+private:
+    // Running, done, or back to inactive after a failure.
+    enum class Phase { Running, Complete, Inactive };
+    void setPhase(Phase phase);
+
+    THVDataConnector *m_connector;
+    bool FProcessActive = false;
+    QProgressBar *m_progress;
+    QLabel *m_status;
+    QPushButton *m_close;
 };
 
 } // namespace corvane

@@ -10,8 +10,36 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSplitter>
+#include <QStackedWidget>
 
 namespace corvane {
+
+namespace {
+
+// A panel with a caption over a field; more widgets may follow in its layout.
+QWidget *captionedPanel(QWidget *owner, const QString &caption, QWidget *field)
+{
+    auto *panel = new QWidget(owner);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *label = new QLabel(caption, panel);
+    label->setBuddy(field);
+    layout->addWidget(label);
+    layout->addWidget(field, 1);
+    return panel;
+}
+
+// Two panels side by side, the right one taking the room.
+QSplitter *sideBySide(QWidget *owner, QWidget *left, QWidget *right)
+{
+    auto *splitter = new QSplitter(owner);
+    splitter->addWidget(left);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(1, 1);
+    return splitter;
+}
+
+} // namespace
 
 TfrmHVReportDefPicker::TfrmHVReportDefPicker(TReportDefManager *reportDefList, QWidget *parent)
     : QWidget(parent)
@@ -34,20 +62,10 @@ TfrmHVReportDefPicker::TfrmHVReportDefPicker(TReportDefManager *reportDefList, Q
     m_grid->setColumnWidth(0, 124);
     m_grid->setColumnWidth(1, 124);
 
-    auto *right = new QWidget(this);
-    auto *rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
-    auto *caption = new QLabel(QStringLiteral("Primary Records"), right);
-    caption->setBuddy(m_grid);
-    rightLayout->addWidget(caption);
-    rightLayout->addWidget(m_grid, 1);
-    rightLayout->addWidget(m_lookupDisplay);
-    rightLayout->addWidget(m_reportDetails);
-
-    auto *splitter = new QSplitter(this);
-    splitter->addWidget(m_reportList);
-    splitter->addWidget(right);
-    splitter->setStretchFactor(1, 1);
+    QWidget *right = captionedPanel(this, QStringLiteral("Primary Records"), m_grid);
+    right->layout()->addWidget(m_lookupDisplay);
+    right->layout()->addWidget(m_reportDetails);
+    QSplitter *splitter = sideBySide(this, m_reportList, right);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter);
@@ -190,6 +208,117 @@ void TfrmHVReportDefPicker::showEvent(QShowEvent *event)
     ReportListClick();
     if (m_grid->rowCount() > 0 && m_grid->IsParameterSet(0))
         m_grid->setCurrentCell(0, 1);
+}
+
+namespace {
+const char *const kPageNameProperty = "reportPage";
+} // namespace
+
+TPickerPages::TPickerPages(QWidget *owner)
+    : m_pages(new QStackedWidget(owner))
+    , m_categories(new QListWidget(owner))
+{
+    m_pages->setObjectName(QStringLiteral("pcReports"));
+    m_categories->setObjectName(QStringLiteral("CategoryList"));
+}
+
+int TPickerPages::Count() const
+{
+    return m_pages->count();
+}
+
+TfrmHVReportDefPicker *TPickerPages::Picker(int index) const
+{
+    return qobject_cast<TfrmHVReportDefPicker *>(m_pages->widget(index));
+}
+
+TfrmHVReportDefPicker *TPickerPages::Current() const
+{
+    return Picker(m_pages->currentIndex());
+}
+
+int TPickerPages::Load(TfrmHVReportDefPicker *picker, const QString &pageName)
+{
+    picker->setProperty(kPageNameProperty, pageName);
+    const int index = m_pages->addWidget(picker);
+    m_categories->addItem(picker->windowTitle());
+    picker->show();
+    return index;
+}
+
+void TPickerPages::UnLoad(int index)
+{
+    TfrmHVReportDefPicker *picker = Picker(index);
+    if (!picker)
+        return;
+    picker->OnSelectReport = {};
+    m_pages->removeWidget(picker);
+    picker->hide();
+    picker->setParent(nullptr);
+    delete m_categories->takeItem(index);
+}
+
+int TPickerPages::Find(const QString &pageName) const
+{
+    for (int index = 0; index < Count(); ++index)
+        if (Picker(index)->property(kPageNameProperty).toString().compare(
+                pageName, Qt::CaseInsensitive) == 0)
+            return index;
+    return -1;
+}
+
+TfrmHVReportDefPicker *TPickerPages::Activate(const QString &pageName)
+{
+    const int index = Find(pageName);
+    TfrmHVReportDefPicker *picker = Picker(index >= 0 ? index : 0);
+    if (!picker)
+        return nullptr;
+    m_pages->setCurrentWidget(picker);
+    const QSignalBlocker blocker(m_categories);
+    m_categories->setCurrentRow(index);
+    if (index < 0)
+        m_categories->clearSelection();
+    return picker;
+}
+
+TfrmHVReportDefPicker *TPickerPages::ActivateReport(const QString &pageName, int reportIdx)
+{
+    TfrmHVReportDefPicker *picker = Activate(pageName);
+    if (picker)
+        picker->SelectReport(reportIdx);
+    return picker;
+}
+
+bool TPickerPages::HasReports(const TfrmHVReportDefPicker *picker)
+{
+    return picker && picker->ReportList()->count() > 0;
+}
+
+TfrmHVReportDefPicker *TPickerPages::Changed()
+{
+    TfrmHVReportDefPicker *picker = Current();
+    if (HasReports(picker)) {
+        if (picker->ReportList()->currentRow() < 0)
+            picker->SelectReport(0);
+        else
+            picker->ReportListClick();
+    }
+    Show(-1);
+    return picker;
+}
+
+void TPickerPages::Show(int index)
+{
+    if (index >= 0 && index < Count())
+        m_pages->setCurrentIndex(index);
+    const QSignalBlocker blocker(m_categories);
+    m_categories->setCurrentRow(m_pages->currentIndex());
+}
+
+QWidget *TPickerPages::Panel(QWidget *owner)
+{
+    return sideBySide(owner, captionedPanel(owner, QStringLiteral("Categories"), m_categories),
+                      m_pages);
 }
 
 } // namespace corvane

@@ -11,6 +11,7 @@
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
+class QStackedWidget;
 
 namespace corvane {
 
@@ -73,6 +74,41 @@ private:
     TParameterGrid *m_grid;
     QLabel *m_lookupDisplay;
     QPlainTextEdit *m_reportDetails;
+};
+
+// The pages of a manager window: one picker a page, named by its module, its caption a line of
+// the category list. Pickers are not owned: unloading hands them back hidden and without parent.
+class TPickerPages
+{
+public:
+    explicit TPickerPages(QWidget *owner);
+
+    QStackedWidget *Pages() const { return m_pages; }
+    QListWidget *Categories() const { return m_categories; }
+    int Count() const;
+    TfrmHVReportDefPicker *Picker(int index) const;
+    TfrmHVReportDefPicker *Current() const;
+    int Load(TfrmHVReportDefPicker *picker, const QString &pageName);
+    void UnLoad(int index);
+    // The first page of that name, ignoring case; -1 when none.
+    int Find(const QString &pageName) const;
+    // Shows the page of that name with its category line selected; page 0 without a selected
+    // line when no page has that name. The picker shown; null when there are no pages.
+    TfrmHVReportDefPicker *Activate(const QString &pageName);
+    // Shows the page of that name (as Activate) with line reportIdx of its picker selected.
+    TfrmHVReportDefPicker *ActivateReport(const QString &pageName, int reportIdx);
+    // After the page changed: the shown picker loads its selected report (line 0 when none is
+    // selected and the list has one) and its category line is selected. The picker shown.
+    TfrmHVReportDefPicker *Changed();
+    static bool HasReports(const TfrmHVReportDefPicker *picker);
+    // Shows a page and selects its category line; -1 keeps the page shown.
+    void Show(int index);
+    // The category list under its caption beside the pages.
+    QWidget *Panel(QWidget *owner);
+
+private:
+    QStackedWidget *m_pages;
+    QListWidget *m_categories;
 };
 
 } // namespace corvane

@@ -3,6 +3,7 @@
 #include "common/TestDatabase.h"
 
 #include "data/DataConnector.h"
+#include "data/DbErrors.h"
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
 #include "data/Query.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 
@@ -68,7 +70,8 @@ protected:
             TReportItem *item = defs.NewReport(QLatin1String(name), QStringLiteral("x.fr3"));
             defs.AddParameterByName(*item, QStringLiteral("SCRIPT_ID"), QStringLiteral("1"));
         }
-        picker = new TfrmHVReportDefPicker(&defs, &manager);
+        ownedPicker = std::make_unique<TfrmHVReportDefPicker>(&defs);
+        picker = ownedPicker.get();
         picker->setWindowTitle(QStringLiteral("Dispensing"));
         manager.LoadReportPage(picker, QStringLiteral("rpDisp"));
         TdmReportTools::SetMailEditor([this](const TReportMail &mail) {
@@ -97,13 +100,14 @@ protected:
     TReportDefManager empty{nullptr, QStringLiteral("rpEmpty"), &handler};
     TfrmReportManager manager{main.DataConnector()};
     // Pickers belong to their modules; the manager hands them back when unloaded.
+    std::unique_ptr<TfrmHVReportDefPicker> ownedPicker;
     TfrmHVReportDefPicker *picker = nullptr;
     QStringList mails, mailFiles;
 };
 
 TEST_F(ReportManagerTest, PagesFollowTheCategoryListAndAnEmptyPageDisablesTheToolbar)
 {
-    auto *emptyPicker = new TfrmHVReportDefPicker(&empty, &manager);
+    auto *emptyPicker = new TfrmHVReportDefPicker(&empty);
     emptyPicker->setWindowTitle(QStringLiteral("Nothing"));
     EXPECT_EQ(manager.LoadReportPage(emptyPicker, QStringLiteral("rpEmpty")), 1);
     EXPECT_EQ(manager.FindReportPageByName(QStringLiteral("RPEMPTY")), 1);
@@ -261,8 +265,8 @@ TEST_F(ReportManagerTest, PrintersAreKeptWithTheLayoutAndListReportsRun)
     TReportDefManager layoutDefs(nullptr, QStringLiteral("rpLayouts"), &layouts);
     layoutDefs.NewReport(QStringLiteral("Label"), QStringLiteral("Label.fr3"));
     layoutDefs.NewReport(QStringLiteral("Receipt"), QStringLiteral("Receipt.fr3"));
-    auto *layoutPicker = new TfrmHVReportDefPicker(&layoutDefs, &manager);
-    manager.LoadReportPage(layoutPicker, QStringLiteral("rpLayouts"));
+    auto layoutPicker = std::make_unique<TfrmHVReportDefPicker>(&layoutDefs);
+    manager.LoadReportPage(layoutPicker.get(), QStringLiteral("rpLayouts"));
     manager.CategoryListClick(1);
 
     manager.ReportPrinters()->addItem(QStringLiteral("Label Printer"));
@@ -287,6 +291,50 @@ TEST_F(ReportManagerTest, PrintersAreKeptWithTheLayoutAndListReportsRun)
     TReportManagerLink::Instance()->RunTimeReport(&patients, QStringLiteral("Patients"), true,
                                                   false);
     EXPECT_EQ(previews, 1);
+}
+
+// A process runs with the window closed to the user; a constraint the database refuses ends
+// with the message, any other error goes on. An empty page offers nothing to run.
+TEST_F(ReportManagerTest, ProcessesShowTheirProgressAndConstraintErrorsEndThere)
+{
+    TfrmProcessManager processes(main.DataConnector());
+    auto *emptyPicker = new TfrmHVReportDefPicker(&empty);
+    processes.LoadReportPage(emptyPicker, QStringLiteral("prEmpty"));
+    processes.pcReportsChange();
+    EXPECT_FALSE(processes.Toolbar()->isEnabled());
+    EXPECT_EQ(emptyPicker->ReportList()->currentRow(), -1);
+    processes.UnLoadReportPage(QStringLiteral("prEmpty"));
+    delete emptyPicker;
+
+    const auto processPicker = std::make_unique<TfrmHVReportDefPicker>(&defs);
+    processes.LoadReportPage(processPicker.get(), QStringLiteral("prDisp"));
+    processes.pcReportsChange();
+    EXPECT_TRUE(processes.Toolbar()->isEnabled());
+    QStringList seen;
+    std::function<void()> fail;
+    handler.OnExecute = [&](TReportExecution action) {
+        seen.append(QStringLiteral("%1 %2 %3")
+                        .arg(int(action))
+                        .arg(processes.Status())
+                        .arg(processes.CloseButton()->isEnabled()));
+        if (fail)
+            fail();
+    };
+    processes.tbxExecuteClick();
+    EXPECT_EQ(processes.Status(), QStringLiteral("Status: Complete"));
+
+    dialogs::TakeShownTexts();
+    fail = [] { throw EZSQLException(QStringLiteral("UNIQUE constraint failed: X.ID"), 19); };
+    processes.tbxExecuteClick();
+    EXPECT_EQ(dialogs::TakeShownTexts(), QStringList(QStringLiteral("UNIQUE constraint failed: X.ID")));
+    EXPECT_EQ(processes.Status(), QStringLiteral("Status: Inactive"));
+
+    fail = [] { throw EZSQLException(QStringLiteral("disk I/O error"), 10); };
+    EXPECT_THROW(processes.tbxExecuteClick(), EZSQLException);
+    EXPECT_EQ(seen, QStringList(3, QStringLiteral("5 Status: Processing 0")));
+    EXPECT_FALSE(processes.ProcessActive());
+    EXPECT_TRUE(processes.CloseButton()->isEnabled());
+    EXPECT_FALSE(handler.BeforeExecute);
 }
 
 } // namespace
