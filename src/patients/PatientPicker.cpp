@@ -7,6 +7,7 @@
 #include "patients/PatientDialog.h"
 #include "patients/Patients.h"
 #include "security/Permissions.h"
+#include "shell/ModuleClass.h"
 #include "utils/Exceptions.h"
 
 #include <QAction>
@@ -135,10 +136,19 @@ void TfrmPatientPicker::setupActions()
          {"actAddScript", "actScripts", "actOutsideRepeat", "actWarnings", "actSigCodes"})
         SetUnavailable(QLatin1String(name));
 
-    // Opening and adding patients come with the patient dialog and the new-patient wizard;
-    // printing with the report manager.
-    for (const char *name : {"actPrint", "actPreview"})
-        SetUnavailable(QLatin1String(name));
+    // Printing and previewing make a list report of the patients shown, through the module's
+    // report manager; a form without a module has none.
+    if (m_moduleOwner) {
+        for (const bool preview : {false, true})
+            connect(Action(preview ? QStringLiteral("actPreview") : QStringLiteral("actPrint")),
+                    &QAction::triggered, this, [this, preview] {
+                        m_moduleOwner->RunTimeReport(&m_patients->qryPatientsBrowse,
+                                                     QStringLiteral("Patient List"), preview, true);
+                    });
+    } else {
+        for (const char *name : {"actPrint", "actPreview"})
+            SetUnavailable(QLatin1String(name));
+    }
     connect(Action(QStringLiteral("actAdd")), &QAction::triggered, this,
             &TfrmPatientPicker::AddPatient);
     connect(Action(QStringLiteral("actEdit")), &QAction::triggered, this,

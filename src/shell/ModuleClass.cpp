@@ -313,4 +313,10 @@ void THVModuleClass::ShowReportManager()
     reportManager().ShowMyself(ReportPage, 0);
 }
 
+void THVModuleClass::RunTimeReport(TDataSet *dataSet, const QString &title, bool printPreview,
+                                   bool printLandscape)
+{
+    reportManager().RunTimeReport(dataSet, title, printPreview, printLandscape);
+}
+
 } // namespace corvane

@@ -116,6 +116,9 @@ public:
                      const QString &emailAddress);
     void SetParameterValue(const QString &paramName, const QVariant &value);
     void ShowReportManager();
+    // A list report of the dataset's rows, previewed or printed.
+    void RunTimeReport(TDataSet *dataSet, const QString &title, bool printPreview,
+                       bool printLandscape);
 
 protected:
     TModuleFormFamily *AddMainForm(QWidget *parentForm);

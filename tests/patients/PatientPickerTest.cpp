@@ -257,3 +257,48 @@ TEST_F(PatientPickerTest, MainWindowShowsThePatientListWithItsShortcuts)
 }
 
 } // namespace
+
+namespace {
+
+// Print and Preview of a module's patient list run a landscape list report of the patients
+// shown through the report manager.
+TEST_F(PatientPickerTest, PrintAndPreviewRunAListReportOfThePatients)
+{
+    struct Module : THVModuleClass
+    {
+        Module()
+            : THVModuleClass(nullptr, 2)
+        {}
+        void CreateReportPages() override {}
+        void LoadReportPages() override {}
+    } module;
+    struct Recorder : TReportManagerLink
+    {
+        void ExecuteReport(const QString &, TReportExecution, const QString &, const QString &,
+                           const QVariant &, const QString &) override
+        {}
+        void SetParameterValue(const QString &, const QString &, const QVariant &) override {}
+        void ShowMyself(const QString &, int) override {}
+        void RunTimeReport(TDataSet *dataSet, const QString &title, bool preview,
+                           bool landscape) override
+        {
+            runs.append(QStringLiteral("%1 %2 %3").arg(title).arg(preview).arg(landscape));
+            dataSets.append(dataSet);
+        }
+        QStringList runs;
+        QList<TDataSet *> dataSets;
+    } recorder;
+
+    TfrmPatientPicker form(nullptr, &module);
+    search(form, QStringLiteral("SMITH"));
+    ASSERT_TRUE(form.Action(QStringLiteral("actPrint"))->isEnabled());
+    TReportManagerLink::Register(&recorder);
+    form.Action(QStringLiteral("actPrint"))->trigger();
+    form.Action(QStringLiteral("actPreview"))->trigger();
+    TReportManagerLink::Register(nullptr);
+    EXPECT_EQ(recorder.runs, (QStringList{QStringLiteral("Patient List 0 1"),
+                                          QStringLiteral("Patient List 1 1")}));
+    EXPECT_EQ(recorder.dataSets, (QList<TDataSet *>(2, &form.Patients()->qryPatientsBrowse)));
+}
+
+} // namespace
