@@ -634,17 +634,9 @@ CREATE TABLE GENERICSINFO (
   PRIMARY KEY (GENERIC_ID, INFOTYPE, INFOLINK)
 );
 
--- A product's long description: strength, size or custom size, form and pack size.
-CREATE VIEW PRODUCTDESCRIPTION AS
-  SELECT PRODUCT_ID,
-         trim(CASE WHEN coalesce(DOSE_STRENGTH, '') IN ('', 'N/A') THEN ''
-                   ELSE DOSE_STRENGTH || ' ' END
-              || CASE WHEN lower(coalesce(SIZE_UNITS, '')) LIKE '%units%'
-                      THEN coalesce(CUSTOMSIZE, '') || ' ' || coalesce(PROD_FORM, '')
-                      ELSE CAST(UNIT_SIZE AS TEXT) || coalesce(SIZE_UNITS, '') || ' '
-                           || coalesce(PROD_FORM, '') END
-              || ' x ' || PACKSIZE) AS DESCRIPTION
-    FROM PRODUCTS;
+-- A product's long description (strength, size or custom size, form and pack size) is read
+-- as "select Description from ProductDescription(:product_id)": a routine that the program
+-- registers on each connection it opens, not a view of the file.
 
 -- Product-level columns for look-ups (components, barcodes).
 CREATE VIEW INVENTORY_LOOKUP AS
@@ -761,7 +753,8 @@ BEGIN
          NEW.SUPPLIER_REF
    WHERE NEW.SUPPLIER IS NOT NULL
   ON CONFLICT (SUPPLIER_ID, PRODUCT_ID) DO UPDATE
-     SET COSTPERUNIT = excluded.COSTPERUNIT;
+     SET COSTPERUNIT = excluded.COSTPERUNIT, DISCOUNT = excluded.DISCOUNT,
+         SUPPLIER_REF = excluded.SUPPLIER_REF;
 
   UPDATE STOREHOLDING
      SET SUPPLIER = NEW.SUPPLIER, MARKUP_1 = NEW.MARKUP_1, MARKUP_2 = NEW.MARKUP_2,
