@@ -769,13 +769,12 @@ BEGIN
    WHERE PRODUCT_ID = OLD.PRODUCT_ID AND STORE_ID = OLD.STORE_ID;
 END;
 
--- One row per product and store for the product selector. STATUS is padded to two characters
--- as a fixed-width code, so "STATUS <> 'I '" leaves out inactive products.
+-- One row per product and store for the product selector.
 CREATE VIEW PRODUCTPICKERBYSTORE AS
   SELECT P.PRODUCT_ID, P.GENERIC_ID, P.BARCODE, P.APN, P.GENERIC, P.BRAND, P.PROD_FORM,
          P.PACKSIZE, P.SIZE_UNITS, P.UNIT_SIZE, P.UNIT_STRN, P.STRN_UNITS, P.DOSE_STRENGTH,
          P.SCHEDULE, P.MANUFACT, P.OPTIONS, H.STORE_ID, H.STOCK_BAL, H.COM_STOCK,
-         substr(P.STATUS || '  ', 1, 2) AS STATUS,
+         P.STATUS,
          H.PRICEOUT_1, H.PRICEOUT_2, H.PRICEOUT_3, H.PRICEOUT_4, H.COSTOFGOODS, H.OVERIDE_PR,
          P.DEFAULT_TAXCODES, P.DIS_TAXCODES, P.HIRE_TAXCODES, H.SUPPLIER,
          H.SUPPLIER AS VENDOR_ID,

@@ -15,6 +15,7 @@
 #include "inventory/TaxTables.h"
 #include "patients/NewEntities.h"
 #include "patients/Patients.h"
+#include "products/Products.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,8 @@ TEST(StatementsTest, EveryDataModuleStatementPrepares)
     TdmInventoryTools inventoryTools(connector, &meta);
     TdmPatients patients(&main);
     TdmNewEntities entities(&main);
+    TdmProducts products(&main);
+    products.SetStoreFilter(QStringLiteral("00"));
 
     SqliteConnection &connection = *main.Connection();
     std::set<QString> modules;
@@ -61,7 +64,8 @@ TEST(StatementsTest, EveryDataModuleStatementPrepares)
     }
     // The queries of each module above are on the connection.
     for (const char *name : {"qryTextLists", "qryTaxCodes", "qryPatientsBrowse", "qryAllergies",
-                             "qryPatientsEdit"})
+                             "qryPatientsEdit", "qryProductsBrowse", "qryProductsEdit",
+                             "qryComponents", "qryStoreHolding"})
         EXPECT_TRUE(modules.count(QLatin1String(name))) << name;
     EXPECT_GT(prepared, 20); // the walk reached the modules' statements
 }
