@@ -15,6 +15,7 @@
 #include "inventory/TaxTables.h"
 #include "patients/NewEntities.h"
 #include "patients/Patients.h"
+#include "products/ProductSelectorData.h"
 #include "products/Products.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,7 @@ TEST(StatementsTest, EveryDataModuleStatementPrepares)
     TdmNewEntities entities(&main);
     TdmProducts products(&main);
     products.SetStoreFilter(QStringLiteral("00"));
+    TdmProductSelector productSelector(connector);
 
     SqliteConnection &connection = *main.Connection();
     std::set<QString> modules;
@@ -65,7 +67,7 @@ TEST(StatementsTest, EveryDataModuleStatementPrepares)
     // The queries of each module above are on the connection.
     for (const char *name : {"qryTextLists", "qryTaxCodes", "qryPatientsBrowse", "qryAllergies",
                              "qryPatientsEdit", "qryProductsBrowse", "qryProductsEdit",
-                             "qryComponents", "qryStoreHolding"})
+                             "qryComponents", "qryStoreHolding", "qryProds"})
         EXPECT_TRUE(modules.count(QLatin1String(name))) << name;
     EXPECT_GT(prepared, 20); // the walk reached the modules' statements
 }

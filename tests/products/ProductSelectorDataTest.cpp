@@ -1,22 +1,12 @@
 // The product selector's search: typed values to conditions (hostile ones included), order,
 // the preferred filter and the client's price column.
-#include "common/TestDatabase.h"
+#include "ProductsFixture.h"
 
-#include "data/MainDataModule.h"
-#include "data/MetaData.h"
-#include "data/RuntimeData.h"
-#include "inventory/InventoryTools.h"
-#include "platform/Dialogs.h"
 #include "products/ProductSelectorData.h"
 #include "utils/Exceptions.h"
 
-#include <gtest/gtest.h>
-
-#include <memory>
-
 using namespace corvane;
-using corvane::test::SqlFile;
-using corvane::test::TempDataFolder;
+using corvane::test::money;
 
 namespace {
 
@@ -46,18 +36,13 @@ UPDATE CCENTRES SET PRICEPOINT = 2, HI_VALUE = 0, HI_MARKUP = 0, LOW_MARKUP = 0,
 UPDATE CCENTRES SET PRICEPOINT = 0 WHERE CLIENT_ID2 = '1006A';
 )";
 
-class ProductSelectorDataTest : public ::testing::Test
+class ProductSelectorDataTest : public corvane::test::ProductsFixture
 {
 protected:
     ProductSelectorDataTest()
-    {
-        dialogs::ResetForTesting();
-        EXPECT_EQ(SqlFile(path).exec(QLatin1String(kFixture)), 0);
-        runtime.SetMetaData(&meta);
-        main.ConnectDatabase(QString(), path);
-        tools = std::make_unique<TdmInventoryTools>(main.DataConnector(), &meta);
-        selector = std::make_unique<TdmProductSelector>(main.DataConnector());
-    }
+        : ProductsFixture(kFixture)
+        , selector(std::make_unique<TdmProductSelector>(main.DataConnector()))
+    {}
 
     // The IDs found, in order.
     QList<int> find(const QStringList &values, const QString &order = QStringLiteral("BRAND"),
@@ -82,12 +67,6 @@ protected:
         return values;
     }
 
-    TempDataFolder folder;
-    QString path = corvane::test::copyOfDemoDatabase(folder.filePath(QStringLiteral("s.db3")));
-    TRuntimeData runtime;
-    TdmMetaData meta;
-    TdmMain main{&runtime, &meta};
-    std::unique_ptr<TdmInventoryTools> tools;
     std::unique_ptr<TdmProductSelector> selector;
 };
 
@@ -157,7 +136,7 @@ TEST_F(ProductSelectorDataTest, PriceColumnForTheClient)
     // Price point 2 (12.345) rounded to cents.
     search.Client = QStringLiteral("1001A");
     selector->DoProductSearch(search, QStringLiteral("BRAND"));
-    EXPECT_EQ(price.AsCurrency(), Currency::fromString(QStringLiteral("12.35")));
+    EXPECT_EQ(price.AsCurrency(), money("12.35"));
 
     // Without a price point the default pricing applies, as for the product looked up alone.
     search.Client = QStringLiteral("1006A");

@@ -1,31 +1,17 @@
 // The products data module: the store's list, the edited product with its checks and its cost
 // and price recalculation, the save, and the components with their descriptions.
-#include "common/TestDatabase.h"
+#include "ProductsFixture.h"
 
-#include "data/DataConnector.h"
 #include "data/LookupTools.h"
-#include "data/MainDataModule.h"
-#include "data/MetaData.h"
-#include "data/RuntimeData.h"
-#include "inventory/InventoryTools.h"
-#include "platform/Dialogs.h"
 #include "products/Products.h"
 #include "utils/Exceptions.h"
 
-#include <gtest/gtest.h>
-
-#include <memory>
-
 using namespace corvane;
+using corvane::test::money;
 using corvane::test::SqlFile;
 using corvane::test::TempDataFolder;
 
 namespace {
-
-Currency money(const char *text)
-{
-    return Currency::fromString(QLatin1String(text));
-}
 
 // Product 9001 in stores "00" and "0" (different prices), bought from vendor TV1 (10.00 less
 // 10%) or TV2 (20.00 less 50%); 9002 and 9003 are parts that 9001 is built from. 9004 is
@@ -54,39 +40,32 @@ INSERT INTO STOREHOLDING (PRODUCT_ID, STORE_ID, SUPPLIER, PRICEOUT_1, PRICEOUT_2
 INSERT INTO PRODUCTCOMPONENTS (PARENT_PRODUCT, COMPONENT_PRODUCT, UNITS) VALUES (9001, 9002, 2);
 )";
 
-class ProductsTest : public ::testing::Test
+class ProductsTest : public corvane::test::ProductsFixture
 {
 protected:
     ProductsTest()
+        : ProductsFixture(kFixture)
     {
-        dialogs::ResetForTesting();
-        EXPECT_EQ(SqlFile(path).exec(QLatin1String(kFixture)), 0);
-        runtime.SetMetaData(&meta);
-        main.ConnectDatabase(QString(), path);
-        tools = std::make_unique<TdmInventoryTools>(main.DataConnector(), &meta);
-        products.SetStoreFilter(QStringLiteral("00"));
+        products = std::make_unique<TdmProducts>(&main);
+        products->SetStoreFilter(QStringLiteral("00"));
     }
 
-    TField &edit(const char *name) { return products.qryProductsEdit.FieldByName(QLatin1String(name)); }
+    TField &edit(const char *name)
+    {
+        return products->qryProductsEdit.FieldByName(QLatin1String(name));
+    }
     void editKit()
     {
-        products.EditProduct(9001, QStringLiteral("00"));
-        products.qryProductsEdit.Edit();
+        products->EditProduct(9001, QStringLiteral("00"));
+        products->qryProductsEdit.Edit();
     }
-    QString stored(const char *sql) { return SqlFile(path).text(QLatin1String(sql)); }
 
-    TempDataFolder folder;
-    QString path = corvane::test::copyOfDemoDatabase(folder.filePath(QStringLiteral("p.db3")));
-    TRuntimeData runtime;
-    TdmMetaData meta;
-    TdmMain main{&runtime, &meta};
-    std::unique_ptr<TdmInventoryTools> tools;
-    TdmProducts products{&main};
+    std::unique_ptr<TdmProducts> products;
 };
 
 TEST_F(ProductsTest, ListLeavesOutInactiveKeepsArchivedAndDescribes)
 {
-    TZQuery &browse = products.qryProductsBrowse;
+    TZQuery &browse = products->qryProductsBrowse;
     browse.Open();
     auto row = [&](int id) { return browse.Locate(QStringLiteral("PRODUCT_ID"), {id}); };
     EXPECT_FALSE(row(9004));
@@ -101,9 +80,9 @@ TEST_F(ProductsTest, ListLeavesOutInactiveKeepsArchivedAndDescribes)
 
     // Archiving writes "O" and the product stays in the catalogue.
     ASSERT_TRUE(row(9003));
-    EXPECT_TRUE(products.ArchiveProduct());
+    EXPECT_TRUE(products->ArchiveProduct());
     EXPECT_EQ(stored("select STATUS from PRODUCTS where PRODUCT_ID = 9003"), QStringLiteral("O"));
-    EXPECT_THROW(products.SetStoreFilter(QString()), EInvalidValue);
+    EXPECT_THROW(products->SetStoreFilter(QString()), EInvalidValue);
 }
 
 TEST_F(ProductsTest, CodedFieldsAreCheckedAgainstTheirLists)
@@ -180,8 +159,8 @@ TEST_F(ProductsTest, SaveWritesEveryEditedValueInItsStoreOnly)
     edit("MARKUPPOINT1").SetValue(1);
     edit("UNIT_STRN").SetValue(2.5);
     edit("COSTPERUNIT").SetValue(QVariant::fromValue(money("40")));
-    products.qryProductsEdit.Post();
-    ASSERT_TRUE(products.SaveChanges(false));
+    products->qryProductsEdit.Post();
+    ASSERT_TRUE(products->SaveChanges(false));
 
     EXPECT_EQ(stored("select OVERIDE_PR || '/' || MARKUPPOINT1 || '/' || COSTOFGOODS || '/' || "
                      "PRICEOUT_1 from STOREHOLDING where PRODUCT_ID = 9001 and STORE_ID = '00'"),
@@ -199,14 +178,14 @@ TEST_F(ProductsTest, SaveWritesEveryEditedValueInItsStoreOnly)
     EXPECT_EQ(edit("OVERIDE_PR").AsCurrency(), money("12.5"));
 
     // A row changed elsewhere since it was read refuses the save and keeps the edits.
-    products.qryProductsEdit.Edit();
+    products->qryProductsEdit.Edit();
     edit("BRAND").SetValue(QStringLiteral("ZZMINE"));
-    products.qryProductsEdit.Post();
+    products->qryProductsEdit.Post();
     SqlFile(path).exec(
         QStringLiteral("update STOREHOLDING set OVERIDE_PR = 1 where PRODUCT_ID = 9001 and "
                        "STORE_ID = '00'"));
-    EXPECT_ANY_THROW(products.SaveChanges(false));
-    EXPECT_TRUE(products.IsDataModified());
+    EXPECT_ANY_THROW(products->SaveChanges(false));
+    EXPECT_TRUE(products->IsDataModified());
 }
 
 TEST_F(ProductsTest, HireRatesMustBeSetBeforeSaving)
@@ -216,49 +195,49 @@ TEST_F(ProductsTest, HireRatesMustBeSetBeforeSaving)
     edit("GLHIRE_ID").SetValue(410.0);
     EXPECT_DOUBLE_EQ(edit("HIRE_DEPRATE").AsFloat(), 25.0);
     EXPECT_EQ(edit("HIRE_DEPPERIOD").AsString(), QStringLiteral("Y"));
-    products.qryProductsEdit.Post();
-    EXPECT_THROW(products.SaveChanges(false), EAbort);
+    products->qryProductsEdit.Post();
+    EXPECT_THROW(products->SaveChanges(false), EAbort);
     EXPECT_EQ(dialogs::TakeShownTexts(),
               QStringList{QStringLiteral("Hire rates must be set before saving.")});
-    EXPECT_TRUE(products.IsDataModified());
+    EXPECT_TRUE(products->IsDataModified());
 
-    products.qryProductsEdit.Edit();
+    products->qryProductsEdit.Edit();
     for (const char *rate : {"HIRE_DAILY", "HIRE_WEEKLY", "HIRE_MONTHLY"})
         edit(rate).SetValue(QVariant::fromValue(money("5")));
-    products.qryProductsEdit.Post();
-    EXPECT_TRUE(products.SaveChanges(false));
+    products->qryProductsEdit.Post();
+    EXPECT_TRUE(products->SaveChanges(false));
     EXPECT_EQ(stored("select GLHIRE_ID from PRODUCTS where PRODUCT_ID = 9001"),
               QStringLiteral("410"));
 }
 
 TEST_F(ProductsTest, ComponentsCarryTheirDescriptions)
 {
-    products.EditProduct(9001, QStringLiteral("00"));
-    products.OpenComponents(9001);
-    TZQuery &components = products.qryComponents;
+    products->EditProduct(9001, QStringLiteral("00"));
+    products->OpenComponents(9001);
+    TZQuery &components = products->qryComponents;
     ASSERT_EQ(components.RecordCount(), 1);
     EXPECT_EQ(components.FieldByName(QStringLiteral("DESCRIPTION")).AsString(),
               QStringLiteral("5mg/ml 100ml MIXTURE x 30"));
 
-    products.NewProductComponent(9003);
+    products->NewProductComponent(9003);
     EXPECT_EQ(components.FieldByName(QStringLiteral("DESCRIPTION")).AsString(),
               QStringLiteral("10mg 20s TAB x 20"));
     EXPECT_EQ(components.FieldByName(QStringLiteral("BRAND")).AsString(),
               QStringLiteral("ZZOTHER"));
     components.Post();
-    EXPECT_THROW(products.NewProductComponent(-1), EInvalidValue);
+    EXPECT_THROW(products->NewProductComponent(-1), EInvalidValue);
     components.Cancel();
-    ASSERT_TRUE(products.SaveChanges(false));
+    ASSERT_TRUE(products->SaveChanges(false));
     EXPECT_EQ(stored("select group_concat(Description, ';') from (select D.Description from "
                      "PRODUCTCOMPONENTS C, ProductDescription(C.COMPONENT_PRODUCT) D where "
                      "C.PARENT_PRODUCT = 9001 order by C.COMPONENT_PRODUCT)"),
               QStringLiteral("5mg/ml 100ml MIXTURE x 30;10mg 20s TAB x 20"));
 
     // The holdings list deletes the holding of its own product.
-    products.OpenStoreHolding(9001);
-    ASSERT_TRUE(products.qryStoreHolding.Locate(QStringLiteral("STORE_ID"), {QStringLiteral("0")}));
-    products.qryStoreHolding.Delete();
-    ASSERT_TRUE(products.SaveChanges(false));
+    products->OpenStoreHolding(9001);
+    ASSERT_TRUE(products->qryStoreHolding.Locate(QStringLiteral("STORE_ID"), {QStringLiteral("0")}));
+    products->qryStoreHolding.Delete();
+    ASSERT_TRUE(products->SaveChanges(false));
     EXPECT_EQ(stored("select group_concat(STORE_ID) from STOREHOLDING where PRODUCT_ID = 9001"),
               QStringLiteral("00"));
 }
