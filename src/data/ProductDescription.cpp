@@ -73,8 +73,7 @@ int setError(sqlite3_vtab *table, int rc, const char *message)
 
 int connectTable(sqlite3 *db, void *, int, const char *const *, sqlite3_vtab **out, char **)
 {
-    const int rc =
-        sqlite3_declare_vtab(db, "CREATE TABLE x(DESCRIPTION TEXT, PRODUCT_ID HIDDEN)");
+    const int rc = sqlite3_declare_vtab(db, "CREATE TABLE x(DESCRIPTION TEXT, PRODUCT_ID HIDDEN)");
     if (rc != SQLITE_OK)
         return rc;
     sqlite3_vtab_config(db, SQLITE_VTAB_INNOCUOUS);

@@ -1,5 +1,7 @@
 #include "products/ProductSelectorData.h"
 
+#include "products/FieldDefs.h"
+
 #include "data/DataConnector.h"
 #include "forms/SearchQuery.h"
 #include "inventory/InventoryTools.h"
@@ -19,28 +21,45 @@ const char *const kSearchSQL =
     "^MA_STORE_ID and ^MA_PROD_FORM and ^MA_STRENGTH and ^MA_PACKSIZE and ^MA_UNIT_SIZE and "
     "^MA_BRAND and ^MA_MANUFACT and ^MA_VENDOR_ID and ^MA_PREFERRED ORDER By ^MA_ORDER";
 
-struct FieldDef
-{
-    const char *name;
-    TFieldType type;
-    int size = 0;
-};
-
 using enum TFieldType;
 
-const FieldDef kFields[] = {
-    {"PRODUCT_ID", ftLargeint},     {"GENERIC_ID", ftLargeint},   {"BARCODE", ftString, 26},
-    {"APN", ftString, 26},          {"GENERIC", ftString, 60},    {"BRAND", ftString, 60},
-    {"PROD_FORM", ftString, 24},    {"PACKSIZE", ftLargeint},     {"SIZE_UNITS", ftString, 16},
-    {"UNIT_SIZE", ftFloat},         {"UNIT_STRN", ftFloat},       {"STRN_UNITS", ftString, 16},
-    {"DOSE_STRENGTH", ftString, 25}, {"SCHEDULE", ftString, 4},   {"MANUFACT", ftString, 8},
-    {"OPTIONS", ftSmallint},        {"STORE_ID", ftString, 10},   {"STOCK_BAL", ftFloat},
-    {"COM_STOCK", ftFloat},         {"STATUS", ftString, 4},      {"PRICEOUT_1", ftCurrency},
-    {"PRICEOUT_2", ftCurrency},     {"PRICEOUT_3", ftCurrency},   {"PRICEOUT_4", ftCurrency},
-    {"COSTOFGOODS", ftCurrency},    {"OVERIDE_PR", ftCurrency},   {"DEFAULT_TAXCODES", ftString, 22},
-    {"DIS_TAXCODES", ftString, 22}, {"HIRE_TAXCODES", ftString, 22}, {"SUPPLIER", ftString, 10},
-    {"VENDOR_ID", ftString, 10},    {"NETTUNITCOST", ftString, 510}, {"MINORDERQTY", ftSmallint},
-    {"OUTER_SIZE", ftSmallint},     {"BUILD_QTY", ftSmallint},    {"CUSTOMSIZE", ftString, 50},
+const TFieldDef kFields[] = {
+    {"PRODUCT_ID", ftLargeint},
+    {"GENERIC_ID", ftLargeint},
+    {"BARCODE", ftString, 26},
+    {"APN", ftString, 26},
+    {"GENERIC", ftString, 60},
+    {"BRAND", ftString, 60},
+    {"PROD_FORM", ftString, 24},
+    {"PACKSIZE", ftLargeint},
+    {"SIZE_UNITS", ftString, 16},
+    {"UNIT_SIZE", ftFloat},
+    {"UNIT_STRN", ftFloat},
+    {"STRN_UNITS", ftString, 16},
+    {"DOSE_STRENGTH", ftString, 25},
+    {"SCHEDULE", ftString, 4},
+    {"MANUFACT", ftString, 8},
+    {"OPTIONS", ftSmallint},
+    {"STORE_ID", ftString, 10},
+    {"STOCK_BAL", ftFloat},
+    {"COM_STOCK", ftFloat},
+    {"STATUS", ftString, 4},
+    {"PRICEOUT_1", ftCurrency},
+    {"PRICEOUT_2", ftCurrency},
+    {"PRICEOUT_3", ftCurrency},
+    {"PRICEOUT_4", ftCurrency},
+    {"COSTOFGOODS", ftCurrency},
+    {"OVERIDE_PR", ftCurrency},
+    {"DEFAULT_TAXCODES", ftString, 22},
+    {"DIS_TAXCODES", ftString, 22},
+    {"HIRE_TAXCODES", ftString, 22},
+    {"SUPPLIER", ftString, 10},
+    {"VENDOR_ID", ftString, 10},
+    {"NETTUNITCOST", ftString, 510},
+    {"MINORDERQTY", ftSmallint},
+    {"OUTER_SIZE", ftSmallint},
+    {"BUILD_QTY", ftSmallint},
+    {"CUSTOMSIZE", ftString, 50},
 };
 
 QString cell(const QStringList &values, int index)
@@ -88,8 +107,7 @@ TdmProductSelector::TdmProductSelector(THVDataConnector *connector, QObject *par
     qryProds.SetMacroChar(QLatin1Char('^'));
     qryProds.SetMacroExprDef(QStringLiteral("0=0"));
     qryProds.SetSQL(QLatin1String(kSearchSQL));
-    for (const FieldDef &def : kFields)
-        qryProds.AddField(QLatin1String(def.name), def.type, def.size);
+    DefineFields(qryProds, kFields);
     qryProds.ReadOnly = true;
     qryProds.OnCalcFields = [this](TDataSet &d) {
         if (FClientFilter.isEmpty())
@@ -115,20 +133,23 @@ void TdmProductSelector::SetDataSetSQL(bool allStores)
     if (!qryProds.FindField(QStringLiteral("PACKPRICE")))
         qryProds.AddField(QStringLiteral("PACKPRICE"), ftCurrency, 0, TFieldKind::fkCalculated)
             .DisplayLabel = QStringLiteral(" Price");
+    // The statement as it will run, with every other macro unset.
+    qryProds.ExpandMacros();
 }
 
 void TdmProductSelector::DoProductSearch(const TProductSearch &search, const QString &aOrder)
 {
     const QString order = aOrder.trimmed().toUpper();
     if (order != QLatin1String("BRAND") && order != QLatin1String("GENERIC"))
-        throw EInvalidValue(QStringLiteral("Products are listed by brand or generic name, not %1")
-                                .arg(aOrder));
+        throw EInvalidValue(
+            QStringLiteral("Products are listed by brand or generic name, not %1").arg(aOrder));
     FClientFilter = search.Client;
     qryProds.Close();
     const QString unset = qryProds.MacroExprDef();
     for (int i = 0; i < qryProds.MacroCount(); ++i) {
         TParam &macro = qryProds.Macros()[i];
-        if (macro.Name() != QLatin1String("MA_COLUMNS") && macro.Name() != QLatin1String("MA_TABLE"))
+        if (macro.Name() != QLatin1String("MA_COLUMNS") &&
+            macro.Name() != QLatin1String("MA_TABLE"))
             macro.SetAsString(unset);
     }
     auto set = [this](const char *macro, const QString &value) {

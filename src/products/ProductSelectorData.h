@@ -31,8 +31,16 @@ class TdmProductSelector : public THVDataModule
     Q_OBJECT
 
 public:
-    enum UserValue { uvProductID, uvName, uvVendor, uvManufact, uvForm, uvStrength, uvPackSize,
-                     uvUnitSize };
+    enum UserValue {
+        uvProductID,
+        uvName,
+        uvVendor,
+        uvManufact,
+        uvForm,
+        uvStrength,
+        uvPackSize,
+        uvUnitSize
+    };
 
     explicit TdmProductSelector(THVDataConnector *connector, QObject *parent = nullptr);
     ~TdmProductSelector() override;

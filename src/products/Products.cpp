@@ -1,9 +1,10 @@
 #include "products/Products.h"
 
+#include "products/FieldDefs.h"
+
 #include "data/DataConnector.h"
 #include "data/LookupTools.h"
 #include "data/MainDataModule.h"
-#include "data/Transaction.h"
 #include "inventory/InventoryTools.h"
 #include "platform/Dialogs.h"
 #include "utils/Exceptions.h"
@@ -57,20 +58,10 @@ const char *const kStoreProductColumns =
     "HIRE_DEPPERIOD HIRE_DEPRATE HIRE_SALVAGE PBS_QTY OPTIONS LOCATION LIFE_DAYS MIN_STOCK "
     "MAX_STOCK BUILD_QTY OVERIDE_PR DISCOUNT SUPPLIER_REF MARKUPPOINT1 UNIT_STRN STRN_UNITS";
 
-struct FieldDef
-{
-    const char *name;
-    TFieldType type;
-    int size = 0;
-    bool required = false;
-    const char *label = nullptr;
-    const char *format = nullptr;
-};
-
 using enum TFieldType;
 
 // The edited product, one row of INVENTORY_SINGLESTORE.
-const FieldDef kEditFields[] = {
+const TFieldDef kEditFields[] = {
     {"PRODUCT_ID", ftLargeint, 0, true},
     {"BARCODE", ftString, 10},
     {"APN", ftString, 13},
@@ -142,7 +133,7 @@ const FieldDef kEditFields[] = {
     {"DOSE_FORM", ftString, 50},
 };
 
-const FieldDef kBrowseFields[] = {
+const TFieldDef kBrowseFields[] = {
     {"STORE_ID", ftString, 10},
     {"PRODUCT_ID", ftLargeint, 0, true, "Product ID"},
     {"BARCODE", ftString, 10, false, "Barcode"},
@@ -165,18 +156,6 @@ const FieldDef kBrowseFields[] = {
     {"OPTIONS", ftSmallint, 0, false, "Options"},
     {"INVENTORIED", ftString, 1, false, "Inventoried"},
 };
-
-void define(TDataSet &dataSet, const FieldDef *first, const FieldDef *last)
-{
-    for (const FieldDef *def = first; def != last; ++def) {
-        TField &field = dataSet.AddField(name(def->name), def->type, def->size);
-        field.Required = def->required;
-        if (def->label)
-            field.DisplayLabel = name(def->label);
-        if (def->format)
-            field.DisplayFormat = name(def->format);
-    }
-}
 
 // The coded fields of a product and where each finds its details.
 struct CodedField
@@ -214,8 +193,7 @@ TdmProducts::TdmProducts(TdmMain *main, QObject *parent)
 {
     SetDataConnector(main->DataConnector());
     for (TZQuery *query : {static_cast<TZQuery *>(&qryProductsBrowse), &qryProductsEdit,
-                           &qryStoreHolding, &qryComponents, &qryComponentLookup,
-                           &qryVendorPrices})
+                           &qryStoreHolding, &qryComponents, &qryComponentLookup, &qryVendorPrices})
         query->SetConnection(main->Connection());
     // Edits of a product, its holdings and its components are saved together.
     AddEditableDataSets({&qryProductsEdit, &qryStoreHolding, &qryComponents});
@@ -234,7 +212,7 @@ TdmProducts::~TdmProducts()
 void TdmProducts::setupBrowse()
 {
     qryProductsBrowse.Name = QStringLiteral("qryProductsBrowse");
-    define(qryProductsBrowse, std::begin(kBrowseFields), std::end(kBrowseFields));
+    DefineFields(qryProductsBrowse, kBrowseFields);
     qryProductsBrowse.AddField(QStringLiteral("PREFERRED"), ftString, 1, TFieldKind::fkCalculated)
         .DisplayLabel = QStringLiteral("Preferred");
     qryProductsBrowse
@@ -245,7 +223,7 @@ void TdmProducts::setupBrowse()
         const int options = d.FieldByName(QStringLiteral("OPTIONS")).AsInteger();
         d.FieldByName(QStringLiteral("PREFERRED"))
             .SetValue((options & kPreferredBrand) == kPreferredBrand ? QStringLiteral("Y")
-                                                                      : QStringLiteral("N"));
+                                                                     : QStringLiteral("N"));
     };
     // Archiving keeps the product and its history.
     updProductsBrowse.DeleteSQL =
@@ -274,9 +252,8 @@ void TdmProducts::setupEdit()
 {
     qryProductsEdit.Name = QStringLiteral("qryProductsEdit");
     qryProductsEdit.SetSQL(name(kEditSingleStore));
-    define(qryProductsEdit, std::begin(kEditFields), std::end(kEditFields));
-    qryProductsEdit
-        .AddField(QStringLiteral("PRODUCTDESC"), ftString, 40, TFieldKind::fkCalculated);
+    DefineFields(qryProductsEdit, kEditFields);
+    qryProductsEdit.AddField(QStringLiteral("PRODUCTDESC"), ftString, 40, TFieldKind::fkCalculated);
     updStoreProduct.ModifySQL =
         QStringLiteral("update INVENTORY_SINGLESTORE set\n") + assignments(kStoreProductColumns) +
         QStringLiteral("\nwhere PRODUCT_ID = :OLD_PRODUCT_ID and STORE_ID = :OLD_STORE_ID");
@@ -319,8 +296,8 @@ void TdmProducts::setupEdit()
         qryProductsEdit.FieldByName(QStringLiteral("GENERIC")).SetValue(details);
     };
     field("BARCODE").OnValidate = [this](TField &f) {
-        switch (ValidateBarcode(f.AsString(),
-                                qryProductsEdit.FieldByName(QStringLiteral("PRODUCT_ID")).AsInteger())) {
+        switch (ValidateBarcode(
+            f.AsString(), qryProductsEdit.FieldByName(QStringLiteral("PRODUCT_ID")).AsInteger())) {
         case 2:
             throw EInvalidValue(QStringLiteral("Duplicate Barcode"));
         case 1:
@@ -385,7 +362,8 @@ void TdmProducts::setupEdit()
             return;
         if (qryProductsEdit.FieldByName(QStringLiteral("HIRE_DEPRATE")).AsFloat() > 0) {
             qryProductsEdit.FieldByName(QStringLiteral("HIRE_DEPRATE")).SetValue(25);
-            qryProductsEdit.FieldByName(QStringLiteral("HIRE_DEPPERIOD")).SetValue(QStringLiteral("Y"));
+            qryProductsEdit.FieldByName(QStringLiteral("HIRE_DEPPERIOD"))
+                .SetValue(QStringLiteral("Y"));
             qryProductsEdit.FieldByName(QStringLiteral("HIRE_SALVAGE")).SetValue(50);
         }
     };
@@ -398,9 +376,9 @@ void TdmProducts::setupHoldingsAndComponents()
         "SELECT H.store_id, H.supplier, H.priceout_1, H.priceout_2, H.priceout_3, H.priceout_4, "
         "cast(H.stock_bal / I.packsize as Integer) as PACKSINSTOCK FROM storeholding H LEFT JOIN "
         "PRODUCTS I ON H.product_id=I.product_id WHERE H.product_id = :PRODUCT_ID"));
-    updStoreHolding.DeleteSQL = QStringLiteral(
-        "delete from storeholding where PRODUCT_ID = :OLD_PRODUCT_ID and STORE_ID = "
-        ":OLD_STORE_ID");
+    updStoreHolding.DeleteSQL =
+        QStringLiteral("delete from storeholding where PRODUCT_ID = :OLD_PRODUCT_ID and STORE_ID = "
+                       ":OLD_STORE_ID");
     // The list's rows do not carry their product: it is the list's parameter.
     updStoreHolding.BeforeExecute = [this](TUpdateKind) {
         updStoreHolding.Params()
@@ -412,8 +390,8 @@ void TdmProducts::setupHoldingsAndComponents()
     qryStoreHolding.KeyFields = QStringLiteral("STORE_ID");
     qryStoreHolding.AfterOpen = [](TDataSet &d) {
         const std::pair<const char *, const char *> labels[] = {
-            {"STORE_ID", "Store"},      {"SUPPLIER", "Vendor"},     {"PRICEOUT_1", "Price 1"},
-            {"PRICEOUT_2", "Price 2"},  {"PRICEOUT_3", "Price 3"},  {"PRICEOUT_4", "Price 4"},
+            {"STORE_ID", "Store"},       {"SUPPLIER", "Vendor"},    {"PRICEOUT_1", "Price 1"},
+            {"PRICEOUT_2", "Price 2"},   {"PRICEOUT_3", "Price 3"}, {"PRICEOUT_4", "Price 4"},
             {"PACKSINSTOCK", "In Stock"}};
         for (const auto &[fieldName, text] : labels)
             if (TField *f = d.FindField(name(fieldName)))
@@ -426,14 +404,14 @@ void TdmProducts::setupHoldingsAndComponents()
         "from ProductDescription(C.component_product)) as Description from productcomponents C "
         "left join PRODUCTS P on P.PRODUCT_ID = C.component_product where C.parent_product = "
         ":PA_PRODUCT_ID"));
-    const FieldDef componentFields[] = {
+    const TFieldDef componentFields[] = {
         {"PARENT_PRODUCT", ftLargeint, 0, false, "Parent ID"},
         {"COMPONENT_PRODUCT", ftLargeint, 0, false, "Product ID"},
         {"UNITS", ftFloat, 0, false, "Units"},
         {"BRAND", ftString, 30, false, "Brand"},
         {"DESCRIPTION", ftString, 100, false, "Details"},
     };
-    define(qryComponents, std::begin(componentFields), std::end(componentFields));
+    DefineFields(qryComponents, componentFields);
     updComponents.InsertSQL = QStringLiteral(
         "insert into productcomponents (PARENT_PRODUCT, COMPONENT_PRODUCT, UNITS) values "
         "(:PARENT_PRODUCT, :COMPONENT_PRODUCT, :UNITS)");
@@ -451,9 +429,9 @@ void TdmProducts::setupHoldingsAndComponents()
     qryComponentLookup.SetSQL(QStringLiteral(
         "SELECT * FROM INVENTORY_LOOKUP WHERE (BUILD_QTY is null) or (BUILD_QTY = 0)"));
     qryVendorPrices.Name = QStringLiteral("qryVendorPrices");
-    qryVendorPrices.SetSQL(QStringLiteral(
-        "SELECT P.*, S.supp_name from productsuppliers P left JOIN suppliers S ON "
-        "S.supplier_id=P.supplier_id where P.PRODUCT_ID = :PRODUCT_ID"));
+    qryVendorPrices.SetSQL(
+        QStringLiteral("SELECT P.*, S.supp_name from productsuppliers P left JOIN suppliers S ON "
+                       "S.supplier_id=P.supplier_id where P.PRODUCT_ID = :PRODUCT_ID"));
 }
 
 void TdmProducts::EditProduct(int productID, const QString &storeID)
@@ -517,14 +495,11 @@ bool TdmProducts::ArchiveProduct()
 {
     qryProductsBrowse.Delete();
     try {
-        TUnitOfWork work(*DataConnector());
-        qryProductsBrowse.ApplyUpdates();
-        work.Commit();
+        DataConnector()->DBApplyUpdates({&qryProductsBrowse});
     } catch (...) {
         qryProductsBrowse.CancelUpdates();
         throw;
     }
-    qryProductsBrowse.CommitUpdates();
     return true;
 }
 
@@ -536,7 +511,8 @@ void TdmProducts::UpdateCostOfGoods(Currency costPerUnit)
     if (qryProductsEdit.State() == TDataSetState::dsInsert)
         costOfGoods.SetValue(QVariant::fromValue(nett));
     else
-        costOfGoods.SetValue(QVariant::fromValue(inventoryTools().CostOfGoods(qryProductsEdit, nett)));
+        costOfGoods.SetValue(
+            QVariant::fromValue(inventoryTools().CostOfGoods(qryProductsEdit, nett)));
 }
 
 void TdmProducts::RecalcPricePoints()

@@ -102,9 +102,10 @@ TEST_F(ProductSelectorDataTest, TypedValuesMatchLiterally)
     EXPECT_EQ(find(byID), QList<int>{9104});
 
     // Numbers must be numbers; nothing typed reaches the statement as SQL.
-    for (const auto &[column, value] :
-         {std::pair{S::uvProductID, "1 or 1=1"}, {S::uvPackSize, "30; drop table PRODUCTS"},
-          {S::uvUnitSize, "2,5"}, {S::uvUnitSize, "UNIT_SIZE"}})
+    for (const auto &[column, value] : {std::pair{S::uvProductID, "1 or 1=1"},
+                                        {S::uvPackSize, "30; drop table PRODUCTS"},
+                                        {S::uvUnitSize, "2,5"},
+                                        {S::uvUnitSize, "UNIT_SIZE"}})
         EXPECT_THROW(find(typed(column, QLatin1String(value))), EInvalidValue) << value;
     EXPECT_THROW(find(typed(S::uvName, QStringLiteral("ZQ")), QStringLiteral("1; delete")),
                  EInvalidValue);
@@ -116,8 +117,8 @@ TEST_F(ProductSelectorDataTest, OrderPreferredFilterAndVendor)
     // Inactive products never show; the preferred brand leads its generic.
     EXPECT_EQ(find(generic, QStringLiteral("GENERIC")), (QList<int>{9107, 9106, 9108}));
     EXPECT_EQ(find(generic, QStringLiteral("generic"), true), QList<int>{9107});
-    EXPECT_EQ(find(typed(TdmProductSelector::uvName, QStringLiteral("ZQ")),
-                   QStringLiteral("BRAND"), false, QStringLiteral("TV1")),
+    EXPECT_EQ(find(typed(TdmProductSelector::uvName, QStringLiteral("ZQ")), QStringLiteral("BRAND"),
+                   false, QStringLiteral("TV1")),
               QList<int>{9106});
     const QStringList brands = typed(TdmProductSelector::uvName, QStringLiteral("ZQ"));
     EXPECT_EQ(find(brands).first(), 9101); // "ZQ50% GEL" first by brand
@@ -142,8 +143,8 @@ TEST_F(ProductSelectorDataTest, PriceColumnForTheClient)
     search.Client = QStringLiteral("1006A");
     selector->DoProductSearch(search, QStringLiteral("BRAND"));
     int options = 0;
-    EXPECT_EQ(price.AsCurrency(), tools->ProductSellPrice(9102, search.Client,
-                                                          QStringLiteral("00"), options));
+    EXPECT_EQ(price.AsCurrency(),
+              tools->ProductSellPrice(9102, search.Client, QStringLiteral("00"), options));
     EXPECT_EQ(selector->ClientFilter(), QStringLiteral("1006A"));
 }
 

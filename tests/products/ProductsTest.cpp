@@ -235,7 +235,8 @@ TEST_F(ProductsTest, ComponentsCarryTheirDescriptions)
 
     // The holdings list deletes the holding of its own product.
     products->OpenStoreHolding(9001);
-    ASSERT_TRUE(products->qryStoreHolding.Locate(QStringLiteral("STORE_ID"), {QStringLiteral("0")}));
+    ASSERT_TRUE(
+        products->qryStoreHolding.Locate(QStringLiteral("STORE_ID"), {QStringLiteral("0")}));
     products->qryStoreHolding.Delete();
     ASSERT_TRUE(products->SaveChanges(false));
     EXPECT_EQ(stored("select group_concat(STORE_ID) from STOREHOLDING where PRODUCT_ID = 9001"),
