@@ -13,6 +13,8 @@
 #include <QHeaderView>
 #include <QTableView>
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -151,7 +153,9 @@ void THVLookupPicker::withLookupForm(bool autoOpen, const std::function<void()> 
         if (firstVisible >= 0)
             form.FillSearchCombo(m_sourceDataSet->Fields(firstVisible).FieldName);
         form.SetLookupScheme(true);
-        form.resize(form.ListGrid()->horizontalHeader()->length() + 50, form.height());
+        // As wide as the columns, but never so narrow that the search text has no room.
+        form.resize(std::max(form.ListGrid()->horizontalHeader()->length() + 50, 560),
+                    std::max(form.height(), 360));
         form.setWindowTitle(m_caption);
         body();
         restore();

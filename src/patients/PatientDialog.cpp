@@ -258,9 +258,13 @@ QWidget *TfrmPatientDialog::buildPersonalPage()
     m_allergies->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_allergies->setTabKeyNavigation(false);
     m_patients->qryAllergies.AfterOpen = [](TDataSet &data) {
-        for (int i = 0; i < data.FieldCount(); ++i)
-            data.Fields(i).Visible = data.Fields(i).FieldName.compare(QLatin1String("DETAILS"),
-                                                                      Qt::CaseInsensitive) == 0;
+        for (int i = 0; i < data.FieldCount(); ++i) {
+            TField &field = data.Fields(i);
+            field.Visible =
+                field.FieldName.compare(QLatin1String("DETAILS"), Qt::CaseInsensitive) == 0;
+            if (field.Visible)
+                field.DisplayLabel = QStringLiteral("Allergy");
+        }
     };
     connect(m_allergies->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {

@@ -15,14 +15,13 @@ namespace corvane {
 
 namespace {
 
-TReportManagerLink *g_reportManager = nullptr;
-
 TReportManagerLink &reportManager()
 {
-    if (!g_reportManager)
+    TReportManagerLink *manager = TReportManagerLink::Instance();
+    if (!manager)
         throw Exception(QStringLiteral("Reports are not available: the report manager is not "
                                        "installed"));
-    return *g_reportManager;
+    return *manager;
 }
 
 const char *const kBindingName = "actionBinding";
@@ -71,16 +70,6 @@ void moveToTop(QWidget *control)
 }
 
 } // namespace
-
-TReportManagerLink *TReportManagerLink::Instance()
-{
-    return g_reportManager;
-}
-
-void TReportManagerLink::Register(TReportManagerLink *manager)
-{
-    g_reportManager = manager;
-}
 
 void BindControlToAction(QWidget *control, QAction *action)
 {

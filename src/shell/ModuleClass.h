@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reports/ReportManagerLink.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -19,26 +21,6 @@ class QWidget;
 namespace corvane {
 
 class TLookupManager;
-
-// How a report is run.
-enum class TReportExecution { execPreview, execPrint, execEmail };
-
-// What a module asks of the report manager. The report manager registers itself here when it
-// is built; until then every report command says that reports are not available.
-class TReportManagerLink
-{
-public:
-    virtual ~TReportManagerLink() = default;
-    virtual void ExecuteReport(const QString &reportPage, TReportExecution action,
-                               const QString &reportName, const QString &emailAddress,
-                               const QVariant &keyValue, const QString &keyName) = 0;
-    virtual void SetParameterValue(const QString &reportPage, const QString &paramName,
-                                   const QVariant &value) = 0;
-    virtual void ShowMyself(const QString &reportPage, int reportIndex) = 0;
-
-    static TReportManagerLink *Instance();
-    static void Register(TReportManagerLink *manager);
-};
 
 // A main form of a module with its child forms. The family owns them all.
 class TModuleFormFamily

@@ -238,7 +238,8 @@ TEST_F(PatientPickerTest, MainWindowShowsThePatientListWithItsShortcuts)
     }
     for (QAction *action : window->findChildren<QAction *>()) {
         const QKeySequence key = action->shortcut();
-        if (key.isEmpty() || key[0].keyboardModifiers() != Qt::AltModifier)
+        if (key.isEmpty() || key[0].keyboardModifiers() != Qt::AltModifier ||
+            key[0].key() > 0xffff) // Alt with a function key (Alt+F4) is no mnemonic
             continue;
         const QChar letter = QChar(int(key[0].key())).toUpper();
         EXPECT_FALSE(mnemonics.contains(letter)) << qPrintable(action->objectName());

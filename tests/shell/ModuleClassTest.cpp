@@ -219,8 +219,8 @@ TEST(ModuleClassTest, ReportCommandsGoToTheReportManagerWithTheModulePage)
     module.ShowReportManager();
     TReportManagerLink::Register(nullptr);
     EXPECT_EQ(recorder.calls,
-              (QStringList{QStringLiteral("Dispensing 1 Label  SCRIPT_ID=7"),
-                           QStringLiteral("Dispensing 2 Statement a@b.example ACCOUNT_ID=A1"),
+              (QStringList{QStringLiteral("Dispensing 0 Label  SCRIPT_ID=7"),
+                           QStringLiteral("Dispensing 4 Statement a@b.example ACCOUNT_ID=A1"),
                            QStringLiteral("Dispensing FROMDATE=2026-12-01"),
                            QStringLiteral("Dispensing show 0")}));
 }

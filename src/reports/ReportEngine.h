@@ -1,0 +1,99 @@
+#pragma once
+
+#include "reports/ReportLayout.h"
+
+#include <QHash>
+#include <QImage>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class QPainter;
+class QPagedPaintDevice;
+
+namespace corvane {
+
+class TDataSet;
+class TField;
+
+// What a laid-out page holds: positioned text, lines, rectangles and images, in millimetres from
+// the paper's top left corner. The same page paints the preview, the printer and PDF files.
+struct TPrimitive
+{
+    enum Kind { Text, Line, Rect, Image };
+    Kind kind = Text;
+    QRectF rect; // a line runs from the top left to the bottom right corner
+    QString text;
+    TLayoutFont font;
+    int alignment = 0;
+    bool wordWrap = false;
+    double lineWidth = 0.2;
+    QImage image;
+};
+
+struct TRenderedPage
+{
+    int number = 0; // from 1
+    QSizeF size;    // the paper, in millimetres
+    std::vector<TPrimitive> items;
+};
+
+// Runs a layout over the datasets bound to its aliases and hands out pages one at a time, so a
+// report of any length needs the memory of one page. Text expressions in square brackets:
+// [ALIAS."FIELD"] (the field of the dataset bound as ALIAS, in the object's format),
+// [Page#], [TotalPages#], [Date], [Time], and [NAME] for a variable set with SetVariable.
+// A layout that shows the total number of pages is run twice, counting pages the first time.
+class TReportEngine
+{
+public:
+    explicit TReportEngine(TReportLayout layout);
+
+    const TReportLayout &Layout() const { return m_layout; }
+    void BindDataSet(const QString &alias, TDataSet *dataSet);
+    void SetVariable(const QString &name, const QVariant &value);
+
+    // Lays out every page, giving each to sink as soon as it is complete; returns the number of
+    // pages. Throws EReportLayout for an expression that names an unknown alias or field.
+    int Run(const std::function<void(const TRenderedPage &page)> &sink);
+
+    // The text of an object's expression with the current rows (exposed for tests).
+    QString Evaluate(const QString &text, const QString &format = {}) const;
+
+private:
+    class Pass;
+    QString fieldText(const QString &alias, const QString &field, const QString &format) const;
+
+    TReportLayout m_layout;
+    QHash<QString, TDataSet *> m_dataSets; // by upper-case alias
+    QHash<QString, QVariant> m_variables;  // by upper-case name
+    int m_page = 0;
+    int m_totalPages = 0;
+};
+
+// Paints a laid-out page onto a painter whose device has the paper's size (the printer, a PDF
+// writer, or the preview's image at any zoom).
+void PaintReportPage(QPainter &painter, const TRenderedPage &page);
+// Paints pages one after another onto a paged device (a printer or a PDF writer), one sheet a
+// page of the page's own size: hand it the pages as the engine makes them.
+class TPagePainter
+{
+public:
+    explicit TPagePainter(QPagedPaintDevice &device);
+    ~TPagePainter();
+    TPagePainter(const TPagePainter &) = delete;
+    TPagePainter &operator=(const TPagePainter &) = delete;
+
+    void operator()(const TRenderedPage &page);
+    // Ends the document; throws EReportLayout when no page could be painted.
+    void Finish();
+
+private:
+    QPagedPaintDevice &m_device;
+    std::unique_ptr<QPainter> m_painter;
+};
+
+// Writes every page of the engine's report to a PDF file; returns the number of pages.
+int WriteReportPdf(TReportEngine &engine, const QString &path);
+
+} // namespace corvane

@@ -1,0 +1,218 @@
+#include "reports/ReportLayout.h"
+
+#include "reports/ReportErrors.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+
+#include <cmath>
+
+namespace corvane {
+
+namespace {
+
+// Anything larger is a damaged or hostile file, not a report.
+constexpr double kMaxPageSide = 2000; // mm
+constexpr std::size_t kMaxObjects = 20000;
+
+struct Reader
+{
+    QXmlStreamReader &xml;
+    QString name;
+
+    [[noreturn]] void fail(const QString &why) const
+    {
+        throw EReportLayout(QStringLiteral("Report layout %1 cannot be used (line %2): %3")
+                                .arg(name)
+                                .arg(xml.lineNumber())
+                                .arg(why));
+    }
+
+    double number(const char *attribute, double fallback, double low, double high) const
+    {
+        const QStringView text = xml.attributes().value(QLatin1String(attribute));
+        if (text.isEmpty())
+            return fallback;
+        bool ok = false;
+        const double value = text.toDouble(&ok); // always the C locale
+        if (!ok || !std::isfinite(value) || value < low || value > high)
+            fail(QStringLiteral("%1=\"%2\" is not a number from %3 to %4")
+                     .arg(QLatin1String(attribute), text.toString())
+                     .arg(low)
+                     .arg(high));
+        return value;
+    }
+
+    bool flag(const char *attribute) const
+    {
+        const QStringView text = xml.attributes().value(QLatin1String(attribute));
+        return text == QLatin1String("true") || text == QLatin1String("1");
+    }
+
+    QString text(const char *attribute) const
+    {
+        return xml.attributes().value(QLatin1String(attribute)).toString();
+    }
+
+    QRectF rect(double maxWidth) const
+    {
+        return {number("left", 0, 0, maxWidth), number("top", 0, 0, kMaxPageSide),
+                number("width", 0, 0, maxWidth), number("height", 0, 0, kMaxPageSide)};
+    }
+
+    int alignment() const
+    {
+        int flags = 0;
+        const QString horizontal = text("align");
+        flags |= horizontal == QLatin1String("right")    ? Qt::AlignRight
+                 : horizontal == QLatin1String("center") ? Qt::AlignHCenter
+                                                         : Qt::AlignLeft;
+        const QString vertical = text("valign");
+        flags |= vertical == QLatin1String("bottom")   ? Qt::AlignBottom
+                 : vertical == QLatin1String("center") ? Qt::AlignVCenter
+                                                       : Qt::AlignTop;
+        return flags;
+    }
+};
+
+TBandKind bandKind(const Reader &r, QStringView name)
+{
+    static const std::pair<const char *, TBandKind> kinds[] = {
+        {"ReportTitle", TBandKind::ReportTitle}, {"PageHeader", TBandKind::PageHeader},
+        {"GroupHeader", TBandKind::GroupHeader}, {"MasterData", TBandKind::MasterData},
+        {"GroupFooter", TBandKind::GroupFooter}, {"PageFooter", TBandKind::PageFooter},
+        {"Summary", TBandKind::Summary}};
+    for (const auto &[text, kind] : kinds)
+        if (name == QLatin1String(text))
+            return kind;
+    r.fail(QStringLiteral("unknown band \"%1\"").arg(name.toString()));
+}
+
+} // namespace
+
+QSizeF TReportLayout::PaperSize() const
+{
+    return landscape ? pageSize.transposed() : pageSize;
+}
+
+std::vector<const TLayoutBand *> TReportLayout::Bands(TBandKind kind) const
+{
+    std::vector<const TLayoutBand *> found;
+    for (const TLayoutBand &band : bands)
+        if (band.kind == kind)
+            found.push_back(&band);
+    return found;
+}
+
+const TLayoutBand *TReportLayout::Band(TBandKind kind) const
+{
+    for (const TLayoutBand &band : bands)
+        if (band.kind == kind)
+            return &band;
+    return nullptr;
+}
+
+bool TReportLayout::UsesTotalPages() const
+{
+    for (const TLayoutBand &band : bands)
+        for (const TLayoutObject &object : band.objects)
+            if (object.text.contains(QLatin1String("[TotalPages#]"), Qt::CaseInsensitive))
+                return true;
+    return false;
+}
+
+TReportLayout TReportLayout::Load(QIODevice &device, const QString &name)
+{
+    QXmlStreamReader xml(&device);
+    Reader r{xml, name};
+    TReportLayout layout;
+    std::size_t objects = 0;
+    bool sawReport = false;
+    TLayoutBand *band = nullptr;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("band"))
+            band = nullptr;
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView element = xml.name();
+        if (element == QLatin1String("report")) {
+            sawReport = true;
+            layout.title = r.text("title");
+        } else if (!sawReport) {
+            r.fail(QStringLiteral("the file does not start with <report>"));
+        } else if (element == QLatin1String("page")) {
+            layout.pageSize = {r.number("width", 210, 10, kMaxPageSide),
+                               r.number("height", 297, 10, kMaxPageSide)};
+            layout.landscape = r.text("orientation") == QLatin1String("landscape");
+            const double side = std::min(layout.pageSize.width(), layout.pageSize.height()) / 2;
+            layout.margins = {r.number("left-margin", 10, 0, side), r.number("top-margin", 10, 0, side),
+                              r.number("right-margin", 10, 0, side),
+                              r.number("bottom-margin", 10, 0, side)};
+        } else if (element == QLatin1String("band")) {
+            TLayoutBand next;
+            next.kind = bandKind(r, xml.attributes().value(QLatin1String("type")));
+            next.height = r.number("height", 5, 0, kMaxPageSide);
+            next.dataSet = r.text("dataset");
+            next.condition = r.text("condition");
+            next.startNewPage = r.flag("new-page");
+            if (next.kind == TBandKind::MasterData && next.dataSet.isEmpty())
+                r.fail(QStringLiteral("a MasterData band needs a dataset"));
+            layout.bands.push_back(std::move(next));
+            band = &layout.bands.back();
+        } else if (element == QLatin1String("text") || element == QLatin1String("line") ||
+                   element == QLatin1String("rect") || element == QLatin1String("picture")) {
+            if (!band)
+                r.fail(QStringLiteral("<%1> outside a band").arg(element.toString()));
+            if (++objects > kMaxObjects)
+                r.fail(QStringLiteral("more than %1 objects").arg(kMaxObjects));
+            TLayoutObject object;
+            object.kind = element == QLatin1String("text")   ? TLayoutObject::Text
+                          : element == QLatin1String("line") ? TLayoutObject::Line
+                          : element == QLatin1String("rect") ? TLayoutObject::Rect
+                                                             : TLayoutObject::Picture;
+            object.rect = r.rect(layout.PaperSize().width());
+            object.lineWidth = r.number("line-width", 0.2, 0, 10);
+            object.format = r.text("format");
+            object.font.family = xml.attributes().hasAttribute(QLatin1String("font"))
+                                     ? r.text("font")
+                                     : object.font.family;
+            object.font.size = r.number("size", 10, 1, 200);
+            object.font.bold = r.flag("bold");
+            object.font.italic = r.flag("italic");
+            object.alignment = r.alignment();
+            object.wordWrap = r.flag("wrap");
+            object.stretch = r.flag("stretch");
+            object.frame = r.flag("frame");
+            if (object.kind == TLayoutObject::Picture)
+                object.picture = QByteArray::fromBase64(xml.readElementText().toLatin1());
+            else if (object.kind == TLayoutObject::Text)
+                object.text = xml.readElementText();
+            else
+                xml.skipCurrentElement();
+            band->objects.push_back(std::move(object));
+        } else {
+            r.fail(QStringLiteral("unknown element <%1>").arg(element.toString()));
+        }
+    }
+    if (xml.hasError())
+        r.fail(xml.errorString());
+    if (!sawReport)
+        r.fail(QStringLiteral("the file holds no <report>"));
+    const QSizeF paper = layout.PaperSize();
+    if (layout.margins.top() + layout.margins.bottom() >= paper.height() ||
+        layout.margins.left() + layout.margins.right() >= paper.width())
+        r.fail(QStringLiteral("the margins leave no room on the page"));
+    return layout;
+}
+
+TReportLayout TReportLayout::LoadFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EReportLayout(
+            QStringLiteral("Report layout %1 cannot be read: %2").arg(path, file.errorString()));
+    return Load(file, path);
+}
+
+} // namespace corvane

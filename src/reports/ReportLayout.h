@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMarginsF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include <vector>
+
+class QIODevice;
+
+namespace corvane {
+
+// A report layout as its file describes it: one page format and the bands that fill pages.
+// Every length is in millimetres, font sizes in points. The file format is our own XML,
+// documented in docs/report-layouts.md.
+
+enum class TBandKind {
+    ReportTitle, // once, at the top of the first page
+    PageHeader,  // at the top of every page
+    GroupHeader, // before the first row of each group of the master data
+    MasterData,  // once for every row of its dataset
+    GroupFooter, // after the last row of each group
+    PageFooter,  // at the foot of every page
+    Summary,     // once, after the last row
+};
+
+struct TLayoutFont
+{
+    QString family = QStringLiteral("Sans Serif");
+    double size = 10;
+    bool bold = false;
+    bool italic = false;
+};
+
+struct TLayoutObject
+{
+    enum Kind { Text, Line, Rect, Picture };
+    Kind kind = Text;
+    QRectF rect; // within the band
+    // Text: literal text with expressions in square brackets ([ALIAS."FIELD"], [Page#], ...).
+    QString text;
+    // How a field's value is written: empty (as the field shows it), "currency",
+    // "number:DECIMALS" or "date:PATTERN".
+    QString format;
+    TLayoutFont font;
+    int alignment = 0; // Qt::Alignment flags
+    bool wordWrap = false;
+    bool stretch = false; // grows downwards to hold its text, and its band with it
+    bool frame = false;   // a thin frame around a text
+    double lineWidth = 0.2;
+    QByteArray picture; // encoded image data (PNG, JPEG)
+};
+
+struct TLayoutBand
+{
+    TBandKind kind = TBandKind::MasterData;
+    double height = 5;
+    QString dataSet;   // master data: the alias of the dataset whose rows it prints
+    QString condition; // group header: the expression whose change starts a new group
+    bool startNewPage = false;
+    std::vector<TLayoutObject> objects;
+};
+
+struct TReportLayout
+{
+    QString title;
+    QSizeF pageSize{210, 297};
+    bool landscape = false;
+    QMarginsF margins{10, 10, 10, 10};
+    std::vector<TLayoutBand> bands;
+
+    // The page as printed (landscape swaps the sides).
+    QSizeF PaperSize() const;
+    // The bands of one kind, in file order.
+    std::vector<const TLayoutBand *> Bands(TBandKind kind) const;
+    const TLayoutBand *Band(TBandKind kind) const;
+    // Whether any text shows the total number of pages (which takes a counting pass).
+    bool UsesTotalPages() const;
+
+    // Reads a layout; throws EReportLayout with the reason and, where known, the line.
+    static TReportLayout Load(QIODevice &device, const QString &name = {});
+    static TReportLayout LoadFile(const QString &path);
+};
+
+} // namespace corvane

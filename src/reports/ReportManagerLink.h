@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+namespace corvane {
+
+// How a report is run.
+enum class TReportExecution { execPrint, execPreview, execExportPDF, execExportExcel, execEmail,
+                              execProcess };
+
+// What a module asks of the report manager. The report manager registers itself here when it
+// is built; until then every report command says that reports are not available.
+class TReportManagerLink
+{
+public:
+    virtual ~TReportManagerLink() = default;
+    virtual void ExecuteReport(const QString &reportPage, TReportExecution action,
+                               const QString &reportName, const QString &emailAddress,
+                               const QVariant &keyValue, const QString &keyName) = 0;
+    virtual void SetParameterValue(const QString &reportPage, const QString &paramName,
+                                   const QVariant &value) = 0;
+    virtual void ShowMyself(const QString &reportPage, int reportIndex) = 0;
+
+    static TReportManagerLink *Instance();
+    static void Register(TReportManagerLink *manager);
+};
+
+} // namespace corvane

@@ -1,0 +1,210 @@
+// The report engine's layout stage: a layout file run over bound datasets into pages of
+// positioned text and shapes, then written as PDF. No screen is needed.
+#include "common/TestDatabase.h"
+
+#include "data/Connection.h"
+#include "data/Query.h"
+#include "reports/ReportEngine.h"
+#include "reports/ReportErrors.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+using corvane::test::SqlFile;
+using corvane::test::TempDataFolder;
+
+namespace {
+
+TReportLayout layoutOf(const QString &xml)
+{
+    QByteArray bytes = xml.toUtf8();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return TReportLayout::Load(buffer, QStringLiteral("test.fr3"));
+}
+
+TEST(ReportLayoutTest, BadFilesAreRefusedWithTheirReason)
+{
+    const struct
+    {
+        const char *xml;
+        const char *reason;
+    } cases[] = {
+        {"<report><page", "line"},
+        {"<notareport/>", "<report>"},
+        {"<report><band type='Sideways'/></report>", "unknown band"},
+        {"<report><band type='MasterData'/></report>", "needs a dataset"},
+        {"<report><band type='Summary'><video/></band></report>", "unknown element"},
+        {"<report><text>loose</text></report>", "outside a band"},
+        {"<report><page width='1e9'/></report>", "width"},
+        {"<report><page width='abc'/></report>", "width"},
+        {"<report><page width='50' height='50' left-margin='25' right-margin='25'/></report>",
+         "margins"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.xml);
+        try {
+            layoutOf(QString::fromUtf8(c.xml));
+            ADD_FAILURE() << "accepted";
+        } catch (const EReportLayout &error) {
+            EXPECT_TRUE(error.message().contains(QLatin1String(c.reason)))
+                << error.message().toStdString();
+        }
+    }
+}
+
+class ReportEngineTest : public ::testing::Test
+{
+protected:
+    ReportEngineTest()
+    {
+        connection.open(path);
+        patients.SetConnection(&connection);
+        patients.SetSQL(QStringLiteral("select SURNAME, FIRSTNAME, PATIENT_ID from PATIENTS "
+                                       "order by SURNAME, FIRSTNAME"));
+        patients.Open();
+    }
+
+    // Every page as its texts in the order laid out, and the lowest point reached.
+    std::vector<QStringList> run(TReportEngine &engine, double *lowest = nullptr)
+    {
+        std::vector<QStringList> pages;
+        engine.Run([&](const TRenderedPage &page) {
+            QStringList texts;
+            for (const TPrimitive &item : page.items) {
+                if (item.kind == TPrimitive::Text)
+                    texts << item.text;
+                if (lowest)
+                    *lowest = std::max(*lowest, item.rect.bottom());
+            }
+            pages.push_back(texts);
+        });
+        return pages;
+    }
+
+    TempDataFolder folder;
+    QString path = corvane::test::copyOfDemoDatabase(folder.filePath(QStringLiteral("demo.db3")));
+    SqliteConnection connection;
+    TZQuery patients;
+};
+
+// Title once, a page header and footer on every page with "page x of y", a group per surname
+// with its header and footer around its rows, rows flowing onto as many pages as they need.
+TEST_F(ReportEngineTest, BandsGroupsAndPagesOfTheWholeList)
+{
+    TReportEngine engine(layoutOf(QStringLiteral(R"(
+<report title="Patients">
+  <page width="210" height="100" left-margin="10" top-margin="10" right-margin="10" bottom-margin="10"/>
+  <band type="ReportTitle" height="8"><text width="190" height="8" size="14" bold="true">Patient list</text></band>
+  <band type="PageHeader" height="6"><text width="190" height="6">Name</text></band>
+  <band type="GroupHeader" height="5" condition="[P.&quot;SURNAME&quot;]"><text width="100" height="5">Family [P."SURNAME"]</text></band>
+  <band type="MasterData" height="5" dataset="P"><text left="10" width="100" height="5">[P."FIRSTNAME"]</text></band>
+  <band type="GroupFooter" height="5"><line width="190"/></band>
+  <band type="PageFooter" height="6"><text width="190" height="6" align="right">Page [Page#] of [TotalPages#]</text></band>
+  <band type="Summary" height="6"><text width="190" height="6">[COUNTED] patients</text></band>
+</report>)")));
+    engine.BindDataSet(QStringLiteral("P"), &patients);
+    engine.SetVariable(QStringLiteral("Counted"), patients.RecordCount());
+    double lowest = 0;
+    const std::vector<QStringList> pages = run(engine, &lowest);
+
+    const int total = int(pages.size());
+    ASSERT_GT(total, 1);
+    EXPECT_LE(lowest, 100 - 10 + 1e-6); // nothing below the bottom margin
+    SqlFile db(path);
+    int rows = 0, groups = 0;
+    for (int p = 0; p < total; ++p) {
+        const QStringList &texts = pages[std::size_t(p)];
+        EXPECT_EQ(texts.count(QStringLiteral("Patient list")), p == 0 ? 1 : 0);
+        EXPECT_EQ(texts.value(p == 0 ? 1 : 0), QStringLiteral("Name")); // header under the title
+        EXPECT_EQ(texts.last().startsWith(QLatin1String("Page")) ? texts.last()
+                                                                 : texts.value(texts.size() - 2),
+                  QStringLiteral("Page %1 of %2").arg(p + 1).arg(total));
+        for (const QString &text : texts) {
+            groups += text.startsWith(QLatin1String("Family ")) ? 1 : 0;
+            rows += db.integer(QStringLiteral("select count(*) from PATIENTS where FIRSTNAME = "
+                                              "'%1'").arg(QString(text).replace('\'', "''"))) > 0 &&
+                            !text.startsWith(QLatin1String("Family"))
+                        ? 1
+                        : 0;
+        }
+    }
+    EXPECT_EQ(groups, db.integer(QStringLiteral("select count(distinct SURNAME) from PATIENTS")));
+    EXPECT_EQ(rows, db.integer(QStringLiteral("select count(*) from PATIENTS")));
+    EXPECT_TRUE(pages.back().contains(QStringLiteral("%1 patients").arg(rows)));
+    EXPECT_EQ(patients.RecNo(), 1); // the list's cursor is where it was
+}
+
+TEST_F(ReportEngineTest, StretchingTextFormatsAndUnknownNames)
+{
+    const QString longText = QStringLiteral("word ").repeated(200);
+    TReportEngine engine(layoutOf(QStringLiteral(R"(
+<report title="Stretch">
+  <page width="100" height="200"/>
+  <band type="ReportTitle" height="5"><text width="80" height="5" wrap="true" stretch="true">[LONG]</text></band>
+  <band type="Summary" height="5"><text width="80" height="5">after</text></band>
+</report>)")));
+    engine.SetVariable(QStringLiteral("LONG"), longText);
+    std::vector<TRenderedPage> pages;
+    engine.Run([&](const TRenderedPage &page) { pages.push_back(page); });
+    ASSERT_EQ(pages.size(), 1u);
+    const TPrimitive &stretched = pages[0].items[0];
+    const TPrimitive &after = pages[0].items[1];
+    EXPECT_GT(stretched.rect.height(), 20);
+    EXPECT_GE(after.rect.top(), stretched.rect.bottom() - 1e-6); // pushed down, not overlapped
+
+    engine.BindDataSet(QStringLiteral("P"), &patients);
+    EXPECT_EQ(engine.Evaluate(QStringLiteral("[P.\"PATIENT_ID\"]/[P.SURNAME]")),
+              patients.FieldByName(QStringLiteral("PATIENT_ID")).AsString() + QLatin1Char('/') +
+                  patients.FieldByName(QStringLiteral("SURNAME")).AsString());
+    EXPECT_THROW(engine.Evaluate(QStringLiteral("[P.\"NOSUCH\"]")), EReportLayout);
+    EXPECT_THROW(engine.Evaluate(QStringLiteral("[Q.\"SURNAME\"]")), EReportLayout);
+    EXPECT_THROW(engine.Evaluate(QStringLiteral("[NOSUCH]")), EReportLayout);
+
+    TZQuery values(&connection);
+    values.SetSQL(QStringLiteral("select 1234.5 as AMOUNT, '2026-03-04' as DAY, 2.345 as RATE"));
+    values.Open();
+    engine.BindDataSet(QStringLiteral("V"), &values);
+    const struct
+    {
+        const char *expression;
+        const char *format;
+        const char *expected;
+    } formats[] = {
+        {"[V.\"AMOUNT\"]", "currency", "1234.50"},
+        {"[V.\"RATE\"]", "number:1", "2.3"},
+        {"[V.\"DAY\"]", "date", "04/03/2026"},
+        {"[V.\"DAY\"]", "date:yyyy MMM d", "2026 Mar 4"},
+    };
+    for (const auto &f : formats)
+        EXPECT_EQ(engine.Evaluate(QLatin1String(f.expression), QLatin1String(f.format)),
+                  QLatin1String(f.expected))
+            << f.expression << " " << f.format;
+}
+
+// The PDF holds one page for every laid-out page, each of the paper's size.
+TEST_F(ReportEngineTest, PdfHasEveryPage)
+{
+    TReportEngine engine(layoutOf(QStringLiteral(R"(
+<report title="Names">
+  <page width="148" height="105" orientation="landscape"/>
+  <band type="MasterData" height="12" dataset="P"><text width="100" height="12" frame="true">[P."SURNAME"], [P."FIRSTNAME"]</text></band>
+</report>)")));
+    engine.BindDataSet(QStringLiteral("P"), &patients);
+    const QString pdf = folder.filePath(QStringLiteral("names.pdf"));
+    const int pages = WriteReportPdf(engine, pdf);
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") +
+                  bytes.count("/Type /Page "),
+              pages);
+    EXPECT_GT(pages, 1);
+}
+
+} // namespace
