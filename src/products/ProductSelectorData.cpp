@@ -5,9 +5,8 @@
 #include "data/DataConnector.h"
 #include "forms/SearchQuery.h"
 #include "inventory/InventoryTools.h"
+#include "reports/SqlFragments.h"
 #include "utils/Exceptions.h"
-
-#include <QLocale>
 
 namespace corvane {
 
@@ -67,36 +66,14 @@ QString cell(const QStringList &values, int index)
     return index < values.size() ? values.at(index).trimmed() : QString();
 }
 
-// A typed whole number as an SQL literal; EInvalidValue naming the column otherwise.
-QString wholeNumber(const QString &text, const QString &caption)
-{
-    bool ok = false;
-    const qlonglong value = text.toLongLong(&ok);
-    if (!ok)
-        throw EInvalidValue(QStringLiteral("%1 must be a whole number: %2").arg(caption, text));
-    return QString::number(value);
-}
-
-QString number(const QString &text, const QString &caption)
-{
-    bool ok = false;
-    const double value = QLocale::c().toDouble(text, &ok);
-    if (!ok)
-        throw EInvalidValue(QStringLiteral("%1 must be a number: %2").arg(caption, text));
-    return QString::number(value, 'g', 15);
-}
-
-QString equals(const char *column, const QString &value)
-{
-    return QLatin1String(column) + QStringLiteral(" = ") + value;
-}
-
 QString startsWith(const QString &column, const QString &text)
 {
     return column + QStringLiteral(" Like ") + TSearchQuery::LikePrefix(text);
 }
 
 } // namespace
+
+using namespace sqlfragments;
 
 TdmProductSelector::TdmProductSelector(THVDataConnector *connector, QObject *parent)
     : THVDataModule(parent)
@@ -156,9 +133,9 @@ void TdmProductSelector::DoProductSearch(const TProductSearch &search, const QSt
         qryProds.MacroByName(QLatin1String(macro)).SetAsString(value);
     };
     if (!search.Store.isEmpty())
-        set("MA_STORE_ID", equals("STORE_ID", TSearchQuery::Quoted(search.Store)));
+        set("MA_STORE_ID", Condition(QStringLiteral("STORE_ID ="), QuotedString(search.Store)));
     if (!search.Vendor.isEmpty())
-        set("MA_VENDOR_ID", equals("SUPPLIER", TSearchQuery::Quoted(search.Vendor)));
+        set("MA_VENDOR_ID", Condition(QStringLiteral("SUPPLIER ="), QuotedString(search.Vendor)));
     if (search.PreferredOnly)
         set("MA_PREFERRED", QStringLiteral("(%1 & OPTIONS) = %1").arg(kPreferredBrand));
 
@@ -166,7 +143,8 @@ void TdmProductSelector::DoProductSearch(const TProductSearch &search, const QSt
     const QString productID = cell(values, uvProductID);
     if (!productID.isEmpty()) {
         // An ID finds its product whatever else was typed.
-        set("MA_PRODUCT_ID", equals("PRODUCT_ID", wholeNumber(productID, QStringLiteral("ID #"))));
+        set("MA_PRODUCT_ID", Condition(QStringLiteral("PRODUCT_ID ="),
+                                       IntegerLiteral(productID, QStringLiteral("ID #"))));
     } else {
         set("MA_BRAND", startsWith(order, cell(values, uvName)));
         const std::pair<int, const char *> prefixes[] = {
@@ -176,9 +154,11 @@ void TdmProductSelector::DoProductSearch(const TProductSearch &search, const QSt
             if (const QString typed = cell(values, prefixes[i].first); !typed.isEmpty())
                 set(macroOf[i], startsWith(QLatin1String(prefixes[i].second), typed));
         if (const QString typed = cell(values, uvPackSize); !typed.isEmpty())
-            set("MA_PACKSIZE", equals("PACKSIZE", wholeNumber(typed, QStringLiteral("Pack size"))));
+            set("MA_PACKSIZE", Condition(QStringLiteral("PACKSIZE ="),
+                                         IntegerLiteral(typed, QStringLiteral("Pack size"))));
         if (const QString typed = cell(values, uvUnitSize); !typed.isEmpty())
-            set("MA_UNIT_SIZE", equals("UNIT_SIZE", number(typed, QStringLiteral("Unit Size"))));
+            set("MA_UNIT_SIZE", Condition(QStringLiteral("UNIT_SIZE ="),
+                                          NumberLiteral(typed, QStringLiteral("Unit Size"))));
     }
     // Within a generic the preferred brand comes first, unless only preferred brands are shown.
     QString ordering = order;
