@@ -9,6 +9,7 @@
 #include "data/Transaction.h"
 #include "inventory/InventoryTools.h"
 #include "inventory/LineItems.h"
+#include "products/ProductSelectorData.h"
 
 #include <sqlite3.h>
 
@@ -137,6 +138,21 @@ void rawPriceLookups(sqlite3 *db, const std::vector<std::pair<int, QByteArray>> 
     g_sink = sink;
 }
 
+// The two letters that most brands begin with.
+QString commonBrandStart(sqlite3 *db)
+{
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "select upper(substr(BRAND, 1, 2)) from PRODUCTS group by 1 "
+                       "order by count(*) desc limit 1",
+                       -1, &stmt, nullptr);
+    QString start = QStringLiteral("PA");
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        start = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    return start;
+}
+
 } // namespace
 
 std::vector<Scenario> makeScenarios(SqliteConnection &connection)
@@ -246,6 +262,23 @@ std::vector<Scenario> makeScenarios(SqliteConnection &connection)
                              g_sink = std::size_t(total.raw());
                          },
                          [db, pairs] { rawPriceLookups(db, *pairs); }});
+
+    // The product selector's search for the most common two-letter brand start, first screen,
+    // against its statement as it runs, by hand.
+    auto selector = std::make_shared<TdmProductSelector>(connector.get());
+    auto search = std::make_shared<TProductSearch>();
+    search->Store = QStringLiteral("00");
+    search->UserValues = QStringList(8);
+    search->UserValues[TdmProductSelector::uvName] = commonBrandStart(db);
+    selector->DoProductSearch(*search, QStringLiteral("BRAND"));
+    const QByteArray searchSQL = selector->qryProds.ExecutedSQL().toUtf8();
+    selector->qryProds.Close();
+    scenarios.push_back({QStringLiteral("product-search"), 21,
+                         [selector, search] {
+                             selector->DoProductSearch(*search, QStringLiteral("BRAND"));
+                             oursRead(selector->qryProds, 50);
+                         },
+                         [db, searchSQL] { rawRead(db, searchSQL, 50); }});
     return scenarios;
 }
 

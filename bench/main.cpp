@@ -2,12 +2,13 @@
 // raw SQLite calls in the same process, and prints one line per scenario:
 //   SCENARIO ours_ms=A raw_ms=B ratio=A/B rss_mb=C
 // Each side runs several times; the median is reported.
+#include "ReportScenario.h"
 #include "Scenarios.h"
 
 #include "data/Connection.h"
 #include "utils/Exceptions.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
@@ -20,21 +21,7 @@
 #include <sys/resource.h>
 #endif
 
-namespace {
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double timeIt(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
+namespace corvane::bench {
 
 // Resident memory of the process now, in megabytes.
 double residentMegabytes()
@@ -53,15 +40,39 @@ double residentMegabytes()
 #endif
 }
 
+} // namespace corvane::bench
+
+namespace {
+
+using corvane::bench::residentMegabytes;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double timeIt(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Reports measure text, which needs the GUI library, but never a screen.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty() || args.first().startsWith(QLatin1Char('-'))) {
         std::fputs("usage: corvane-bench DBPATH [SCENARIO...]\n"
-                   "scenarios: open-first-screen scan apply search price (all when none is named)\n",
+                   "scenarios: open-first-screen scan apply search price product-search report-pdf "
+                   "(all when none is named)\n",
                    stderr);
         return 2;
     }
@@ -71,9 +82,10 @@ int main(int argc, char *argv[])
         const std::vector<corvane::bench::Scenario> scenarios =
             corvane::bench::makeScenarios(connection);
         const QStringList wanted = args.mid(1);
+        const QString reportPdf = QStringLiteral("report-pdf");
         for (const QString &name : wanted)
-            if (std::none_of(scenarios.begin(), scenarios.end(),
-                             [&](const auto &s) { return s.name == name; })) {
+            if (name != reportPdf && std::none_of(scenarios.begin(), scenarios.end(),
+                                                  [&](const auto &s) { return s.name == name; })) {
                 std::fprintf(stderr, "corvane-bench: unknown scenario %s\n", qPrintable(name));
                 return 2;
             }
@@ -93,6 +105,8 @@ int main(int argc, char *argv[])
                         qPrintable(scenario.name), a, b, b > 0 ? a / b : 0.0, residentMegabytes());
             std::fflush(stdout);
         }
+        if (wanted.isEmpty() || wanted.contains(reportPdf))
+            corvane::bench::runReportPdf(connection, QStringLiteral(CORVANE_RUNTIME_TEMPLATE));
     } catch (const corvane::Exception &error) {
         std::fprintf(stderr, "corvane-bench: %s\n", error.what());
         return 1;

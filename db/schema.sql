@@ -546,7 +546,10 @@ CREATE TABLE PRODUCTS (
   LIFE_DAYS         DOUBLE
 );
 CREATE INDEX PRODUCTS_BRAND ON PRODUCTS (BRAND);
-CREATE INDEX PRODUCTS_GENERIC ON PRODUCTS (GENERIC);
+-- In generic order the product selector lists a generic's preferred brand first; the index
+-- gives that order as it stands, so a search reads only the rows it shows.
+CREATE INDEX PRODUCTS_GENERIC ON PRODUCTS
+  (GENERIC, CASE WHEN (16 = (16 & OPTIONS)) THEN 0 ELSE 1 END);
 CREATE INDEX PRODUCTS_GENERIC_ID ON PRODUCTS (GENERIC_ID);
 CREATE INDEX PRODUCTS_BARCODE ON PRODUCTS (BARCODE);
 CREATE INDEX PRODUCTS_MANUFACT ON PRODUCTS (MANUFACT);
@@ -634,17 +637,9 @@ CREATE TABLE GENERICSINFO (
   PRIMARY KEY (GENERIC_ID, INFOTYPE, INFOLINK)
 );
 
--- A product's long description: strength, size or custom size, form and pack size.
-CREATE VIEW PRODUCTDESCRIPTION AS
-  SELECT PRODUCT_ID,
-         trim(CASE WHEN coalesce(DOSE_STRENGTH, '') IN ('', 'N/A') THEN ''
-                   ELSE DOSE_STRENGTH || ' ' END
-              || CASE WHEN lower(coalesce(SIZE_UNITS, '')) LIKE '%units%'
-                      THEN coalesce(CUSTOMSIZE, '') || ' ' || coalesce(PROD_FORM, '')
-                      ELSE CAST(UNIT_SIZE AS TEXT) || coalesce(SIZE_UNITS, '') || ' '
-                           || coalesce(PROD_FORM, '') END
-              || ' x ' || PACKSIZE) AS DESCRIPTION
-    FROM PRODUCTS;
+-- A product's long description (strength, size or custom size, form and pack size) is read
+-- as "select Description from ProductDescription(:product_id)": a routine that the program
+-- registers on each connection it opens, not a view of the file.
 
 -- Product-level columns for look-ups (components, barcodes).
 CREATE VIEW INVENTORY_LOOKUP AS
@@ -761,7 +756,8 @@ BEGIN
          NEW.SUPPLIER_REF
    WHERE NEW.SUPPLIER IS NOT NULL
   ON CONFLICT (SUPPLIER_ID, PRODUCT_ID) DO UPDATE
-     SET COSTPERUNIT = excluded.COSTPERUNIT;
+     SET COSTPERUNIT = excluded.COSTPERUNIT, DISCOUNT = excluded.DISCOUNT,
+         SUPPLIER_REF = excluded.SUPPLIER_REF;
 
   UPDATE STOREHOLDING
      SET SUPPLIER = NEW.SUPPLIER, MARKUP_1 = NEW.MARKUP_1, MARKUP_2 = NEW.MARKUP_2,
@@ -776,13 +772,12 @@ BEGIN
    WHERE PRODUCT_ID = OLD.PRODUCT_ID AND STORE_ID = OLD.STORE_ID;
 END;
 
--- One row per product and store for the product selector. STATUS is padded to two characters
--- as a fixed-width code, so "STATUS <> 'I '" leaves out inactive products.
+-- One row per product and store for the product selector.
 CREATE VIEW PRODUCTPICKERBYSTORE AS
   SELECT P.PRODUCT_ID, P.GENERIC_ID, P.BARCODE, P.APN, P.GENERIC, P.BRAND, P.PROD_FORM,
          P.PACKSIZE, P.SIZE_UNITS, P.UNIT_SIZE, P.UNIT_STRN, P.STRN_UNITS, P.DOSE_STRENGTH,
          P.SCHEDULE, P.MANUFACT, P.OPTIONS, H.STORE_ID, H.STOCK_BAL, H.COM_STOCK,
-         substr(P.STATUS || '  ', 1, 2) AS STATUS,
+         P.STATUS,
          H.PRICEOUT_1, H.PRICEOUT_2, H.PRICEOUT_3, H.PRICEOUT_4, H.COSTOFGOODS, H.OVERIDE_PR,
          P.DEFAULT_TAXCODES, P.DIS_TAXCODES, P.HIRE_TAXCODES, H.SUPPLIER,
          H.SUPPLIER AS VENDOR_ID,

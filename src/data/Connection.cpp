@@ -1,6 +1,7 @@
 #include "data/Connection.h"
 
 #include "data/DbErrors.h"
+#include "data/ProductDescription.h"
 #include "data/Query.h"
 #include "platform/Dialogs.h"
 
@@ -54,6 +55,12 @@ void SqliteConnection::open(const QString &path, int busyTimeoutMs)
     m_path = path;
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    // The database's routines that are code, not schema.
+    if (const int registered = RegisterProductDescription(m_db); registered != SQLITE_OK) {
+        close();
+        throw EZSQLException(QStringLiteral("cannot register ProductDescription: %1").arg(path),
+                             registered & 0xff, registered);
+    }
     try {
         // Reading the schema proves the file is a database before anything else happens.
         exec(QStringLiteral("PRAGMA foreign_keys = 1; PRAGMA synchronous = FULL; "

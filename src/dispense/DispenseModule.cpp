@@ -1,19 +1,37 @@
 #include "dispense/DispenseModule.h"
 
 #include "data/LookupTools.h"
+#include "data/MainDataModule.h"
 #include "data/MetaData.h"
 #include "data/Query.h"
 #include "patients/PatientPicker.h"
 #include "platform/Dialogs.h"
+#include "products/ProductSelector.h"
+#include "products/ProductSelectorData.h"
 #include "utils/Exceptions.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QPushButton>
 
 namespace corvane {
 
 QVariant TLookupMgr::LookupKey(int lookupConstant)
 {
+    if (lookupConstant == 2) {
+        ClearResult();
+        TdmMain *main = TdmMain::Instance();
+        if (!main)
+            return {};
+        TfrmProductSelector selector(TProductRequest(), main->DataConnector(),
+                                     QApplication::activeWindow());
+        if (selector.exec() != QDialog::Accepted)
+            return {};
+        TDataSet &picked = selector.DataModule().qryProds;
+        SetResult(picked.FieldByName(QStringLiteral("PRODUCT_ID")).Value(),
+                  picked.FieldByName(QStringLiteral("BRAND")).AsString());
+        return KeyValue();
+    }
     if (lookupConstant == 10)
         return THVLookup4TBXPicker::LookupKey(
             [](QWidget *owner) { return new TfrmPatientPicker(owner); },

@@ -8,8 +8,9 @@ namespace corvane {
 class THVDataConnector;
 class TfrmPatientPicker;
 
-// The dispensing module's lookups for report parameters: patients by account. Products and
-// scripts are looked up once their screens are part of the program.
+// The dispensing module's lookups for report parameters: products through the product
+// selector, patients by account. Scripts are looked up once their screens are part of the
+// program.
 class TLookupMgr : public THVLookup4TBXPicker
 {
 public:

@@ -170,6 +170,11 @@ TSearchQuery::TSearchQuery(THVDataConnector *connector, TDataSet *dataSet)
         copyParams(m_macros, *macros);
 }
 
+QString TSearchQuery::LikePrefix(const QString &text)
+{
+    return Quoted(likeLiteral(text) + QLatin1Char('%')) + QLatin1String(kEscape);
+}
+
 QString TSearchQuery::Quoted(const QString &text)
 {
     return QLatin1Char('\'') + QString(text).replace(QLatin1String("'"), QLatin1String("''")) +
@@ -329,9 +334,8 @@ void TSearchQuery::FullNameSearch(const QString &searchValue)
     const QStringList pieces = searchValue.split(QRegularExpression(QStringLiteral("[ ,]")));
     const QString surname = pieces.first();
     const QString firstName = pieces.last();
-    const QString condition = QStringLiteral("upper(Firstname) like ") +
-                              Quoted(likeLiteral(firstName.toUpper()) + QLatin1Char('%')) +
-                              QLatin1String(kEscape);
+    const QString condition =
+        QStringLiteral("upper(Firstname) like ") + LikePrefix(firstName.toUpper());
     QuerySearch(surname,
                 ColumnFilter.isEmpty() ? condition
                                        : ColumnFilter + QStringLiteral(" and ") + condition,

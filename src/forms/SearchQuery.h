@@ -54,6 +54,9 @@ public:
     // A value as an SQL literal of a field's type, or an empty string when it is not one.
     static QString Literal(const TField &field, const QString &value);
     static QString Quoted(const QString &text);
+    // "'TEXT%' ESCAPE '\'": the pattern after LIKE that matches what starts with text taken
+    // literally ("%", "_" and "\" in it match only themselves).
+    static QString LikePrefix(const QString &text);
     // The statement with a condition joined to the WHERE of the outer statement (the existing
     // condition kept whole in parentheses), or given a WHERE of its own before its GROUP BY,
     // ORDER BY or LIMIT.

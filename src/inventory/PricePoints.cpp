@@ -2,6 +2,7 @@
 
 #include "data/DataSet.h"
 #include "data/LookupTools.h"
+#include "data/ProductDescription.h"
 #include "data/Query.h"
 #include "utils/CheckDigits.h"
 #include "utils/Exceptions.h"
@@ -116,32 +117,17 @@ bool SetProductRequest(TProductRequest &request, const QString &context)
 
 QString ProductDesc(TDataSet &dataSet, bool includePackSize)
 {
-    QString text;
-    try {
-        if (dataSet.FieldByName(QStringLiteral("PRODUCT_ID")).IsNull())
-            return {};
-        const QString strength = dataSet.FieldByName(QStringLiteral("DOSE_STRENGTH")).AsString();
-        if (strength != QLatin1String("N/A"))
-            text = strength;
-        if (!text.isEmpty())
-            text += QLatin1Char(' ');
-        const QString sizeUnits = dataSet.FieldByName(QStringLiteral("SIZE_UNITS")).AsString();
-        const QString form = dataSet.FieldByName(QStringLiteral("PROD_FORM")).AsString().trimmed();
-        if (sizeUnits.contains(QLatin1String("units"))) {
-            const QString custom =
-                dataSet.FieldByName(QStringLiteral("CUSTOMSIZE")).AsString().trimmed();
-            text += custom.isEmpty() ? form : custom + QLatin1Char(' ') + form;
-        } else {
-            text += dataSet.FieldByName(QStringLiteral("UNIT_SIZE")).AsString().trimmed() +
-                    sizeUnits.trimmed() + QLatin1Char(' ') + form;
-        }
-        if (includePackSize)
-            text +=
-                QStringLiteral(" x ") + dataSet.FieldByName(QStringLiteral("PACKSIZE")).AsString();
-    } catch (const std::exception &) {
-        // A field that cannot be read ends the description where it stands.
-    }
-    return text;
+    const TField *id = dataSet.FindField(QStringLiteral("PRODUCT_ID"));
+    if (!id || id->IsNull())
+        return {};
+    // A field the row does not carry counts as empty.
+    auto text = [&dataSet](const char *fieldName) {
+        const TField *field = dataSet.FindField(QLatin1String(fieldName));
+        return field ? field->AsString() : QString();
+    };
+    return ProductDescriptionText({text("DOSE_STRENGTH"), text("SIZE_UNITS"), text("CUSTOMSIZE"),
+                                   text("PROD_FORM"), text("UNIT_SIZE"), text("PACKSIZE")},
+                                  includePackSize);
 }
 
 QString ProductDesc(int productID, bool includePackSize)

@@ -155,7 +155,8 @@ private:
         for (const TLayoutObject &object : band.objects) {
             QString text;
             double height = object.rect.height();
-            if (object.kind == TLayoutObject::Text) {
+            // Counting pages needs only the heights: text that cannot grow is not worked out.
+            if (object.kind == TLayoutObject::Text && (m_sink || object.stretch)) {
                 text = m_engine.Evaluate(object.text, object.format);
                 if (object.stretch)
                     height = std::max(height, textHeight(text, object.font, object.rect.width(),

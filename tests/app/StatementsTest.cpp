@@ -15,6 +15,8 @@
 #include "inventory/TaxTables.h"
 #include "patients/NewEntities.h"
 #include "patients/Patients.h"
+#include "products/ProductSelectorData.h"
+#include "products/Products.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +42,9 @@ TEST(StatementsTest, EveryDataModuleStatementPrepares)
     TdmInventoryTools inventoryTools(connector, &meta);
     TdmPatients patients(&main);
     TdmNewEntities entities(&main);
+    TdmProducts products(&main);
+    products.SetStoreFilter(QStringLiteral("00"));
+    TdmProductSelector productSelector(connector);
 
     SqliteConnection &connection = *main.Connection();
     std::set<QString> modules;
@@ -61,7 +66,8 @@ TEST(StatementsTest, EveryDataModuleStatementPrepares)
     }
     // The queries of each module above are on the connection.
     for (const char *name : {"qryTextLists", "qryTaxCodes", "qryPatientsBrowse", "qryAllergies",
-                             "qryPatientsEdit"})
+                             "qryPatientsEdit", "qryProductsBrowse", "qryProductsEdit",
+                             "qryComponents", "qryStoreHolding", "qryProds"})
         EXPECT_TRUE(modules.count(QLatin1String(name))) << name;
     EXPECT_GT(prepared, 20); // the walk reached the modules' statements
 }

@@ -1,5 +1,6 @@
 #include "TestDatabase.h"
 
+#include "data/ProductDescription.h"
 #include "initdb/DatabaseBuilder.h"
 #include "platform/AppFolders.h"
 
@@ -81,6 +82,7 @@ SqlFile::SqlFile(const QString &path)
         throw std::runtime_error("cannot open " + path.toStdString() + ": " + message);
     }
     sqlite3_exec(m_db, "PRAGMA foreign_keys = 1", nullptr, nullptr, nullptr);
+    corvane::RegisterProductDescription(m_db);
 }
 
 SqlFile::~SqlFile()

@@ -277,8 +277,8 @@ TEST_F(DemoDatabaseTest, WriteThroughViewsReachTheirTables)
     // Inactive products are left out of the product selector.
     ASSERT_EQ(db.exec(QStringLiteral("UPDATE PRODUCTS SET STATUS = 'I' WHERE PRODUCT_ID = 5000")),
               0);
-    EXPECT_EQ(db.integer(QStringLiteral("SELECT count(*) FROM PRODUCTPICKERBYSTORE WHERE STATUS <> "
-                                        "'I ' AND PRODUCT_ID = 5000")),
+    EXPECT_EQ(db.integer(QStringLiteral("SELECT count(*) FROM PRODUCTPICKERBYSTORE WHERE trim(STATUS) "
+                                        "<> 'I' AND PRODUCT_ID = 5000")),
               0);
 }
 

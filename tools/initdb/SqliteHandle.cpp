@@ -1,5 +1,7 @@
 #include "SqliteHandle.h"
 
+#include "data/ProductDescription.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -115,6 +117,8 @@ Database::Database(const QString &path)
         close();
         throw InitDbError("cannot create " + path.toStdString() + ": " + message);
     }
+    if (RegisterProductDescription(m_db) != SQLITE_OK)
+        fail(m_db, "register ProductDescription");
 }
 
 Database::~Database()

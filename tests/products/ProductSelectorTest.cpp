@@ -1,0 +1,156 @@
+// The product selector as a pharmacist uses it from the keyboard: type the start of a name,
+// Enter finds, Enter picks the highlighted product; Escape clears, then cancels.
+#include "ProductsFixture.h"
+
+#include "data/Query.h"
+#include "dispense/DispenseModule.h"
+#include "products/ProductSelector.h"
+#include "products/ProductSelectorData.h"
+#include "reports/ParameterGrid.h"
+
+#include <QApplication>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+using namespace corvane;
+
+namespace {
+
+class ProductSelectorTest : public corvane::test::ProductsFixture
+{
+protected:
+    ProductSelectorTest()
+        : ProductsFixture("")
+    {}
+
+    void type(TfrmProductSelector &form, int column, const QString &text)
+    {
+        form.UserValues()->item(0, column)->setText(text);
+    }
+
+    QStringList names(TfrmProductSelector &form)
+    {
+        QStringList result;
+        TDataSet &data = form.DataModule().qryProds;
+        for (data.First(); !data.Eof(); data.Next())
+            result << data.FieldByName(form.BrandOrder() ? QStringLiteral("BRAND")
+                                                         : QStringLiteral("GENERIC"))
+                          .AsString();
+        return result;
+    }
+};
+
+TEST_F(ProductSelectorTest, TypeFindAndPickTheHighlightedProduct)
+{
+    TProductRequest request;
+    request.Store = QStringLiteral("00");
+    request.Options = 4; // neither preferred filter nor generic order
+    TfrmProductSelector form(request, main.DataConnector());
+    form.show();
+    ASSERT_TRUE(form.BrandOrder());
+    EXPECT_EQ(form.focusWidget(), form.UserValues());
+
+    type(form, TdmProductSelector::uvName, QStringLiteral("amox"));
+    EXPECT_EQ(form.UserValues()->item(0, TdmProductSelector::uvName)->text(),
+              QStringLiteral("AMOX")); // typed text is upper case
+    QTest::keyClick(&form, Qt::Key_Return);
+    const QStringList found = names(form);
+    ASSERT_FALSE(found.isEmpty());
+    for (const QString &name : found)
+        EXPECT_TRUE(name.startsWith(QLatin1String("AMOX"))) << name.toStdString();
+    EXPECT_EQ(form.focusWidget(), form.ResultGrid());
+    if (const QByteArray shot = qgetenv("CORVANE_SHOT"); !shot.isEmpty())
+        form.grab().save(QString::fromLocal8Bit(shot));
+
+    // The second row highlighted is the one picked.
+    QTest::keyClick(form.ResultGrid(), Qt::Key_Down);
+    const int row = form.ResultGrid()->currentIndex().row();
+    TZQuery &data = form.DataModule().qryProds;
+    data.SetRecNo(row + 1);
+    const int expected = data.FieldByName(QStringLiteral("PRODUCT_ID")).AsInteger();
+    QTest::keyClick(&form, Qt::Key_Return);
+    EXPECT_EQ(form.result(), int(QDialog::Accepted));
+    TProductRequest chosen = request;
+    GatherProductRequest(data, chosen, QString());
+    EXPECT_EQ(chosen.ProductID, expected);
+}
+
+TEST_F(ProductSelectorTest, IdOrderEscapeAndNothingFound)
+{
+    TProductRequest request;
+    request.Store = QStringLiteral("00");
+    request.Options = 4;
+    TfrmProductSelector form(request, main.DataConnector());
+    form.show();
+    const QString id = stored("select PRODUCT_ID from PRODUCTPICKERBYSTORE where STORE_ID = '00' "
+                              "order by PRODUCT_ID limit 1 offset 3");
+    type(form, TdmProductSelector::uvForm, QStringLiteral("NO SUCH FORM"));
+    type(form, TdmProductSelector::uvProductID, id); // the ID alone decides
+    form.Find();
+    ASSERT_EQ(form.DataModule().qryProds.RecordCount(), 1);
+    EXPECT_EQ(form.DataModule().qryProds.FieldByName(QStringLiteral("PRODUCT_ID")).AsString(), id);
+
+    // Escape with a list clears the search; with none it cancels.
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.DataModule().qryProds.Active());
+    EXPECT_TRUE(form.UserValues()->item(0, TdmProductSelector::uvProductID)->text().isEmpty());
+
+    // Ctrl+O lists by generic name.
+    QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_FALSE(form.BrandOrder());
+    type(form, TdmProductSelector::uvName, QStringLiteral("AMOX"));
+    form.Find();
+    for (const QString &name : names(form))
+        EXPECT_TRUE(name.startsWith(QLatin1String("AMOX"))) << name.toStdString();
+
+    type(form, TdmProductSelector::uvName, QStringLiteral("ZZZNOTHING"));
+    form.Find();
+    EXPECT_EQ(dialogs::TakeShownTexts().value(0), QStringLiteral("No matching products found"));
+    EXPECT_FALSE(form.DataModule().qryProds.Active());
+
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_EQ(form.result(), int(QDialog::Rejected));
+    EXPECT_FALSE(form.isVisible());
+}
+
+// With a client the list shows the client's price for one pack; without one it stays empty.
+TEST_F(ProductSelectorTest, ClientPriceColumn)
+{
+    for (const bool withClient : {false, true}) {
+        TProductRequest request;
+        request.Store = QStringLiteral("00");
+        request.Options = 4;
+        if (withClient)
+            request.ClientID = QStringLiteral("1001A");
+        TfrmProductSelector form(request, main.DataConnector());
+        form.show();
+        type(form, TdmProductSelector::uvName, QStringLiteral("A"));
+        form.Find();
+        TZQuery &data = form.DataModule().qryProds;
+        ASSERT_GT(data.RecordCount(), 0);
+        EXPECT_EQ(data.FieldByName(QStringLiteral("PACKPRICE")).IsNull(), !withClient);
+    }
+}
+
+// Report parameters that name a product are filled by picking in the selector.
+TEST_F(ProductSelectorTest, DispensingLookupOfAProduct)
+{
+    TLookupMgr lookups;
+    QTimer::singleShot(0, [this] {
+        auto *selector = qobject_cast<TfrmProductSelector *>(QApplication::activeModalWidget());
+        ASSERT_NE(selector, nullptr);
+        type(*selector, TdmProductSelector::uvName, QStringLiteral("AMOXIL"));
+        selector->Find();
+        selector->Select();
+    });
+    const QVariant key = lookups.LookupKey(2);
+    EXPECT_EQ(key.toString(),
+              stored("select min(PRODUCT_ID) from PRODUCTPICKERBYSTORE where BRAND = 'AMOXIL' "
+                     "and STORE_ID = '00'"));
+    EXPECT_EQ(lookups.DisplayValue(), QStringLiteral("AMOXIL"));
+}
+
+} // namespace
