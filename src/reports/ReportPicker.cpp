@@ -215,8 +215,8 @@ const char *const kPageNameProperty = "reportPage";
 } // namespace
 
 TPickerPages::TPickerPages(QWidget *owner)
-    : m_pages(new QStackedWidget(owner))
-    , m_categories(new QListWidget(owner))
+    : m_categories(new QListWidget(owner))
+    , m_pages(new QStackedWidget(owner))
 {
     m_pages->setObjectName(QStringLiteral("pcReports"));
     m_categories->setObjectName(QStringLiteral("CategoryList"));
@@ -243,6 +243,9 @@ int TPickerPages::Load(TfrmHVReportDefPicker *picker, const QString &pageName)
     const int index = m_pages->addWidget(picker);
     m_categories->addItem(picker->windowTitle());
     picker->show();
+    // A picker docked later still follows the categories in the Tab order.
+    QWidget::setTabOrder(m_categories, picker->ReportList());
+    QWidget::setTabOrder(picker->ReportList(), picker->sgReportParameters());
     return index;
 }
 

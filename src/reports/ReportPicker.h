@@ -107,8 +107,9 @@ public:
     QWidget *Panel(QWidget *owner);
 
 private:
-    QStackedWidget *m_pages;
+    // In reading order: Tab walks from the categories into the page.
     QListWidget *m_categories;
+    QStackedWidget *m_pages;
 };
 
 } // namespace corvane

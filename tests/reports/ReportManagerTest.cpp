@@ -18,6 +18,7 @@
 #include "reports/ReportPicker.h"
 #include "utils/Exceptions.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -229,6 +230,21 @@ TEST_F(ReportManagerTest, TheWindowOpensOnThePageAskedAndAnswersEnterAndEscape)
         EXPECT_EQ(categoryRow, entry.categoryRow) << entry.page;
         EXPECT_EQ(handler.runs, QStringList(QLatin1String(entry.run))) << entry.page;
     }
+}
+
+// The window opens on the report list; Tab walks from the categories into the page in reading
+// order.
+TEST_F(ReportManagerTest, KeyboardWalksTheWindowInReadingOrder)
+{
+    manager.show();
+    QApplication::setActiveWindow(&manager);
+    EXPECT_EQ(QApplication::focusWidget(), picker->ReportList());
+    manager.CategoryList()->setFocus();
+    QTest::keyClick(manager.CategoryList(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), picker->ReportList());
+    QTest::keyClick(picker->ReportList(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), picker->sgReportParameters());
+    manager.hide();
 }
 
 TEST_F(ReportManagerTest, DefaultsAreBackedUpOnceAndRestored)
