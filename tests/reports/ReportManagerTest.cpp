@@ -247,6 +247,34 @@ TEST_F(ReportManagerTest, KeyboardWalksTheWindowInReadingOrder)
     manager.hide();
 }
 
+// A custom report runs over the template stored with the report's options; without stored
+// options nothing runs.
+TEST_F(ReportManagerTest, CustomReportsRunOnlyWithStoredOptions)
+{
+    picker->SelectReport(0);
+    QStringList customRuns;
+    manager.CreateTemplateHandler = [&customRuns](QObject *, TReportOptions &) {
+        auto custom = std::make_unique<RecordingHandler>();
+        custom->OnExecute = [&customRuns, handler = custom.get()](TReportExecution action) {
+            customRuns.append(QStringLiteral("%1 %2 %3")
+                                  .arg(handler->ReportDef().ReportName)
+                                  .arg(int(action))
+                                  .arg(handler->ReportOptions().TemplateFile));
+        };
+        return std::unique_ptr<TReportHandler>(std::move(custom));
+    };
+    manager.ExecuteCustomReport(TReportExecution::execPrint);
+    EXPECT_TRUE(customRuns.isEmpty());
+
+    TdmReportOptions store(main.DataConnector());
+    TReportOptions options;
+    options.TemplateFile = QStringLiteral("label.rtf");
+    ASSERT_TRUE(store.SaveReportOptions(QStringLiteral("rpDisp.0"), options));
+    manager.ExecuteCustomReport(TReportExecution::execPreview);
+    EXPECT_EQ(customRuns, QStringList(QStringLiteral("Label 1 label.rtf")));
+    EXPECT_TRUE(handler.runs.isEmpty());
+}
+
 TEST_F(ReportManagerTest, DefaultsAreBackedUpOnceAndRestored)
 {
     picker->BackupDefaultValues();
