@@ -152,26 +152,27 @@ TfrmReportManager::TfrmReportManager(THVDataConnector *connector, QWidget *paren
         action->setObjectName(name);
         return action;
     };
-    QAction *preview = addButton(QStringLiteral("tbxPreviewDefault"), QStringLiteral("Preview"),
-                                 &TfrmReportManager::bPreviewClick);
-    auto *previewMenu = new QMenu(this);
-    previewMenu->addAction(QStringLiteral("Preview Standard Report"), this,
-                           &TfrmReportManager::bPreviewClick)
-        ->setObjectName(QStringLiteral("bPreview"));
-    previewMenu->addAction(QStringLiteral("Preview Custom Report"), this,
-                           [this] { ExecuteCustomReport(TReportExecution::execPreview); })
-        ->setObjectName(QStringLiteral("tbxPreviewCustom"));
-    preview->setMenu(previewMenu);
-    QAction *print = addButton(QStringLiteral("tbxPrintDefault"), QStringLiteral("&Print"),
-                               &TfrmReportManager::bPrintClick);
-    auto *printMenu = new QMenu(this);
-    printMenu->addAction(QStringLiteral("Print Standard Report"), this,
-                         &TfrmReportManager::bPrintClick)
-        ->setObjectName(QStringLiteral("bPrint"));
-    printMenu->addAction(QStringLiteral("Print Custom Report"), this,
-                         [this] { ExecuteCustomReport(TReportExecution::execPrint); })
-        ->setObjectName(QStringLiteral("tbxPrintCustom"));
-    print->setMenu(printMenu);
+    // A button that runs the standard report, with a menu offering the standard or custom one.
+    const auto dropDown = [&](const char *name, const QString &text, auto standard,
+                              const char *standardName, const QString &standardText,
+                              const char *customName, const QString &customText,
+                              TReportExecution action) {
+        QAction *button = addButton(QLatin1String(name), text, standard);
+        auto *menu = new QMenu(this);
+        menu->addAction(standardText, this, standard)->setObjectName(QLatin1String(standardName));
+        menu->addAction(customText, this, [this, action] { ExecuteCustomReport(action); })
+            ->setObjectName(QLatin1String(customName));
+        button->setMenu(menu);
+        return button;
+    };
+    QAction *preview =
+        dropDown("tbxPreviewDefault", QStringLiteral("Preview"), &TfrmReportManager::bPreviewClick,
+                 "bPreview", QStringLiteral("Preview Standard Report"), "tbxPreviewCustom",
+                 QStringLiteral("Preview Custom Report"), TReportExecution::execPreview);
+    QAction *print =
+        dropDown("tbxPrintDefault", QStringLiteral("&Print"), &TfrmReportManager::bPrintClick,
+                 "bPrint", QStringLiteral("Print Standard Report"), "tbxPrintCustom",
+                 QStringLiteral("Print Custom Report"), TReportExecution::execPrint);
     for (QAction *withMenu : {preview, print})
         if (auto *button = qobject_cast<QToolButton *>(m_toolbar->widgetForAction(withMenu)))
             button->setPopupMode(QToolButton::MenuButtonPopup);
@@ -282,8 +283,8 @@ void TfrmReportManager::mailReport(const TReportItem &item, const std::function<
     TReportHandler *handler = handlerOf(item);
     if (!handler)
         return;
-    const QString fileName = FReportTools->GetAttachmentFileName(item.ReportID
-                                                                 + QStringLiteral("_%d.pdf"));
+    const QString fileName =
+        FReportTools->GetAttachmentFileName(item.ReportID + QStringLiteral("_%d.pdf"));
     struct RemoveAfter
     {
         QString file;
@@ -371,8 +372,7 @@ bool TfrmReportManager::PrintReport(const QString &reportPage, const QString &re
 bool TfrmReportManager::PreviewReport(const QString &reportPage, const QString &reportName,
                                       const QString &keyName, const QVariant &keyValue)
 {
-    return ExecuteReport(TReportExecution::execPreview, reportPage, reportName, keyName,
-                         keyValue);
+    return ExecuteReport(TReportExecution::execPreview, reportPage, reportName, keyName, keyValue);
 }
 
 bool TfrmReportManager::EmailReport(const QString &reportPage, const QString &reportName,
@@ -403,10 +403,9 @@ void TfrmReportManager::RunTimeReport(TDataSet *dataSet, const QString &title, b
     TReportHandlerFR handler(this);
     if (PrepareRunTimeHandler)
         PrepareRunTimeHandler(handler);
-    handler.RunTimeReport(printPreview ? TReportExecution::execPreview
-                                       : TReportExecution::execPrint,
-                          dataSet, title,
-                          printLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    handler.RunTimeReport(
+        printPreview ? TReportExecution::execPreview : TReportExecution::execPrint, dataSet, title,
+        printLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
 bool TfrmReportManager::AllowTags(const QString &keyField) const

@@ -1,5 +1,5 @@
 // Script totals: rounding codes, included tax, and loading agreeing with recomputing.
-#include "common/TestDatabase.h"
+#include "common/PricingFixture.h"
 
 #include "data/Connection.h"
 #include "data/Query.h"
@@ -11,15 +11,11 @@
 #include <gtest/gtest.h>
 
 using namespace corvane;
+using corvane::test::money;
 using corvane::test::SqlFile;
 using corvane::test::TempDataFolder;
 
 namespace {
-
-Currency money(const char *text)
-{
-    return Currency::fromString(QLatin1String(text));
-}
 
 // The demonstration tax codes: bit 0 is GST at 10 percent.
 class HeaderTotalsTest : public ::testing::Test

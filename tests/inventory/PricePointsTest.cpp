@@ -1,5 +1,5 @@
 // Price points, product descriptions, barcodes and new product defaults.
-#include "common/TestDatabase.h"
+#include "common/PricingFixture.h"
 
 #include "data/LookupTools.h"
 #include "data/MainDataModule.h"
@@ -13,26 +13,15 @@
 #include <gtest/gtest.h>
 
 using namespace corvane;
+using corvane::test::money;
 using corvane::test::SqlFile;
 using corvane::test::TempDataFolder;
 
 namespace {
 
-Currency money(const char *text)
-{
-    return Currency::fromString(QLatin1String(text));
-}
-
-class PricePointsTest : public ::testing::Test
+class PricePointsTest : public corvane::test::PricingFixture
 {
 protected:
-    PricePointsTest()
-    {
-        dialogs::ResetForTesting();
-        runtime.SetMetaData(&meta);
-        main.ConnectDatabase(QString(), path);
-    }
-
     // The store holding of product 1, in edit state.
     std::unique_ptr<TZQuery> holding()
     {
@@ -42,12 +31,6 @@ protected:
         q->Edit();
         return q;
     }
-
-    TempDataFolder folder;
-    QString path = corvane::test::copyOfDemoDatabase(folder.filePath(QStringLiteral("pp.db3")));
-    TRuntimeData runtime;
-    TdmMetaData meta;
-    TdmMain main{&runtime, &meta};
 };
 
 TEST_F(PricePointsTest, MarkedUpFixedAndOnPointOne)

@@ -1,5 +1,5 @@
 // Sell prices, part packs, cost of goods and their explanations.
-#include "common/TestDatabase.h"
+#include "common/PricingFixture.h"
 
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
@@ -15,15 +15,11 @@
 #include <gtest/gtest.h>
 
 using namespace corvane;
+using corvane::test::money;
 using corvane::test::SqlFile;
 using corvane::test::TempDataFolder;
 
 namespace {
-
-Currency money(const char *text)
-{
-    return Currency::fromString(QLatin1String(text));
-}
 
 // The steps' changes add up to the amount they explain.
 void expectStepsSum(const TPriceExplanation &explanation, Currency amount)
@@ -269,29 +265,18 @@ TEST(CostOfGoods, EachMethodWithAndWithoutANewVendorCost)
 }
 
 // The demonstration pharmacy, connected as the program connects, with its pricing tools.
-class InventoryToolsTest : public ::testing::Test
+class InventoryToolsTest : public corvane::test::PricingFixture
 {
 protected:
     InventoryToolsTest()
-    {
-        dialogs::ResetForTesting();
         // Product 1: cost 5.00, price points 10, 8, 7 and 6, price may not vary.
-        db.exec(QStringLiteral(
-            "UPDATE STOREHOLDING SET COSTOFGOODS = 5, PRICEOUT_1 = 10, PRICEOUT_2 = 8, "
-            "PRICEOUT_3 = 7, PRICEOUT_4 = 6, OVERIDE_PR = 0 WHERE PRODUCT_ID IN (1, 3);"
-            "UPDATE PRODUCTS SET OPTIONS = 0 WHERE PRODUCT_ID = 1;"));
-        runtime.SetMetaData(&meta);
-        main.ConnectDatabase(QString(), path);
-        tools = std::make_unique<TdmInventoryTools>(main.DataConnector(), &meta);
-    }
+        : PricingFixture("UPDATE STOREHOLDING SET COSTOFGOODS = 5, PRICEOUT_1 = 10, "
+                         "PRICEOUT_2 = 8, PRICEOUT_3 = 7, PRICEOUT_4 = 6, OVERIDE_PR = 0 "
+                         "WHERE PRODUCT_ID IN (1, 3);"
+                         "UPDATE PRODUCTS SET OPTIONS = 0 WHERE PRODUCT_ID = 1;")
+    {}
 
-    TempDataFolder folder;
-    QString path = corvane::test::copyOfDemoDatabase(folder.filePath(QStringLiteral("p.db3")));
     SqlFile db{path};
-    TRuntimeData runtime;
-    TdmMetaData meta;
-    TdmMain main{&runtime, &meta};
-    std::unique_ptr<TdmInventoryTools> tools;
 };
 
 TEST_F(InventoryToolsTest, DemonstrationPatientsPriceByTheirOwnRules)

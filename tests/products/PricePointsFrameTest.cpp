@@ -1,5 +1,5 @@
 // The price point frame keeps prices and markups in step as the user types.
-#include "common/TestDatabase.h"
+#include "common/PricingFixture.h"
 
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
@@ -16,29 +16,22 @@
 #include <gtest/gtest.h>
 
 using namespace corvane;
+using corvane::test::money;
 using corvane::test::SqlFile;
 using corvane::test::TempDataFolder;
 
 namespace {
 
-Currency money(const char *text)
-{
-    return Currency::fromString(QLatin1String(text));
-}
-
 // Product 1's holding: cost 10.00, markups 50, 40 and 30 with point 4 fixed at 9.00.
-class PricePointsFrameTest : public ::testing::Test
+class PricePointsFrameTest : public corvane::test::PricingFixture
 {
 protected:
     PricePointsFrameTest()
+        : PricingFixture("UPDATE STOREHOLDING SET COSTOFGOODS = 10, MARKUP_1 = 50, "
+                         "MARKUP_2 = 40, MARKUP_3 = 30, MARKUP_4 = NULL, PRICEOUT_1 = 15, "
+                         "PRICEOUT_2 = 14, PRICEOUT_3 = 13, PRICEOUT_4 = 9, MARKUPPOINT1 = 0 "
+                         "WHERE PRODUCT_ID = 1")
     {
-        dialogs::ResetForTesting();
-        SqlFile(path).exec(QStringLiteral(
-            "UPDATE STOREHOLDING SET COSTOFGOODS = 10, MARKUP_1 = 50, MARKUP_2 = 40, "
-            "MARKUP_3 = 30, MARKUP_4 = NULL, PRICEOUT_1 = 15, PRICEOUT_2 = 14, PRICEOUT_3 = 13, "
-            "PRICEOUT_4 = 9, MARKUPPOINT1 = 0 WHERE PRODUCT_ID = 1"));
-        runtime.SetMetaData(&meta);
-        main.ConnectDatabase(QString(), path);
         record.SetSQL(QStringLiteral("select * from INVENTORY_SINGLESTORE where PRODUCT_ID = 1"));
         record.Open();
         // The frame reads the price point names when it is made, after the connection.
@@ -55,11 +48,6 @@ protected:
         field(name).SetText(QLatin1String(text));
     }
 
-    TempDataFolder folder;
-    QString path = corvane::test::copyOfDemoDatabase(folder.filePath(QStringLiteral("f.db3")));
-    TRuntimeData runtime;
-    TdmMetaData meta;
-    TdmMain main{&runtime, &meta};
     TZQuery record{main.Connection()};
     TPricePoints engine{record};
     std::unique_ptr<TframePricePoints> frame;

@@ -1,6 +1,6 @@
 // The product selector's search: typed values to conditions (hostile ones included), order,
 // the preferred filter and the client's price column.
-#include "ProductsFixture.h"
+#include "common/PricingFixture.h"
 
 #include "products/ProductSelectorData.h"
 #include "utils/Exceptions.h"
@@ -36,11 +36,11 @@ UPDATE CCENTRES SET PRICEPOINT = 2, HI_VALUE = 0, HI_MARKUP = 0, LOW_MARKUP = 0,
 UPDATE CCENTRES SET PRICEPOINT = 0 WHERE CLIENT_ID2 = '1006A';
 )";
 
-class ProductSelectorDataTest : public corvane::test::ProductsFixture
+class ProductSelectorDataTest : public corvane::test::PricingFixture
 {
 protected:
     ProductSelectorDataTest()
-        : ProductsFixture(kFixture)
+        : PricingFixture(kFixture)
         , selector(std::make_unique<TdmProductSelector>(main.DataConnector()))
     {}
 

@@ -1,6 +1,6 @@
 // The product selector as a pharmacist uses it from the keyboard: type the start of a name,
 // Enter finds, Enter picks the highlighted product; Escape clears, then cancels.
-#include "ProductsFixture.h"
+#include "common/PricingFixture.h"
 
 #include "data/Query.h"
 #include "dispense/DispenseModule.h"
@@ -18,11 +18,11 @@ using namespace corvane;
 
 namespace {
 
-class ProductSelectorTest : public corvane::test::ProductsFixture
+class ProductSelectorTest : public corvane::test::PricingFixture
 {
 protected:
     ProductSelectorTest()
-        : ProductsFixture("")
+        : PricingFixture("")
     {}
 
     void type(TfrmProductSelector &form, int column, const QString &text)

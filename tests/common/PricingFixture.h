@@ -23,10 +23,10 @@ inline Currency money(const char *text)
     return Currency::fromString(QLatin1String(text));
 }
 
-class ProductsFixture : public ::testing::Test
+class PricingFixture : public ::testing::Test
 {
 protected:
-    explicit ProductsFixture(const char *rows)
+    explicit PricingFixture(const char *rows = "")
     {
         dialogs::ResetForTesting();
         EXPECT_EQ(SqlFile(path).exec(QLatin1String(rows)), 0);
@@ -38,7 +38,7 @@ protected:
     QString stored(const char *sql) { return SqlFile(path).text(QLatin1String(sql)); }
 
     TempDataFolder folder;
-    QString path = copyOfDemoDatabase(folder.filePath(QStringLiteral("products.db3")));
+    QString path = copyOfDemoDatabase(folder.filePath(QStringLiteral("pricing.db3")));
     TRuntimeData runtime;
     TdmMetaData meta;
     TdmMain main{&runtime, &meta};
