@@ -20,6 +20,7 @@
 
 #include <zip.h>
 
+#include <cmath>
 #include <memory>
 
 namespace corvane {
@@ -272,6 +273,8 @@ void TReportHandlerFR::BuildRunTimeReport(TReportLayout &layout, TDataSet &dataS
     if (!titleBand || !header || !master)
         throw EReportLayout(QStringLiteral("The run-time template needs a report title, a page "
                                            "header and a master data band"));
+    if (!title.isEmpty())
+        layout.title = title; // the preview's caption and the document's name
     // The title object is the template's first text of the title band.
     for (TLayoutObject &object : titleBand->objects)
         if (object.kind == TLayoutObject::Text) {
@@ -281,6 +284,20 @@ void TReportHandlerFR::BuildRunTimeReport(TReportLayout &layout, TDataSet &dataS
     master->dataSet = alias;
     const QSizeF paper = layout.PaperSize();
     const double usable = paper.width() - layout.margins.left() - layout.margins.right();
+    // The template is drawn for its upright page: rules and texts that reach its right margin
+    // reach the right margin of the page as printed (wider in landscape).
+    const double drawnFor =
+        layout.pageSize.width() - layout.margins.left() - layout.margins.right();
+    if (std::abs(drawnFor - usable) > 0.01)
+        for (TLayoutBand &band : layout.bands)
+            for (TLayoutObject &object : band.objects) {
+                if (object.rect.right() < drawnFor - 0.5)
+                    continue;
+                if (object.rect.left() <= 0.5)
+                    object.rect.setWidth(usable - object.rect.left());
+                else
+                    object.rect.moveLeft(object.rect.left() + usable - drawnFor);
+            }
     // Columns as wide as a bold text of the field's display width in "X"; a column that does
     // not fit in what is left of the width is left out, and narrower ones after it still go in.
     TLayoutFont bold;
@@ -296,9 +313,12 @@ void TReportHandlerFR::BuildRunTimeReport(TReportLayout &layout, TDataSet &dataS
         const TField &field = dataSet.Fields(i);
         if (!field.Visible)
             continue;
-        const double width = metrics.horizontalAdvance(QString(
-                                 std::max(1, field.EffectiveDisplayWidth()), QLatin1Char('X'))) *
-                             72.0 / metrics.fontDpi() * mmPerPoint;
+        // Never narrower than the column's title, which would otherwise be cut short.
+        const double width =
+            std::max(metrics.horizontalAdvance(
+                         QString(std::max(1, field.EffectiveDisplayWidth()), QLatin1Char('X'))),
+                     metrics.horizontalAdvance(field.DisplayName())) *
+            72.0 / metrics.fontDpi() * mmPerPoint;
         if (width >= usable - left)
             continue;
         TLayoutObject heading;

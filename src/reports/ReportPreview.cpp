@@ -92,6 +92,7 @@ TfrmReportPreview::TfrmReportPreview(std::vector<TRenderedPage> pages, const QSt
     m_page = new QLabel(m_scroll);
     m_page->setObjectName(QStringLiteral("lblPage"));
     m_scroll->setWidget(m_page);
+    m_scroll->viewport()->installEventFilter(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(bar);
@@ -252,11 +253,12 @@ void TfrmReportPreview::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void TfrmReportPreview::resizeEvent(QResizeEvent *event)
+bool TfrmReportPreview::eventFilter(QObject *watched, QEvent *event)
 {
-    QDialog::resizeEvent(event);
-    if (m_zoom <= 0)
+    // The fitted zooms follow the room the page has, once the layout has given it.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize && m_zoom <= 0)
         render();
+    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace corvane
