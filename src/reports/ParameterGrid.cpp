@@ -9,10 +9,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
@@ -413,6 +415,16 @@ void TParameterGrid::LoadParameters(TParameterCollection *parameterSet)
         }
         updateRowFlags(row);
     }
+    // The labels are read in full: the column grows for a long one (bold, after the box).
+    QFont labelFont = font();
+    labelFont.setBold(true);
+    const QFontMetrics metrics(labelFont);
+    int labelWidth = 124;
+    for (int row = 0; row < count; ++row)
+        labelWidth = qMax(labelWidth,
+                          metrics.horizontalAdvance(item(row, 0)->text()) +
+                              style()->pixelMetric(QStyle::PM_IndicatorWidth) + 20);
+    setColumnWidth(0, labelWidth);
     if (IsParameterSet(currentRow()))
         BuildDisplayText(currentRow());
     else
