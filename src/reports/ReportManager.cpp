@@ -489,12 +489,12 @@ void TfrmReportManager::selectPrinterForReport(TfrmHVReportDefPicker *picker)
     MakePrinterCurrent(printerName);
 }
 
-void TfrmReportManager::keyPressEvent(QKeyEvent *event)
+void TPickerWindow::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        bPreviewClick();
+        DefaultAction();
         return;
     case Qt::Key_Escape:
         reject();
@@ -502,6 +502,11 @@ void TfrmReportManager::keyPressEvent(QKeyEvent *event)
     default:
         QDialog::keyPressEvent(event);
     }
+}
+
+void TfrmReportManager::DefaultAction()
+{
+    bPreviewClick();
 }
 
 // --- Process manager -----------------------------------------------------------------------
@@ -615,18 +620,13 @@ void TfrmProcessManager::tbxExecuteClick()
 void TfrmProcessManager::keyPressEvent(QKeyEvent *event)
 {
     if (FProcessActive)
-        return;
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        tbxExecuteClick();
-        return;
-    case Qt::Key_Escape:
-        reject();
-        return;
-    default:
-        QDialog::keyPressEvent(event);
-    }
+        return; // nothing closes or starts while a process runs
+    TPickerWindow::keyPressEvent(event);
+}
+
+void TfrmProcessManager::DefaultAction()
+{
+    tbxExecuteClick();
 }
 
 void TfrmProcessManager::reject()

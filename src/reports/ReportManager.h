@@ -55,6 +55,9 @@ public:
 protected:
     explicit TPickerWindow(QWidget *parent);
     void showEvent(QShowEvent *event) override;
+    // Enter runs the window's default command, Escape closes.
+    void keyPressEvent(QKeyEvent *event) override;
+    virtual void DefaultAction() = 0;
 
     QPointer<TfrmHVReportDefPicker> FActivePicker;
     TPickerPages m_pages;
@@ -141,7 +144,7 @@ public:
 
 protected:
     void MakePrinterCurrent(const QString &printerName);
-    void keyPressEvent(QKeyEvent *event) override;
+    void DefaultAction() override;
 
 private:
     void selectPrinterForReport(TfrmHVReportDefPicker *picker);
@@ -179,6 +182,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void DefaultAction() override;
     void reject() override;
 
 private:
