@@ -108,11 +108,11 @@ void SqliteConnection::useWriteAheadLog()
     releaseStatement(stmt);
     if (rc != SQLITE_ROW)
         raiseError(rc, QStringLiteral("PRAGMA journal_mode = WAL"));
+    // The mode stays as it was when the file cannot be written, or when another program has
+    // it open in the older mode.
     if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
-        throw EZSQLException(
-            QStringLiteral("attempt to write a readonly database (journal mode stays %1)")
-                .arg(mode),
-            SQLITE_READONLY);
+        throw EZSQLException(QStringLiteral("the journal mode stays %1").arg(mode),
+                             isReadOnly() ? SQLITE_READONLY : SQLITE_BUSY);
 }
 
 void SqliteConnection::close()

@@ -17,6 +17,10 @@
 namespace corvane {
 
 namespace {
+constexpr int SQLITE_READONLY_CODE = 8; // SQLite's primary code for a read-only database
+}
+
+namespace {
 
 TdmMain *g_main = nullptr;
 
@@ -63,11 +67,7 @@ bool TdmMain::ConnectDatabase(const QString &, const QString &connectString)
                                               "continue"),
                                connectString);
     }
-    try {
-        if (m_connection->isReadOnly())
-            throw EZSQLException(QStringLiteral("attempt to write a readonly database"), 8);
-        m_connection->useWriteAheadLog();
-    } catch (const EZSQLException &error) {
+    const auto refuse = [&](const QString &reason) {
         m_connection->close();
         throw EDatabaseRefused(
             QStringLiteral("The database cannot be written from this workstation - cannot "
@@ -75,6 +75,22 @@ bool TdmMain::ConnectDatabase(const QString &, const QString &connectString)
                            "to the database file and to create files beside it. Ask whoever "
                            "looks after this computer to give you write access to the file "
                            "and its folder.\n(%1)")
+                .arg(reason),
+            connectString);
+    };
+    if (m_connection->isReadOnly())
+        refuse(QStringLiteral("the file or its folder is read-only"));
+    try {
+        m_connection->useWriteAheadLog();
+    } catch (const EZSQLException &error) {
+        if (error.errorCode() == SQLITE_READONLY_CODE)
+            refuse(error.message().section(QLatin1Char('\n'), 0, 0));
+        // Another program holds the file in the older journal mode, or it is busy: say so.
+        m_connection->close();
+        throw EDatabaseRefused(
+            QStringLiteral("The database could not be switched to shared use - cannot "
+                           "continue.\nClose every other program that has it open, then "
+                           "start Corvane again.\n(%1)")
                 .arg(error.message().section(QLatin1Char('\n'), 0, 0)),
             connectString);
     }

@@ -1,6 +1,7 @@
 #include "reports/ReportEngine.h"
 
 #include "data/DataSet.h"
+#include "output/ExportWriter.h"
 #include "reports/ReportErrors.h"
 #include "utils/Currency.h"
 
@@ -430,14 +431,21 @@ void TPagePainter::Finish()
 
 int WriteReportPdf(TReportEngine &engine, const QString &path)
 {
-    QPdfWriter writer(path);
-    writer.setResolution(int(kReferenceDpi));
-    writer.setTitle(engine.Layout().title);
-    writer.setCreator(QStringLiteral("Corvane"));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    TPagePainter painter(writer);
-    const int pages = engine.Run([&painter](const TRenderedPage &page) { painter(page); });
-    painter.Finish();
+    // Built beside the target and moved into place when complete: a report that fails half
+    // way leaves the old file as it was.
+    StagedFile staged(path);
+    int pages = 0;
+    {
+        QPdfWriter writer(QFile::decodeName(staged.localPath()));
+        writer.setResolution(int(kReferenceDpi));
+        writer.setTitle(engine.Layout().title);
+        writer.setCreator(QStringLiteral("Corvane"));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        TPagePainter painter(writer);
+        pages = engine.Run([&painter](const TRenderedPage &page) { painter(page); });
+        painter.Finish();
+    }
+    staged.commit();
     return pages;
 }
 

@@ -194,8 +194,6 @@ void TReportHandlerFR::RunCurrent(int actionCode)
 {
     const TReportItem &item = ReportDef();
     TReportLayout layout = LoadLayout(item);
-    TReportEngine engine(layout);
-    BindReportDataSets(engine, item);
     if (QFileInfo(item.FileName).fileName() == kRunTimeTemplate) {
         auto *data = qobject_cast<TReportDataModule *>(DataModule());
         const QStringList lines =
@@ -203,13 +201,13 @@ void TReportHandlerFR::RunCurrent(int actionCode)
         if (!lines.isEmpty()) {
             const QString alias = lines.first().section(QLatin1Char('='), 0, 0).trimmed();
             if (TDataSet *first =
-                    data->FindDataSet(lines.first().section(QLatin1Char('='), 1).trimmed())) {
+                    data->FindDataSet(lines.first().section(QLatin1Char('='), 1).trimmed()))
                 BuildRunTimeReport(layout, *first, alias, QString());
-                engine = TReportEngine(layout);
-                BindReportDataSets(engine, item);
-            }
         }
     }
+    // Bound once the layout is final.
+    TReportEngine engine(layout);
+    BindReportDataSets(engine, item);
     output(actionCode, engine);
 }
 

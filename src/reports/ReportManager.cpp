@@ -50,10 +50,6 @@ TPickerWindow::TPickerWindow(QWidget *parent)
     , m_pages(this)
     , m_toolbar(new QToolBar(this))
 {
-    connect(m_pages.Categories(), &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && row != m_pages.Pages()->currentIndex())
-            CategoryListClick(row);
-    });
     m_toolbar->setEnabled(false);
 }
 

@@ -19,9 +19,13 @@
 #include "reports/ReportLayout.h"
 #include "utils/Exceptions.h"
 
+#include <sqlite3.h>
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+
+#include <sqlite3.h>
 #include <QGuiApplication>
 #include <QMap>
 
@@ -196,6 +200,16 @@ int runReport(ReportRun run, const QCommandLineParser &parser)
             if (!values.contains(name))
                 throw Exception(QStringLiteral("Missing parameter: %1").arg(param.Name()));
             param.SetAsString(values.value(name));
+        }
+        // Only statements that read: a pragma or attach could lift the read-only guard.
+        for (const QByteArray &piece : connection.splitStatements(sql.toUtf8())) {
+            sqlite3_stmt *stmt = connection.acquireStatement(piece);
+            const bool reads = sqlite3_stmt_readonly(stmt) != 0;
+            connection.releaseStatement(stmt);
+            if (!reads)
+                throw Exception(QStringLiteral("attempt to write a readonly database: %1 is not a "
+                                                "reading statement")
+                                     .arg(alias));
         }
         query->Open();
         engine.BindDataSet(alias, query.get());
