@@ -1,6 +1,7 @@
 #include "patients/AddressUnit.h"
 
 #include "data/DataSet.h"
+#include "data/Params.h"
 
 namespace corvane {
 
@@ -48,6 +49,18 @@ QStringList MultiLineAccountAddress(const TDataSet &dataSet)
     if (const QString phone = text(dataSet, "PHONE1"); !phone.isEmpty())
         lines << QStringLiteral("Phone: ") + phone;
     return lines;
+}
+
+bool PostalSameAsStreet(const TParams &params)
+{
+    for (const char *suffix : {"ADDRES1", "ADDRES2", "SUBURB", "STATE", "PSTCODE"}) {
+        const TParam *st = params.FindParam(QStringLiteral("ST_") + QLatin1String(suffix));
+        const TParam *pl = params.FindParam(QStringLiteral("PL_") + QLatin1String(suffix));
+        if (!st || !pl || st->IsNull() != pl->IsNull() ||
+            st->Value().toString() != pl->Value().toString())
+            return false;
+    }
+    return true;
 }
 
 } // namespace corvane

@@ -3,6 +3,7 @@
 #include "data/DataConnector.h"
 #include "data/MainDataModule.h"
 #include "data/RuntimeData.h"
+#include "patients/AddressUnit.h"
 
 namespace corvane {
 
@@ -120,19 +121,10 @@ bool TdmNewEntities::assignAccountKeys()
             params.ParamByName(QStringLiteral("MEMBER_ID")).SetValue(QStringLiteral("A"));
         const int street = m_main->GetSelfGeneratedKey(QStringLiteral("ADDRESS_ID"), 1);
         params.ParamByName(QStringLiteral("ADDRESS_STREET")).SetValue(street);
-        bool same = true;
-        for (const char *suffix : {"ADDRES1", "ADDRES2", "SUBURB", "STATE", "PSTCODE"}) {
-            const QVariant st =
-                params.ParamByName(QStringLiteral("ST_") + QLatin1String(suffix)).Value();
-            const QVariant pl =
-                params.ParamByName(QStringLiteral("PL_") + QLatin1String(suffix)).Value();
-            if (st.isNull() != pl.isNull() || st.toString() != pl.toString()) {
-                same = false;
-                break;
-            }
-        }
         params.ParamByName(QStringLiteral("ADDRESS_POSTAL"))
-            .SetValue(same ? street : m_main->GetSelfGeneratedKey(QStringLiteral("ADDRESS_ID"), 1));
+            .SetValue(PostalSameAsStreet(params)
+                          ? street
+                          : m_main->GetSelfGeneratedKey(QStringLiteral("ADDRESS_ID"), 1));
     }
     m_savedPatientID = params.ParamByName(QStringLiteral("ACCOUNT_ID")).AsString() +
                        params.ParamByName(QStringLiteral("MEMBER_ID")).AsString();
@@ -145,9 +137,9 @@ QString TdmNewEntities::SamePersonPatientID()
     const QDate birth = qryPatients.FieldByName(QStringLiteral("BIRTHDATE")).AsDate();
     if (!birth.isValid())
         return {};
-    auto query = DataConnector()->CreateNewQuery(QStringLiteral(
-        "select PATIENT_ID from PATIENTS_VIEW where SURNAME = :SURNAME and "
-        "FIRSTNAME = :FIRSTNAME and BIRTHDATE = :BIRTHDATE order by PATIENT_ID"));
+    auto query = DataConnector()->CreateNewQuery(
+        QStringLiteral("select PATIENT_ID from PATIENTS_VIEW where SURNAME = :SURNAME and "
+                       "FIRSTNAME = :FIRSTNAME and BIRTHDATE = :BIRTHDATE order by PATIENT_ID"));
     query->ParamByName(QStringLiteral("SURNAME"))
         .SetValue(qryPatients.FieldByName(QStringLiteral("SURNAME")).AsString().toUpper());
     query->ParamByName(QStringLiteral("FIRSTNAME"))

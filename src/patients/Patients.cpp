@@ -3,9 +3,10 @@
 #include "data/DataConnector.h"
 #include "data/LookupTools.h"
 #include "data/MainDataModule.h"
+#include "data/Transaction.h"
+#include "patients/AddressUnit.h"
 #include "platform/Dialogs.h"
 #include "utils/Exceptions.h"
-#include "data/Transaction.h"
 
 namespace corvane {
 
@@ -228,17 +229,16 @@ bool TdmPatients::assignAddressKeys()
     const bool newPostal = unassigned(postal);
     if (newStreet)
         street->SetValue(m_main->GetSelfGeneratedKey(QStringLiteral("ADDRESS_ID"), 1));
+    const bool same = PostalSameAsStreet(params);
     if (newPostal) {
-        bool same = newStreet;
-        for (const char *suffix : {"ADDRES1", "ADDRES2", "SUBURB", "STATE", "PSTCODE"}) {
-            const TParam *st = params.FindParam(QStringLiteral("ST_") + QLatin1String(suffix));
-            const TParam *pl = params.FindParam(QStringLiteral("PL_") + QLatin1String(suffix));
-            same = same && st && pl && st->IsNull() == pl->IsNull() &&
-                   st->Value().toString() == pl->Value().toString();
-        }
-        postal->SetValue(
-            same ? street->Value()
-                 : QVariant(m_main->GetSelfGeneratedKey(QStringLiteral("ADDRESS_ID"), 1)));
+        postal->SetValue(same && newStreet ? street->Value()
+                                           : QVariant(m_main->GetSelfGeneratedKey(
+                                                 QStringLiteral("ADDRESS_ID"), 1)));
+    } else if (!same && street && postal && !street->IsNull() &&
+               street->Value() == postal->Value()) {
+        // One record held both addresses; now that they differ, the postal one gets its own
+        // record, so that the edit is written rather than dropped.
+        postal->SetValue(m_main->GetSelfGeneratedKey(QStringLiteral("ADDRESS_ID"), 1));
     }
     return true;
 }

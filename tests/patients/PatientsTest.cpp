@@ -4,9 +4,9 @@
 
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
+#include "data/RuntimeData.h"
 #include "patients/Patients.h"
 #include "platform/Dialogs.h"
-#include "data/RuntimeData.h"
 #include "utils/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +39,30 @@ TEST_F(PatientsTest, SavingGivesAnAddressKeyOfZeroItsOwnRecord)
               QStringLiteral("9 HARBOUR ROAD"));
     EXPECT_EQ(db(QStringLiteral("SELECT PHONE1 FROM CCENTRES WHERE CLIENT_ID2 = '1009A'")),
               QStringLiteral("07 3283 0000"));
+}
+
+// A postal address that shared the street address's record gets a record of its own once
+// it differs: the new postal address is written and the street address is left alone.
+TEST_F(PatientsTest, PostalAddressLeavesASharedRecordWhenItDiffers)
+{
+    const QString shared = db(QStringLiteral("SELECT ADDRESS_STREET FROM CCENTRES WHERE "
+                                             "CLIENT_ID2 = '1001A' AND ADDRESS_STREET = "
+                                             "ADDRESS_POSTAL"));
+    ASSERT_FALSE(shared.isEmpty());
+    patients->EditPatient(QStringLiteral("1001A"));
+    patients->qryPatientsEdit.Edit();
+    edit("PL_ADDRES1").SetValue(QStringLiteral("PO BOX 12"));
+    ASSERT_TRUE(patients->ApplyChanges(true));
+
+    const QString postal =
+        db(QStringLiteral("SELECT ADDRESS_POSTAL FROM CCENTRES WHERE CLIENT_ID2 = '1001A'"));
+    EXPECT_NE(postal, shared);
+    EXPECT_EQ(
+        db(QStringLiteral("SELECT ADDRESS1 FROM ADDRESSES WHERE ADDRESS_ID = %1").arg(postal)),
+        QStringLiteral("PO BOX 12"));
+    EXPECT_EQ(
+        db(QStringLiteral("SELECT ADDRESS1 FROM ADDRESSES WHERE ADDRESS_ID = %1").arg(shared)),
+        QStringLiteral("14 SUTTON STREET"));
 }
 
 TEST_F(PatientsTest, DuplicateAllergyIsReportedAndTheRestIsSaved)
