@@ -92,8 +92,8 @@ void TfrmWizardNewAccEntity::done(int result)
         if (!existing.isEmpty())
             dialogs::Warning(QStringLiteral("A patient with the same surname, first name and date "
                                             "of birth is already recorded (patient %1). The new "
-                                            "patient is saved as well; check that it is not the "
-                                            "same person.")
+                                            "patient will be saved as well; check that it is "
+                                            "not the same person.")
                                  .arg(existing));
     }
     THVAdvancedDBForm::done(result);
