@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache
-  qt6-base-dev qt6-base-dev-tools
+  qt6-base-dev qt6-base-dev-tools qtkeychain-qt6-dev
   libsqlite3-dev sqlite3
   libpcre2-dev libzip-dev libcurl4-openssl-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev

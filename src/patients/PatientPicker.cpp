@@ -6,6 +6,7 @@
 #include "patients/NewEntityWizard.h"
 #include "patients/PatientDialog.h"
 #include "patients/Patients.h"
+#include "shell/SettingsForm.h"
 #include "security/Permissions.h"
 #include "shell/ModuleClass.h"
 #include "utils/Exceptions.h"
@@ -127,13 +128,16 @@ void TfrmPatientPicker::setupActions()
     QMenu *multiDose = menu->addMenu(QStringLiteral("MultiDose"));
     multiDose->menuAction()->setVisible(false);
     menu->addSeparator();
-    add("actWarnings", "Drug Warnings", {});
-    add("actSigCodes", "Sig Codes", {});
+    // The code lists of the system options: warnings feed the dispensing warnings.
+    connect(add("actWarnings", "Drug Warnings", {}), &QAction::triggered, this,
+            [this] { TfrmSettingsNEW::ShowSupportLists(this, QStringLiteral("W")); });
+    connect(add("actSigCodes", "Sig Codes", {}), &QAction::triggered, this,
+            [this] { TfrmSettingsNEW::ShowSupportLists(this, QStringLiteral("SC")); });
     if (auto *menus = findChild<QMenuBar *>(QStringLiteral("ModuleMenu")))
         menus->addMenu(menu);
     addActions(menu->actions());
     for (const char *name :
-         {"actAddScript", "actScripts", "actOutsideRepeat", "actWarnings", "actSigCodes"})
+         {"actAddScript", "actScripts", "actOutsideRepeat"})
         SetUnavailable(QLatin1String(name));
 
     // Printing and previewing make a list report of the patients shown, through the module's

@@ -6,6 +6,7 @@
 #include "forms/CommonDialogs.h"
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
+#include "shell/SettingsForm.h"
 #include "platform/Shell.h"
 #include "shell/ModuleClass.h"
 #include "data/RuntimeData.h"
@@ -235,10 +236,10 @@ void TfrmMainLite::buildMenus()
     generics->setObjectName(QStringLiteral("actGenericsManager"));
     generics->setEnabled(false);
     tools->addSeparator();
-    // The system options dialog arrives with its own piece of work.
-    QAction *options = tools->addAction(QStringLiteral("System Options"));
+    QAction *options = tools->addAction(QStringLiteral("System &Options"), this, [this] {
+        TfrmSettingsNEW::ShowMySelf(this, m_runtime->ActiveRole());
+    });
     options->setObjectName(QStringLiteral("actSystemOptions"));
-    options->setEnabled(false);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));

@@ -1,0 +1,1246 @@
+#include "shell/SettingsForm.h"
+
+#include "data/DataConnector.h"
+#include "data/DataSource.h"
+#include "data/MainDataModule.h"
+#include "data/MetaData.h"
+#include "data/RuntimeData.h"
+#include "forms/CommonControls.h"
+#include "forms/CommonDialogs.h"
+#include "forms/DBControls.h"
+#include "forms/DBGridModel.h"
+#include "platform/Dialogs.h"
+#include "platform/Settings.h"
+#include "reports/ReportDefs.h"
+#include "reports/ReportManager.h"
+#include "security/SmtpPassword.h"
+#include "utils/Exceptions.h"
+#include "utils/TextUtils.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QSettings>
+#include <QSortFilterProxyModel>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace corvane {
+
+namespace {
+
+// A filter over a grid model whose rows are a dataset's rows: the predicate sees the dataset
+// row, and compares values, so nothing typed or stored is ever read as an expression.
+class TRowFilter : public QSortFilterProxyModel
+{
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    std::function<bool(int sourceRow)> Accept;
+    void Refilter() { invalidateFilter(); }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &) const override
+    {
+        return !Accept || Accept(sourceRow);
+    }
+};
+
+const char *const kScriptTypes[] = {"Private",  "Government",  "Concession", "Dental",
+                                    "Veterans", "Doctors Bag", "Narcotic"};
+
+// Settings never listed: they belong to editors that other settings open.
+const int kUnlisted[] = {1210, 1211, 5401, 5402, 5403, 5404, 4201, 4202, 3201, 3202};
+
+struct TModuleSection
+{
+    const char *caption;
+    int module;
+    int low;
+    int high;
+};
+const TModuleSection kModuleSections[] = {
+    {"Quotes", 512, 9000, 9999},       {"Accounts Payable", 8, 3000, 3999},
+    {"Accounts Receivable", 16, 4000, 4999}, {"Dispense", 2, 1000, 1099},
+    {"Hire", 256, 7000, 7999},         {"Sales Orders", 4, 2000, 2999},
+    {"Point Of Sale", 1, 5, 999},      {"Inventory", 32, 5000, 5999},
+    {"Manufacture", 64, 6000, 6999},   {"General Ledger", 128, 0, 0},
+};
+
+enum TSectionRole { roleLow = Qt::UserRole + 1, roleHigh, roleStores };
+
+enum TEditPanel { panelRounding, panelText, panelPort, panelPassword, panelAuth };
+
+bool isRounding(int metaID)
+{
+    return metaID == 10 || metaID == 1010 || metaID == 2010 || metaID == 7010 || metaID == 9010;
+}
+
+const QString kDefaultReports = QStringLiteral("DefaultReports");
+const QString kScriptLabel = QStringLiteral("ScriptLabel");
+const QString kDispensingPage = QStringLiteral("rpDispP1");
+
+// The report names of the dispensing page: from the report manager when it has the page,
+// otherwise from the report list file through the report definitions.
+QStringList dispensingReportNames()
+{
+    if (auto *manager = dynamic_cast<TfrmReportManager *>(TReportManagerLink::Instance())) {
+        const QStringList names = manager->ReportNameList(kDispensingPage);
+        if (!names.isEmpty())
+            return names;
+    }
+    TReportDefManager definitions(nullptr, kDispensingPage);
+    definitions.LoadReportDefsFromFile(
+        kDispensingPage,
+        QDir(TRuntimeData::ReportFolder()).filePath(QStringLiteral("ReportDefines.dat")));
+    QStringList names;
+    for (const auto &entry : definitions.LoadReportNames())
+        names << entry.first;
+    return names;
+}
+
+QString shortened(const QString &text)
+{
+    return text.size() > 60 ? text.left(57) + QStringLiteral("...") : text;
+}
+
+QTableView *makeGrid(QWidget *parent, const char *name)
+{
+    auto *grid = new QTableView(parent);
+    grid->setObjectName(QLatin1String(name));
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->setTabKeyNavigation(false);
+    return grid;
+}
+
+} // namespace
+
+TfrmSettingsNEW::TfrmSettingsNEW(QWidget *parent, TdmMain &main, const QString &supportList)
+    : THVPagedDBForm(parent, new TdmSettings(main.DataConnector(), &main))
+    , m_main(main)
+    , m_settings(static_cast<TdmSettings *>(DataModule()))
+    , FSupportList(supportList)
+{
+    setObjectName(QStringLiteral("frmSettingsNEW"));
+    setWindowTitle(QStringLiteral("System Options"));
+    SetDataSet(&m_settings->qrySettings);
+    buildPages();
+    m_settings->OnSettingsScroll = [this](TDataSet &) { SelectEditorPage(); };
+
+    TZQuery &settings = m_settings->qrySettings;
+    settings.Open();
+    settings.RecordCount(); // the list filters every row
+    for (int f = 0; f < settings.FieldCount(); ++f)
+        settings.Fields(f).Visible = false;
+    TField &name = settings.FieldByName(QStringLiteral("GUINAME"));
+    name.Visible = true;
+    name.DisplayLabel = QStringLiteral("Setting Name");
+    m_settingsModel->Reset();
+
+    // The default script label is chosen from the dispensing report page.
+    const QStringList labels = dispensingReportNames();
+    m_scriptLabel->addItems(labels);
+    m_scriptLabel->setEnabled(!labels.isEmpty());
+    m_scriptLabelNote->setText(
+        labels.isEmpty()
+            ? QStringLiteral("The dispensing report page (%1) lists no reports, so no script "
+                             "label can be chosen here. Check the report list in the reports "
+                             "folder.")
+                  .arg(kDispensingPage)
+            : QStringLiteral("The label report printed for a new script on this workstation."));
+    BuildPageTree();
+    LoadScriptLabelSetting();
+
+    if (FSupportList.isEmpty()) {
+        if (PageTree()->topLevelItemCount() > 0)
+            PageTree()->setCurrentItem(PageTree()->topLevelItem(0));
+        PageTree()->setFocus();
+    } else {
+        if (auto *left = findChild<QWidget *>(QStringLiteral("pnlLeft")))
+            left->hide();
+        SelectSection(QStringLiteral("Support Lists"));
+        TDataSet &rows = m_settings->qrySettings;
+        const int valueField = settingField("META_VALUE").Index();
+        const int idField = settingField("META_ID").Index();
+        for (int row = 0; row < m_settingsFilter->rowCount(); ++row) {
+            const int source = m_settingsFilter->mapToSource(m_settingsFilter->index(row, 0)).row();
+            if (rows.RowValue(source, valueField).toString() == FSupportList) {
+                SelectSetting(rows.RowValue(source, idField).toInt());
+                break;
+            }
+        }
+        m_codes->setFocus();
+    }
+    resize(900, 560);
+}
+
+TfrmSettingsNEW::~TfrmSettingsNEW()
+{
+    m_settings->OnSettingsScroll = nullptr;
+    // The controls let go of the datasets before the data module goes.
+    for (TDataSource *source : findChildren<TDataSource *>())
+        source->SetDataSet(nullptr);
+    for (TDataSet *dataSet : m_settings->EditableDataSets())
+        dataSet->Close();
+}
+
+bool TfrmSettingsNEW::ShowMySelf(QWidget *owner, const QString &)
+{
+    TdmMain *main = TdmMain::Instance();
+    if (!main)
+        return false;
+    TfrmSettingsNEW form(owner, *main);
+    return ExecModal(form) == QDialog::Accepted;
+}
+
+bool TfrmSettingsNEW::ShowSupportLists(QWidget *owner, const QString &listType)
+{
+    TdmMain *main = TdmMain::Instance();
+    if (!main)
+        return false;
+    TfrmSettingsNEW form(owner, *main, listType);
+    return ExecModal(form) == QDialog::Accepted;
+}
+
+TfrmSettingsNEW::TEditorPage TfrmSettingsNEW::PageForSetting(int metaID)
+{
+    switch (metaID) {
+    case 5:
+    case 1005:
+    case 1105:
+    case 2005:
+    case 5005:
+    case 6005:
+    case 7005:
+    case 9005:
+        return epOptions;
+    case 21005:
+    case 21010:
+        return epStringGrid;
+    default:
+        break;
+    }
+    if (isRounding(metaID) || (metaID >= 20210 && metaID <= 20214))
+        return epEdits;
+    if (metaID >= 20600 && metaID <= 20624)
+        return epTextLists;
+    return epNone;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building
+
+void TfrmSettingsNEW::buildPages()
+{
+    m_clientSettings = ToolBar()->addAction(QStringLiteral("&Local Client Settings"));
+    m_clientSettings->setObjectName(QStringLiteral("actClientSettings"));
+    m_clientSettings->setEnabled(false);
+    connect(m_clientSettings, &QAction::triggered, this, &TfrmSettingsNEW::showClientPage);
+
+    auto *body = new QWidget(PageControl());
+    auto *bodyLayout = new QHBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+
+    m_settingsPanel = new QWidget(body);
+    auto *listLayout = new QVBoxLayout(m_settingsPanel);
+    listLayout->setContentsMargins(5, 5, 0, 5);
+    m_settingsSource = new TDataSource(this);
+    m_settingsSource->SetDataSet(&m_settings->qrySettings);
+    m_settingsModel = new TDBGridModel(m_settingsSource, this);
+    auto *filter = new TRowFilter(this);
+    filter->setSourceModel(m_settingsModel);
+    m_settingsFilter = filter;
+    m_settingsList = makeGrid(m_settingsPanel, "SettingsList");
+    m_settingsList->setModel(m_settingsFilter);
+    auto *listLabel = new QLabel(QStringLiteral("&Settings"), m_settingsPanel);
+    listLabel->setBuddy(m_settingsList);
+    listLayout->addWidget(listLabel);
+    listLayout->addWidget(m_settingsList, 1);
+    m_settingsPanel->setMinimumWidth(240);
+    connect(m_settingsList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { settingsListClicked(); });
+    connect(m_settingsFilter, &QAbstractItemModel::modelReset, this,
+            &TfrmSettingsNEW::syncSettingsSelection);
+
+    auto *editorArea = new QWidget(body);
+    auto *editorLayout = new QVBoxLayout(editorArea);
+    editorLayout->setContentsMargins(5, 5, 5, 5);
+    m_problem = new QLabel(editorArea);
+    m_problem->setObjectName(QStringLiteral("SettingProblem"));
+    m_problem->setWordWrap(true);
+    m_problem->setFrameShape(QFrame::StyledPanel);
+    m_problem->setMargin(6);
+    m_problem->setVisible(false);
+    m_editors = new QStackedWidget(editorArea);
+    m_editors->setObjectName(QStringLiteral("EditorPages"));
+    editorLayout->addWidget(m_problem);
+    editorLayout->addWidget(m_editors, 1);
+    m_editors->addWidget(new QWidget(m_editors)); // epNone
+    m_editors->addWidget(buildOptionsPage());
+    m_editors->addWidget(buildEditsPage());
+    m_editors->addWidget(buildStringGridPage());
+    m_editors->addWidget(buildTextListsPage());
+    m_editors->addWidget(buildStoresPage());
+    m_editors->addWidget(buildClientPage());
+
+    bodyLayout->addWidget(m_settingsPanel);
+    bodyLayout->addWidget(editorArea, 1);
+    PageControl()->addWidget(body);
+    PageControl()->setCurrentWidget(body);
+    connect(PageTree(), &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem *item) { sectionChanged(item); });
+}
+
+QWidget *TfrmSettingsNEW::buildOptionsPage()
+{
+    auto *page = new QWidget(m_editors);
+    page->setObjectName(QStringLiteral("tsOptions"));
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_options = new TqnCheckListBox(page);
+    m_options->setObjectName(QStringLiteral("OptionsList"));
+    m_optionsNote = new QLabel(QStringLiteral("This setting has no options to choose from."), page);
+    m_optionsNote->setVisible(false);
+    layout->addWidget(m_options, 1);
+    layout->addWidget(m_optionsNote);
+    m_options->OnClickCheck = [this](int, Qt::CheckState) {
+        if (m_loading)
+            return;
+        // Bits beyond the listed options are kept as they are.
+        int stored = 0;
+        try {
+            stored = ParseOptionBits(settingField("META_VALUE").AsString());
+        } catch (const EConvertError &) {
+        }
+        const int listed = m_options->count() >= 31 ? ~0 : (1 << m_options->count()) - 1;
+        writeSetting("META_VALUE",
+                     QString::number((stored & ~listed) | m_options->GetBitwiseChecked()));
+        m_problem->setVisible(false);
+    };
+    return page;
+}
+
+QWidget *TfrmSettingsNEW::buildEditsPage()
+{
+    auto *page = new QWidget(m_editors);
+    page->setObjectName(QStringLiteral("tsEdits"));
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_editPrompt = new QLabel(page);
+    m_editPrompt->setObjectName(QStringLiteral("EditPrompt"));
+    m_editPanels = new QStackedWidget(page);
+    layout->addWidget(m_editPrompt);
+    layout->addWidget(m_editPanels);
+    layout->addStretch(1);
+
+    // Rounding: a method and the cents it rounds to.
+    auto *rounding = new QWidget(m_editPanels);
+    auto *roundingLayout = new QFormLayout(rounding);
+    m_roundMethod = new QComboBox(rounding);
+    m_roundMethod->setObjectName(QStringLiteral("RoundMethod"));
+    m_roundMethod->addItems(RoundingMethodNames());
+    m_roundCents = new QSpinBox(rounding);
+    m_roundCents->setObjectName(QStringLiteral("RoundCents"));
+    m_roundCents->setRange(0, 100);
+    m_roundCents->setSuffix(QStringLiteral(" cents"));
+    roundingLayout->addRow(QStringLiteral("&Method:"), m_roundMethod);
+    roundingLayout->addRow(QStringLiteral("C&ents:"), m_roundCents);
+    connect(m_roundMethod, &QComboBox::activated, this, [this] { roundingChanged(true); });
+    connect(m_roundCents, &QSpinBox::valueChanged, this, [this] { roundingChanged(false); });
+    m_editPanels->addWidget(rounding);
+
+    // A line of text.
+    auto *text = new QWidget(m_editPanels);
+    auto *textLayout = new QVBoxLayout(text);
+    textLayout->setContentsMargins(0, 0, 0, 0);
+    m_text = new QLineEdit(text);
+    m_text->setObjectName(QStringLiteral("SettingText"));
+    m_text->setMaxLength(255);
+    textLayout->addWidget(m_text);
+    connect(m_text, &QLineEdit::textEdited, this, [this](const QString &typed) {
+        QString value = typed;
+        if (m_text->property("upperCase").toBool() && value != value.toUpper()) {
+            const int cursor = m_text->cursorPosition();
+            value = value.toUpper();
+            m_text->setText(value);
+            m_text->setCursorPosition(cursor);
+        }
+        writeSetting("META_VALUE", value);
+    });
+    m_editPanels->addWidget(text);
+
+    // The mail server's port.
+    auto *port = new QWidget(m_editPanels);
+    auto *portLayout = new QVBoxLayout(port);
+    portLayout->setContentsMargins(0, 0, 0, 0);
+    m_port = new QSpinBox(port);
+    m_port->setObjectName(QStringLiteral("SettingPort"));
+    m_port->setRange(1, 65535);
+    portLayout->addWidget(m_port);
+    connect(m_port, &QSpinBox::valueChanged, this, [this](int value) {
+        if (!m_loading)
+            writeSetting("META_VALUE", QString::number(value));
+    });
+    m_editPanels->addWidget(port);
+
+    // The password: masked, never loaded back, kept where SmtpPassword decides.
+    auto *password = new QWidget(m_editPanels);
+    auto *passwordLayout = new QVBoxLayout(password);
+    passwordLayout->setContentsMargins(0, 0, 0, 0);
+    m_password = new QLineEdit(password);
+    m_password->setObjectName(QStringLiteral("SettingPassword"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setAttribute(Qt::WA_InputMethodEnabled, false);
+    m_passwordNote = new QLabel(password);
+    m_passwordNote->setObjectName(QStringLiteral("PasswordNote"));
+    m_passwordNote->setWordWrap(true);
+    passwordLayout->addWidget(m_password);
+    passwordLayout->addWidget(m_passwordNote);
+    connect(m_password, &QLineEdit::textEdited, this, [this] { m_passwordTyped = true; });
+    m_editPanels->addWidget(password);
+
+    // How the mail server is logged in to.
+    auto *auth = new QWidget(m_editPanels);
+    auto *authLayout = new QVBoxLayout(auth);
+    authLayout->setContentsMargins(0, 0, 0, 0);
+    m_auth = new QComboBox(auth);
+    m_auth->setObjectName(QStringLiteral("SettingAuth"));
+    m_auth->addItems({QStringLiteral("0 - None"), QStringLiteral("1 - User name and password"),
+                      QStringLiteral("2 - SASL")});
+    authLayout->addWidget(m_auth);
+    connect(m_auth, &QComboBox::activated, this,
+            [this](int index) { writeSetting("META_VALUE", QString::number(index)); });
+    m_editPanels->addWidget(auth);
+    return page;
+}
+
+QWidget *TfrmSettingsNEW::buildStringGridPage()
+{
+    auto *page = new QWidget(m_editors);
+    page->setObjectName(QStringLiteral("tsStringGrid"));
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_grid = new QTableWidget(page);
+    m_grid->setObjectName(QStringLiteral("SettingsGrid"));
+    m_grid->setTabKeyNavigation(false);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_gridNote = new QLabel(page);
+    m_gridNote->setWordWrap(true);
+    layout->addWidget(m_grid, 1);
+    layout->addWidget(m_gridNote);
+    connect(m_grid, &QTableWidget::cellChanged, this, &TfrmSettingsNEW::gridCellChanged);
+    return page;
+}
+
+QWidget *TfrmSettingsNEW::buildTextListsPage()
+{
+    auto *page = new QWidget(m_editors);
+    page->setObjectName(QStringLiteral("tsTextLists"));
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    TZQuery &codes = m_settings->qryTextLists;
+    m_codesSource = new TDataSource(this);
+    m_codesSource->SetDataSet(&codes);
+    m_codesModel = new TDBGridModel(m_codesSource, this);
+    auto *filter = new TRowFilter(this);
+    filter->setSourceModel(m_codesModel);
+    m_codesFilter = filter;
+    m_codes = makeGrid(page, "CodesGrid");
+    m_codes->setModel(m_codesFilter);
+    layout->addWidget(m_codes, 1);
+    connect(m_codes->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { syncCodeSelection(); });
+    connect(m_codesFilter, &QAbstractItemModel::modelReset, this, [this] {
+        // After the rows were read again the grid follows the current record.
+        if (!m_syncing && m_settings->qryTextLists.Active() && m_settings->qryTextLists.RecNo() > 0) {
+            const QModelIndex source =
+                m_codesModel->index(m_settings->qryTextLists.RecNo() - 1, 0);
+            const QModelIndex shown = m_codesFilter->mapFromSource(source);
+            if (shown.isValid()) {
+                m_syncing = true;
+                m_codes->setCurrentIndex(shown);
+                m_syncing = false;
+            }
+        }
+    });
+
+    auto *editLayout = new QFormLayout;
+    m_identifier = new TDBEdit(page);
+    m_identifier->setObjectName(QStringLiteral("CodeIdentifier"));
+    m_identifier->UpperCase = true;
+    m_identifier->setMaxLength(10);
+    m_identifier->DataLink().SetDataSource(m_codesSource);
+    m_identifier->DataLink().SetDataField(QStringLiteral("IDENTIFIER"));
+    m_details = new TDBEdit(page);
+    m_details->setObjectName(QStringLiteral("CodeDetails"));
+    m_details->setMaxLength(255);
+    m_details->DataLink().SetDataSource(m_codesSource);
+    m_details->DataLink().SetDataField(QStringLiteral("DETAILS"));
+    m_identifierLabel = new QLabel(QStringLiteral("&Identifier:"), page);
+    m_identifierLabel->setBuddy(m_identifier);
+    auto *detailsLabel = new QLabel(QStringLiteral("De&tails:"), page);
+    detailsLabel->setBuddy(m_details);
+    editLayout->addRow(m_identifierLabel, m_identifier);
+    editLayout->addRow(detailsLabel, m_details);
+    layout->addLayout(editLayout);
+
+    auto *buttons = new QHBoxLayout;
+    m_addCode = new QPushButton(QStringLiteral("&Add"), page);
+    m_addCode->setObjectName(QStringLiteral("btnAddCode"));
+    m_addCode->setAutoDefault(false);
+    m_deleteCode = new QPushButton(QStringLiteral("&Delete"), page);
+    m_deleteCode->setObjectName(QStringLiteral("btnDeleteCode"));
+    m_deleteCode->setAutoDefault(false);
+    buttons->addWidget(m_addCode);
+    buttons->addWidget(m_deleteCode);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    connect(m_addCode, &QPushButton::clicked, this, &TfrmSettingsNEW::addCode);
+    connect(m_deleteCode, &QPushButton::clicked, this, &TfrmSettingsNEW::deleteCode);
+    auto *deleteKey = new QAction(m_codes);
+    deleteKey->setShortcut(QKeySequence::Delete);
+    deleteKey->setShortcutContext(Qt::WidgetShortcut);
+    m_codes->addAction(deleteKey);
+    connect(deleteKey, &QAction::triggered, this, &TfrmSettingsNEW::deleteCode);
+    return page;
+}
+
+QWidget *TfrmSettingsNEW::buildStoresPage()
+{
+    auto *page = new QWidget(m_editors);
+    page->setObjectName(QStringLiteral("tsStores"));
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_storesSource = new TDataSource(this);
+    m_storesSource->SetDataSet(&m_settings->qryStores);
+    m_storesModel = new TDBGridModel(m_storesSource, this);
+    m_stores = makeGrid(page, "StoresGrid");
+    m_stores->setModel(m_storesModel);
+    auto *edit = new QPushButton(QStringLiteral("&Edit"), page);
+    edit->setObjectName(QStringLiteral("btnEditStore"));
+    edit->setAutoDefault(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(edit);
+    buttons->addStretch(1);
+    layout->addWidget(m_stores, 1);
+    layout->addLayout(buttons);
+    connect(edit, &QPushButton::clicked, this, &TfrmSettingsNEW::editStore);
+    connect(m_stores, &QTableView::doubleClicked, this, &TfrmSettingsNEW::editStore);
+    connect(m_stores, &QTableView::activated, this, &TfrmSettingsNEW::editStore);
+    return page;
+}
+
+QWidget *TfrmSettingsNEW::buildClientPage()
+{
+    auto *page = new QWidget(m_editors);
+    page->setObjectName(QStringLiteral("tsClient"));
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *form = new QFormLayout;
+    m_scriptLabel = new QComboBox(page);
+    m_scriptLabel->setObjectName(QStringLiteral("ScriptLabelChoice"));
+    auto *label = new QLabel(QStringLiteral("Default &script label:"), page);
+    label->setBuddy(m_scriptLabel);
+    form->addRow(label, m_scriptLabel);
+    m_scriptLabelNote = new QLabel(page);
+    m_scriptLabelNote->setObjectName(QStringLiteral("ScriptLabelNote"));
+    m_scriptLabelNote->setWordWrap(true);
+    layout->addLayout(form);
+    layout->addWidget(m_scriptLabelNote);
+    layout->addStretch(1);
+    connect(m_scriptLabel, &QComboBox::activated, this, [this] { FModified = true; });
+    return page;
+}
+
+void TfrmSettingsNEW::BuildPageTree()
+{
+    auto add = [this](const QString &caption, int low, int high, bool stores = false) {
+        QTreeWidgetItem *item = AddSection(caption, nullptr);
+        item->setData(0, roleLow, low);
+        item->setData(0, roleHigh, high);
+        item->setData(0, roleStores, stores);
+    };
+    add(QStringLiteral("Store Locations"), 0, -1, true);
+    add(QStringLiteral("Support Lists"), 20600, 20699);
+    add(QStringLiteral("Global Defaults"), 21005, 21010);
+    add(QStringLiteral("Email Settings"), 20210, 20214);
+    const TRuntimeData *runtime = m_main.Runtime();
+    for (const TModuleSection &section : kModuleSections)
+        if (runtime && runtime->IsModuleActive(section.module))
+            add(QLatin1String(section.caption), section.low, section.high);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sections and the settings list
+
+bool TfrmSettingsNEW::SelectSection(const QString &caption)
+{
+    for (int i = 0; i < PageTree()->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = PageTree()->topLevelItem(i);
+        if (item->text(0) == caption) {
+            if (PageTree()->currentItem() == item)
+                sectionChanged(item);
+            else
+                PageTree()->setCurrentItem(item);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TfrmSettingsNEW::sectionChanged(QTreeWidgetItem *item)
+{
+    if (!item || FPageIsChanging)
+        return;
+    FPageIsChanging = true;
+    m_clientSettings->setEnabled(item->text(0) == QLatin1String("Dispense"));
+    const bool stores = item->data(0, roleStores).toBool();
+    m_settingsPanel->setVisible(!stores);
+    if (stores) {
+        TZQuery &query = m_settings->qryStores;
+        if (!query.Active()) {
+            query.Open();
+            for (int f = 0; f < query.FieldCount(); ++f)
+                query.Fields(f).Visible = false;
+            query.FieldByName(QStringLiteral("STORE_ID")).Visible = true;
+            query.FieldByName(QStringLiteral("STORENAME")).Visible = true;
+            m_storesModel->Reset();
+        }
+        m_problem->setVisible(false);
+        showPage(epStores);
+        if (m_storesModel->rowCount() > 0)
+            m_stores->setCurrentIndex(m_storesModel->index(0, 0));
+    } else {
+        applySettingsFilter(item->data(0, roleLow).toInt(), item->data(0, roleHigh).toInt());
+    }
+    FPageIsChanging = false;
+}
+
+void TfrmSettingsNEW::applySettingsFilter(int low, int high)
+{
+    TDataSet &settings = m_settings->qrySettings;
+    settings.CheckBrowseMode();
+    const int idField = settingField("META_ID").Index();
+    static_cast<TRowFilter *>(m_settingsFilter)->Accept = [&settings, idField, low,
+                                                           high](int row) {
+        const int id = settings.RowValue(row, idField).toInt();
+        return id >= low && id <= high && std::find(std::begin(kUnlisted), std::end(kUnlisted),
+                                                    id) == std::end(kUnlisted);
+    };
+    static_cast<TRowFilter *>(m_settingsFilter)->Refilter();
+    if (m_settingsFilter->rowCount() == 0) {
+        m_problem->setVisible(false);
+        showPage(epNone);
+        return;
+    }
+    const int first = m_settingsFilter->mapToSource(m_settingsFilter->index(0, 0)).row();
+    m_syncing = true;
+    m_settingsList->setCurrentIndex(m_settingsFilter->index(0, 0));
+    m_syncing = false;
+    if (settings.RecNo() != first + 1)
+        settings.SetRecNo(first + 1); // its scroll shows the setting's page
+    else
+        SelectEditorPage();
+}
+
+QList<int> TfrmSettingsNEW::ListedSettings() const
+{
+    QList<int> ids;
+    if (!m_settingsPanel->isVisibleTo(const_cast<TfrmSettingsNEW *>(this)))
+        return ids;
+    const int idField = settingField("META_ID").Index();
+    for (int row = 0; row < m_settingsFilter->rowCount(); ++row)
+        ids << m_settings->qrySettings
+                   .RowValue(m_settingsFilter->mapToSource(m_settingsFilter->index(row, 0)).row(),
+                             idField)
+                   .toInt();
+    return ids;
+}
+
+bool TfrmSettingsNEW::SelectSetting(int metaID)
+{
+    const int idField = settingField("META_ID").Index();
+    for (int row = 0; row < m_settingsFilter->rowCount(); ++row) {
+        const QModelIndex index = m_settingsFilter->index(row, 0);
+        const int source = m_settingsFilter->mapToSource(index).row();
+        if (m_settings->qrySettings.RowValue(source, idField).toInt() == metaID) {
+            m_settingsList->setCurrentIndex(index);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TfrmSettingsNEW::settingsListClicked()
+{
+    if (m_syncing)
+        return;
+    const QModelIndex index = m_settingsList->currentIndex();
+    if (!index.isValid())
+        return;
+    const int source = m_settingsFilter->mapToSource(index).row();
+    TDataSet &settings = m_settings->qrySettings;
+    if (settings.RecNo() != source + 1)
+        settings.SetRecNo(source + 1);
+    else
+        SelectEditorPage();
+}
+
+void TfrmSettingsNEW::syncSettingsSelection()
+{
+    // The list was rebuilt (a record was written): keep the current setting highlighted.
+    TDataSet &settings = m_settings->qrySettings;
+    if (m_syncing || !settings.Active() || settings.RecNo() <= 0)
+        return;
+    const QModelIndex shown =
+        m_settingsFilter->mapFromSource(m_settingsModel->index(settings.RecNo() - 1, 0));
+    if (!shown.isValid())
+        return;
+    m_syncing = true;
+    m_settingsList->setCurrentIndex(shown);
+    m_syncing = false;
+}
+
+void TfrmSettingsNEW::SelectEditorPage()
+{
+    if (!m_settings->qrySettings.Active() || m_settings->qrySettings.IsEmpty())
+        return;
+    const TEditorPage page = PageForSetting(currentMetaID());
+    m_problem->setVisible(false);
+    showPage(page);
+    switch (page) {
+    case epOptions:
+        loadOptions();
+        break;
+    case epEdits:
+        loadEdits();
+        break;
+    case epStringGrid:
+        loadStringGrid();
+        break;
+    case epTextLists:
+        loadTextLists();
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmSettingsNEW::showPage(TEditorPage page)
+{
+    m_activePage = page;
+    m_editors->setCurrentIndex(int(page));
+}
+
+void TfrmSettingsNEW::showProblem(const QString &what, const QString &stored,
+                                  const QString &reason)
+{
+    m_problem->setText(QStringLiteral("%1: the stored value '%2' cannot be read (%3), so the "
+                                      "default is shown. A change made here replaces it.")
+                           .arg(what, shortened(stored), reason));
+    m_problem->setVisible(true);
+}
+
+QString TfrmSettingsNEW::ProblemText() const
+{
+    return m_problem->isVisibleTo(const_cast<TfrmSettingsNEW *>(this)) ? m_problem->text()
+                                                                       : QString();
+}
+
+int TfrmSettingsNEW::currentMetaID() const
+{
+    return settingField("META_ID").AsInteger();
+}
+
+QString TfrmSettingsNEW::currentName() const
+{
+    return settingField("GUINAME").AsString();
+}
+
+TField &TfrmSettingsNEW::settingField(const char *name) const
+{
+    return m_settings->qrySettings.FieldByName(QLatin1String(name));
+}
+
+void TfrmSettingsNEW::writeSetting(const char *fieldName, const QVariant &value)
+{
+    if (m_loading)
+        return;
+    TDataSet &settings = m_settings->qrySettings;
+    TField &field = settings.FieldByName(QLatin1String(fieldName));
+    if (field.Value() == value)
+        return;
+    if (settings.State() == TDataSetState::dsBrowse)
+        settings.Edit();
+    field.SetValue(value);
+    settings.Post();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editor pages
+
+void TfrmSettingsNEW::loadOptions()
+{
+    const QScopedValueRollback<bool> loading(m_loading, true);
+    const int id = currentMetaID();
+    QStringList items;
+    if (id == 1105) {
+        for (const char *type : kScriptTypes)
+            items << QLatin1String(type);
+    } else {
+        items = FromCommaText(QString::fromUtf8(settingField("META_BLOB").AsBytes()));
+    }
+    m_options->clear();
+    m_options->AddItems(items);
+    const QString stored = settingField("META_VALUE").AsString();
+    int bits = 0;
+    try {
+        bits = ParseOptionBits(stored);
+    } catch (const EConvertError &error) {
+        showProblem(currentName(), stored, error.message());
+    }
+    for (int i = 0; i < items.size() && i < 31; ++i)
+        m_options->SetChecked(i, (bits & (1 << i)) != 0);
+    m_optionsNote->setVisible(items.isEmpty());
+    if (m_options->count() > 0)
+        m_options->setCurrentRow(0);
+}
+
+void TfrmSettingsNEW::loadEdits()
+{
+    const QScopedValueRollback<bool> loading(m_loading, true);
+    const int id = currentMetaID();
+    const QString stored = settingField("META_VALUE").AsString();
+    m_editPrompt->setText(currentName() + QLatin1Char(':'));
+    QWidget *field = nullptr;
+    if (isRounding(id)) {
+        TRoundingSetting rounding;
+        try {
+            rounding = ParseRoundingSetting(stored);
+        } catch (const EConvertError &error) {
+            showProblem(currentName(), stored, error.message());
+        }
+        m_roundMethod->setCurrentIndex(rounding.Method);
+        m_roundCents->setValue(rounding.Cents);
+        m_roundCents->setEnabled(rounding.Method != 0);
+        m_editPanels->setCurrentIndex(panelRounding);
+        field = m_roundMethod;
+    } else if (id == 20211) {
+        int port = 25;
+        try {
+            port = ParseStoredInteger(stored, 1, 65535, 25);
+        } catch (const EConvertError &error) {
+            showProblem(currentName(), stored, error.message());
+        }
+        m_port->setValue(port);
+        m_editPanels->setCurrentIndex(panelPort);
+        field = m_port;
+    } else if (id == 20213) {
+        if (m_passwordStored < 0)
+            m_passwordStored = ReadSmtpPassword(*m_main.DataConnector()).isEmpty() ? 0 : 1;
+        if (!m_passwordTyped)
+            m_password->clear();
+        m_password->setPlaceholderText(m_passwordStored == 1
+                                           ? QStringLiteral("A password is stored; type a new "
+                                                            "one to replace it")
+                                           : QStringLiteral("No password is stored"));
+        m_passwordNote->setText(
+            SmtpKeyringAvailable()
+                ? QStringLiteral("Kept in the desktop keyring, not in the database file.")
+                : QStringLiteral("No desktop keyring is available: the password is kept in the "
+                                 "database file as entered."));
+        m_editPanels->setCurrentIndex(panelPassword);
+        field = m_password;
+    } else if (id == 20214) {
+        int auth = 0;
+        try {
+            auth = ParseStoredInteger(stored, 0, 2, 0);
+        } catch (const EConvertError &error) {
+            showProblem(currentName(), stored, error.message());
+        }
+        m_auth->setCurrentIndex(auth);
+        m_editPanels->setCurrentIndex(panelAuth);
+        field = m_auth;
+    } else {
+        // The server's name is kept in capitals as always; a user name is kept as typed, for
+        // the server compares it exactly.
+        m_text->setProperty("upperCase", id != 20212);
+        m_text->setText(stored);
+        m_editPanels->setCurrentIndex(panelText);
+        field = m_text;
+    }
+    m_editPrompt->setBuddy(field);
+}
+
+void TfrmSettingsNEW::roundingChanged(bool methodChosen)
+{
+    if (m_loading)
+        return;
+    if (methodChosen && m_roundMethod->currentIndex() == 0) {
+        const QScopedValueRollback<bool> loading(m_loading, true);
+        m_roundCents->setValue(0);
+    }
+    m_roundCents->setEnabled(m_roundMethod->currentIndex() != 0);
+    writeSetting("META_VALUE",
+                 FormatRoundingSetting({m_roundMethod->currentIndex(), m_roundCents->value()}));
+    m_problem->setVisible(false);
+}
+
+void TfrmSettingsNEW::loadStringGrid()
+{
+    const QScopedValueRollback<bool> loading(m_loading, true);
+    const int id = currentMetaID();
+    const QString stored = QString::fromUtf8(settingField("META_BLOB").AsBytes());
+    m_grid->clear();
+    const QColor background = palette().color(QPalette::Window);
+    auto cell = [](const QString &text) {
+        auto *item = new QTableWidgetItem(text);
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return item;
+    };
+    if (id == 21005) {
+        TPricingLevels levels = DefaultPricingLevels();
+        try {
+            levels = ParsePricingLevels(stored);
+        } catch (const EConvertError &error) {
+            showProblem(currentName(), stored, error.message());
+        }
+        m_hiddenLimit = levels.Limits.at(4);
+        m_grid->setRowCount(5);
+        m_grid->setColumnCount(3);
+        m_grid->setHorizontalHeaderLabels(
+            {QStringLiteral("Level"), QStringLiteral("Fee"), QStringLiteral("Markup")});
+        m_grid->setVerticalHeaderLabels({QStringLiteral("0 to"), QStringLiteral("Level 1 to"),
+                                         QStringLiteral("Level 2 to"), QStringLiteral("Level 3 to"),
+                                         QStringLiteral("Level 4+")});
+        for (int row = 0; row < 5; ++row) {
+            m_grid->setItem(row, 0, cell(levels.Limits.at(row)));
+            m_grid->setItem(row, 1, cell(levels.Fees.at(row)));
+            m_grid->setItem(row, 2, cell(levels.Markups.at(row)));
+        }
+        // The last level covers every cost above the one before: its own limit is kept but
+        // neither shown nor chosen.
+        auto *hidden = new QTableWidgetItem;
+        hidden->setFlags(Qt::NoItemFlags);
+        hidden->setBackground(background);
+        m_grid->setItem(4, 0, hidden);
+        m_gridNote->setText(QStringLiteral(
+            "A product's cost of goods falls in the first level whose limit is not below it; "
+            "its price is the cost marked up by the level's percent, plus the level's fee."));
+    } else {
+        QStringList entries = DefaultWastageEntries();
+        try {
+            entries = ParseWastageEntries(stored);
+        } catch (const EConvertError &error) {
+            showProblem(currentName(), stored, error.message());
+        }
+        m_grid->setRowCount(kWastageEntries);
+        m_grid->setColumnCount(1);
+        m_grid->setHorizontalHeaderLabels({QStringLiteral("% Added To Whole-Pack Price")});
+        QStringList rows;
+        for (int k = 0; k < kWastageEntries; ++k) {
+            rows << WastageRowLabel(k) + QStringLiteral(" of pack");
+            m_grid->setItem(k, 0, cell(entries.at(k)));
+        }
+        rows[0] = WastageRowLabel(0);
+        m_grid->setVerticalHeaderLabels(rows);
+        m_gridNote->setText(QStringLiteral(
+            "A part pack is priced at the whole-pack price plus the percent of the row for the "
+            "share of the pack sold; a negative percent reduces it (-50 charges half the "
+            "whole-pack price)."));
+    }
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_grid->setCurrentCell(0, 0);
+}
+
+void TfrmSettingsNEW::gridCellChanged(int row, int column)
+{
+    if (m_loading)
+        return;
+    QTableWidgetItem *changed = m_grid->item(row, column);
+    if (!changed || !(changed->flags() & Qt::ItemIsEditable))
+        return;
+    auto text = [this](int r, int c) {
+        const QString what = QStringLiteral("%1 in row '%2'")
+                                 .arg(m_grid->horizontalHeaderItem(c)->text(),
+                                      m_grid->verticalHeaderItem(r)->text());
+        return CheckedStoredNumber(m_grid->item(r, c)->text(), what);
+    };
+    try {
+        text(row, column);
+        QString blob;
+        if (currentMetaID() == 21005) {
+            TPricingLevels levels;
+            for (int r = 0; r < 5; ++r) {
+                levels.Limits << (r < 4 ? text(r, 0) : m_hiddenLimit);
+                levels.Fees << text(r, 1);
+                levels.Markups << text(r, 2);
+            }
+            blob = FormatPricingLevels(levels);
+        } else {
+            QStringList entries;
+            for (int r = 0; r < m_grid->rowCount(); ++r)
+                entries << text(r, 0);
+            blob = FormatWastageEntries(entries);
+        }
+        writeSetting("META_BLOB", blob.toUtf8());
+        m_problem->setVisible(false);
+        const QScopedValueRollback<bool> loading(m_loading, true);
+        changed->setText(changed->text().trimmed());
+    } catch (const EInvalidValue &error) {
+        dialogs::Warning(error.message());
+        // The cell shows the stored value again.
+        const QScopedValueRollback<bool> loading(m_loading, true);
+        const QString stored = QString::fromUtf8(settingField("META_BLOB").AsBytes());
+        QString previous = QStringLiteral("0");
+        try {
+            if (currentMetaID() == 21005) {
+                const TPricingLevels levels = ParsePricingLevels(stored);
+                previous = (column == 0 ? levels.Limits : column == 1 ? levels.Fees
+                                                                      : levels.Markups)
+                               .at(row);
+            } else {
+                previous = ParseWastageEntries(stored).at(row);
+            }
+        } catch (const EConvertError &) {
+        }
+        changed->setText(previous);
+    }
+}
+
+void TfrmSettingsNEW::loadTextLists()
+{
+    TZQuery &codes = m_settings->qryTextLists;
+    if (!codes.Active()) {
+        codes.Open();
+        codes.RecordCount(); // the grid filters every row
+        codes.FieldByName(QStringLiteral("TEXTLIST_ID")).Visible = false;
+        codes.FieldByName(QStringLiteral("LISTTYPE")).Visible = false;
+        m_codesModel->Reset();
+    }
+    codes.CheckBrowseMode();
+    m_listType = settingField("META_VALUE").AsString();
+    const int typeField = codes.FieldByName(QStringLiteral("LISTTYPE")).Index();
+    static_cast<TRowFilter *>(m_codesFilter)->Accept = [&codes, typeField,
+                                                        type = m_listType](int row) {
+        return codes.RowValue(row, typeField).toString() == type;
+    };
+    static_cast<TRowFilter *>(m_codesFilter)->Refilter();
+    // Generics and warnings number themselves: their identifiers are not shown.
+    const bool generated = m_listType == QLatin1String("GE") || m_listType == QLatin1String("W");
+    const int identifierColumn = m_codesModel->ColumnOfField(QStringLiteral("IDENTIFIER"));
+    m_codes->setColumnHidden(identifierColumn, generated);
+    if (!generated)
+        m_codes->setColumnWidth(identifierColumn, 90);
+    m_identifier->setVisible(!generated);
+    m_identifierLabel->setVisible(!generated);
+    const bool any = m_codesFilter->rowCount() > 0;
+    m_identifier->setEnabled(any);
+    m_details->setEnabled(any);
+    m_deleteCode->setEnabled(any);
+    if (any)
+        m_codes->setCurrentIndex(m_codesFilter->index(0, 0));
+}
+
+void TfrmSettingsNEW::syncCodeSelection()
+{
+    if (m_syncing)
+        return;
+    const QModelIndex index = m_codes->currentIndex();
+    if (!index.isValid())
+        return;
+    TDataSet &codes = m_settings->qryTextLists;
+    const int source = m_codesFilter->mapToSource(index).row();
+    try {
+        if (codes.RecNo() != source + 1)
+            codes.SetRecNo(source + 1);
+    } catch (const Exception &error) {
+        dialogs::Warning(error.message());
+    }
+}
+
+void TfrmSettingsNEW::addCode()
+{
+    if (m_listType.isEmpty())
+        return;
+    TZQuery &codes = m_settings->qryTextLists;
+    try {
+        codes.CheckBrowseMode();
+        m_settings->NewTextList(m_listType);
+    } catch (const Exception &error) {
+        dialogs::Warning(error.message());
+        return;
+    }
+    static_cast<TRowFilter *>(m_codesFilter)->Refilter();
+    const QModelIndex shown = m_codesFilter->mapFromSource(m_codesModel->index(codes.RecNo() - 1, 0));
+    m_syncing = true;
+    if (shown.isValid())
+        m_codes->setCurrentIndex(shown);
+    m_syncing = false;
+    m_identifier->setEnabled(true);
+    m_details->setEnabled(true);
+    m_deleteCode->setEnabled(true);
+    if (m_identifier->isVisible() && !codes.FieldByName(QStringLiteral("IDENTIFIER")).ReadOnly)
+        m_identifier->setFocus();
+    else
+        m_details->setFocus();
+}
+
+void TfrmSettingsNEW::deleteCode()
+{
+    TZQuery &codes = m_settings->qryTextLists;
+    const QModelIndex index = m_codes->currentIndex();
+    if (!codes.Active() || !index.isValid())
+        return;
+    try {
+        syncCodeSelection();
+        if (codes.State() == TDataSetState::dsInsert)
+            codes.Cancel();
+        else
+            codes.Delete();
+    } catch (const Exception &error) {
+        dialogs::Warning(error.message());
+        return;
+    }
+    static_cast<TRowFilter *>(m_codesFilter)->Refilter();
+    const bool any = m_codesFilter->rowCount() > 0;
+    m_identifier->setEnabled(any);
+    m_details->setEnabled(any);
+    m_deleteCode->setEnabled(any);
+    if (any) {
+        m_codes->setCurrentIndex(m_codesFilter->index(0, 0));
+        syncCodeSelection();
+    }
+}
+
+void TfrmSettingsNEW::editStore()
+{
+    TZQuery &stores = m_settings->qryStores;
+    const QModelIndex index = m_stores->currentIndex();
+    if (!stores.Active() || !index.isValid())
+        return;
+    stores.SetRecNo(index.row() + 1);
+    const QString storeID = stores.FieldByName(QStringLiteral("STORE_ID")).AsString();
+    // The store is edited through a data module of its own, so that cancelling the store
+    // dialog never throws away the settings edited here.
+    TdmSettings storeModule(m_main.DataConnector(), &m_main);
+    storeModule.qryStores.Open();
+    if (!storeModule.qryStores.Locate(QStringLiteral("STORE_ID"), {storeID}))
+        return;
+    if (TfrmStoreDialog::ShowMySelf(&storeModule, &storeModule.qryStores, storeID)) {
+        stores.Close();
+        stores.Open();
+        for (int f = 0; f < stores.FieldCount(); ++f)
+            stores.Fields(f).Visible = false;
+        stores.FieldByName(QStringLiteral("STORE_ID")).Visible = true;
+        stores.FieldByName(QStringLiteral("STORENAME")).Visible = true;
+        m_storesModel->Reset();
+        m_stores->setCurrentIndex(m_storesModel->index(index.row(), 0));
+    }
+}
+
+void TfrmSettingsNEW::showClientPage()
+{
+    m_problem->setVisible(false);
+    showPage(epClient);
+    m_scriptLabel->setFocus();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Workstation setting and closing
+
+void TfrmSettingsNEW::LoadScriptLabelSetting()
+{
+    auto settings = platform::openSettings();
+    settings->beginGroup(kDefaultReports);
+    bool ok = false;
+    int index = settings->value(kScriptLabel, 0).toInt(&ok);
+    if (!ok || index < 0 || index >= m_scriptLabel->count())
+        index = 0;
+    m_scriptLabel->setCurrentIndex(m_scriptLabel->count() > 0 ? index : -1);
+}
+
+void TfrmSettingsNEW::SaveScriptLabelSetting()
+{
+    if (m_scriptLabel->count() == 0)
+        return;
+    auto settings = platform::openSettings();
+    settings->beginGroup(kDefaultReports);
+    settings->setValue(kScriptLabel, m_scriptLabel->currentIndex());
+    settings->endGroup();
+    platform::syncSettings(*settings);
+}
+
+void TfrmSettingsNEW::storePassword()
+{
+    if (!m_passwordTyped)
+        return;
+    WriteSmtpPassword(*m_main.DataConnector(), m_password->text());
+    m_passwordTyped = false;
+    m_passwordStored = m_password->text().isEmpty() ? 0 : 1;
+    m_password->clear();
+    if (m_activePage == epEdits && currentMetaID() == 20213)
+        loadEdits();
+}
+
+void TfrmSettingsNEW::AfterApply()
+{
+    try {
+        storePassword();
+    } catch (const Exception &error) {
+        dialogs::Error(error.message());
+    }
+}
+
+void TfrmSettingsNEW::done(int result)
+{
+    int modalResult = result;
+    try {
+        if (modalResult == QDialog::Accepted)
+            for (TDataSet *dataSet : m_settings->EditableDataSets())
+                if (dataSet->Active())
+                    dataSet->CheckBrowseMode();
+        // A typed password is an edit too, though it is kept outside the settings records.
+        if (modalResult != QDialog::Accepted && m_passwordTyped &&
+            !m_settings->IsDataModified()) {
+            const dialogs::Button answer = dialogs::ConfirmCancel(
+                QStringLiteral("Save changes to record before continuing?"));
+            if (answer == dialogs::Cancel)
+                return;
+            if (answer == dialogs::Yes)
+                modalResult = QDialog::Accepted;
+        }
+        if (!CloseQuery(modalResult))
+            return;
+        if (modalResult == QDialog::Accepted) {
+            storePassword();
+            SaveScriptLabelSetting();
+        }
+    } catch (const Exception &error) {
+        dialogs::Error(error.message());
+        return;
+    }
+    QDialog::done(modalResult);
+}
+
+} // namespace corvane

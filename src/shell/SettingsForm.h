@@ -1,0 +1,174 @@
+#pragma once
+
+#include "forms/BaseForms.h"
+#include "shell/SettingsValues.h"
+
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSortFilterProxyModel;
+class QSpinBox;
+class QStackedWidget;
+class QTableView;
+class QTableWidget;
+class QTreeWidgetItem;
+
+namespace corvane {
+
+class TDBEdit;
+class TDBGridModel;
+class TDataSource;
+class TField;
+class TdmMain;
+class TdmSettings;
+class TqnCheckListBox;
+
+// The system options dialog: the pharmacy's settings of the meta table, its code lists
+// (support lists), its store and the workstation's default script label. The tree on the left
+// chooses a range of settings; the list in the middle names them; the setting chosen there
+// decides which editor is shown on the right. Edits are kept in the settings data module until
+// Save or Apply writes them.
+class TfrmSettingsNEW : public THVPagedDBForm
+{
+    Q_OBJECT
+
+public:
+    // The editor pages, chosen by the current setting's ID.
+    enum TEditorPage { epNone, epOptions, epEdits, epStringGrid, epTextLists, epStores, epClient };
+
+    // With a list type, opens on that code list with the sections tree hidden.
+    TfrmSettingsNEW(QWidget *parent, TdmMain &main, const QString &supportList = {});
+    ~TfrmSettingsNEW() override;
+
+    // The whole dialog, opened on its first section. True when closed with Save.
+    static bool ShowMySelf(QWidget *owner, const QString &accessRole);
+    // The code list of one type (the setting whose value is that type).
+    static bool ShowSupportLists(QWidget *owner, const QString &listType);
+
+    // The page that shows a setting.
+    static TEditorPage PageForSetting(int metaID);
+
+    TdmSettings &Settings() const { return *m_settings; }
+    // Chooses a section of the tree by its caption; false when there is none.
+    bool SelectSection(const QString &caption);
+    // Chooses a setting among those the current section lists; false when it is not listed.
+    bool SelectSetting(int metaID);
+    // The settings the current section lists, by ID, in list order.
+    QList<int> ListedSettings() const;
+    TEditorPage ActivePage() const { return m_activePage; }
+    // What the page says about a stored value it could not read; empty when none.
+    QString ProblemText() const;
+    QAction *actClientSettings() const { return m_clientSettings; }
+
+    void done(int result) override;
+
+protected:
+    void AfterApply() override;
+
+private:
+    void buildPages();
+    QWidget *buildOptionsPage();
+    QWidget *buildEditsPage();
+    QWidget *buildStringGridPage();
+    QWidget *buildTextListsPage();
+    QWidget *buildStoresPage();
+    QWidget *buildClientPage();
+    void BuildPageTree();
+    void sectionChanged(QTreeWidgetItem *item);
+    void applySettingsFilter(int low, int high);
+    void syncSettingsSelection();
+    void settingsListClicked();
+    void SelectEditorPage();
+    void showPage(TEditorPage page);
+    void showProblem(const QString &what, const QString &stored, const QString &reason);
+
+    void loadOptions();
+    void loadEdits();
+    void loadStringGrid();
+    void loadTextLists();
+    void gridCellChanged(int row, int column);
+    void roundingChanged(bool methodChosen);
+    void addCode();
+    void deleteCode();
+    void syncCodeSelection();
+    void editStore();
+    void showClientPage();
+
+    void LoadScriptLabelSetting();
+    void SaveScriptLabelSetting();
+    void storePassword();
+
+    int currentMetaID() const;
+    QString currentName() const;
+    TField &settingField(const char *name) const;
+    // Writes a value of the current setting into the cached record.
+    void writeSetting(const char *fieldName, const QVariant &value);
+
+    TdmMain &m_main;
+    std::unique_ptr<TdmSettings> m_settings;
+    QString FSupportList;
+    bool FPageIsChanging = false;
+    bool FModified = false;
+    bool m_loading = false;
+    bool m_syncing = false;
+    TEditorPage m_activePage = epNone;
+    QAction *m_clientSettings = nullptr;
+
+    // Settings list.
+    QWidget *m_settingsPanel = nullptr;
+    TDataSource *m_settingsSource = nullptr;
+    TDBGridModel *m_settingsModel = nullptr;
+    QSortFilterProxyModel *m_settingsFilter = nullptr;
+    QTableView *m_settingsList = nullptr;
+    QStackedWidget *m_editors = nullptr;
+    QLabel *m_problem = nullptr;
+
+    // Options.
+    TqnCheckListBox *m_options = nullptr;
+    QLabel *m_optionsNote = nullptr;
+
+    // Edits: one panel at a time.
+    QStackedWidget *m_editPanels = nullptr;
+    QLabel *m_editPrompt = nullptr;
+    QComboBox *m_roundMethod = nullptr;
+    QSpinBox *m_roundCents = nullptr;
+    QLineEdit *m_text = nullptr;
+    QSpinBox *m_port = nullptr;
+    QComboBox *m_auth = nullptr;
+    QLineEdit *m_password = nullptr;
+    QLabel *m_passwordNote = nullptr;
+    bool m_passwordTyped = false;
+    int m_passwordStored = -1; // unknown, 0 none, 1 one is stored
+
+    // String grids.
+    QTableWidget *m_grid = nullptr;
+    QLabel *m_gridNote = nullptr;
+    QString m_hiddenLimit;
+
+    // Code lists.
+    TDataSource *m_codesSource = nullptr;
+    TDBGridModel *m_codesModel = nullptr;
+    QSortFilterProxyModel *m_codesFilter = nullptr;
+    QTableView *m_codes = nullptr;
+    TDBEdit *m_identifier = nullptr;
+    TDBEdit *m_details = nullptr;
+    QLabel *m_identifierLabel = nullptr;
+    QPushButton *m_addCode = nullptr;
+    QPushButton *m_deleteCode = nullptr;
+    QString m_listType;
+
+    // Stores.
+    TDataSource *m_storesSource = nullptr;
+    TDBGridModel *m_storesModel = nullptr;
+    QTableView *m_stores = nullptr;
+
+    // Client.
+    QComboBox *m_scriptLabel = nullptr;
+    QLabel *m_scriptLabelNote = nullptr;
+};
+
+} // namespace corvane

@@ -1,0 +1,151 @@
+#include "shell/SettingsValues.h"
+
+#include "utils/Currency.h"
+#include "utils/Exceptions.h"
+#include "utils/TextUtils.h"
+
+namespace corvane {
+
+namespace {
+
+int wholeNumber(const QString &text, const QString &value)
+{
+    bool ok = false;
+    const int number = text.trimmed().toInt(&ok);
+    if (!ok)
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(value));
+    return number;
+}
+
+// A comma list of numbers in the stored format, exactly count long.
+QStringList numberList(const QString &text, int count, const QString &value)
+{
+    const QStringList items = FromCommaText(text);
+    if (items.size() != count)
+        throw EConvertError(
+            QStringLiteral("'%1' does not hold %2 numbers in a list").arg(value).arg(count));
+    for (const QString &item : items)
+        ParseStoredAmount(item.trimmed());
+    QStringList trimmed;
+    for (const QString &item : items)
+        trimmed << item.trimmed();
+    return trimmed;
+}
+
+} // namespace
+
+QStringList RoundingMethodNames()
+{
+    // The first name is spelled as the program has always shown it.
+    return {QStringLiteral("No Roudning"), QStringLiteral("Round To Nearest"),
+            QStringLiteral("Round Up"), QStringLiteral("Round Down")};
+}
+
+TRoundingSetting ParseRoundingSetting(const QString &value)
+{
+    QString text = value.trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("0.0");
+    if (!text.contains(QLatin1Char('.')))
+        text += QStringLiteral(".0");
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 2)
+        throw EConvertError(QStringLiteral("'%1' is not a rounding method and cents").arg(value));
+    TRoundingSetting setting{wholeNumber(parts.at(0), value), wholeNumber(parts.at(1), value)};
+    if (setting.Method < 0 || setting.Method >= RoundingMethodNames().size() ||
+        setting.Cents < 0 || setting.Cents > 100)
+        throw EConvertError(QStringLiteral("'%1' is not a rounding method and cents").arg(value));
+    return setting;
+}
+
+QString FormatRoundingSetting(const TRoundingSetting &setting)
+{
+    return QStringLiteral("%1.%2").arg(setting.Method).arg(setting.Cents);
+}
+
+int ParseOptionBits(const QString &value)
+{
+    if (value.trimmed().isEmpty())
+        return 0;
+    const int bits = wholeNumber(value, value);
+    if (bits < 0)
+        throw EConvertError(QStringLiteral("'%1' is not a set of options").arg(value));
+    return bits;
+}
+
+int ParseStoredInteger(const QString &value, int lowest, int highest, int fallback)
+{
+    if (value.trimmed().isEmpty())
+        return fallback;
+    const int number = wholeNumber(value, value);
+    if (number < lowest || number > highest)
+        throw EConvertError(QStringLiteral("%1 is outside %2 to %3").arg(value).arg(lowest).arg(
+            highest));
+    return number;
+}
+
+TPricingLevels ParsePricingLevels(const QString &blob)
+{
+    // "a","b","c" splits at the quotes into: "", a, ",", b, ",", c, "".
+    const QStringList parts = blob.trimmed().split(QLatin1Char('"'));
+    if (parts.size() != 7 || !parts.at(0).isEmpty() || parts.at(2) != QLatin1String(",") ||
+        parts.at(4) != QLatin1String(",") || !parts.at(6).isEmpty())
+        throw EConvertError(QStringLiteral("'%1' is not three quoted lists").arg(blob));
+    return {numberList(parts.at(1), 5, blob), numberList(parts.at(3), 5, blob),
+            numberList(parts.at(5), 5, blob)};
+}
+
+QString FormatPricingLevels(const TPricingLevels &levels)
+{
+    auto quoted = [](const QStringList &list) {
+        return QLatin1Char('"') + list.join(QLatin1Char(',')) + QLatin1Char('"');
+    };
+    return quoted(levels.Limits) + QLatin1Char(',') + quoted(levels.Fees) + QLatin1Char(',') +
+           quoted(levels.Markups);
+}
+
+TPricingLevels DefaultPricingLevels()
+{
+    const QStringList zeros(5, QStringLiteral("0"));
+    return {zeros, zeros, zeros};
+}
+
+QStringList ParseWastageEntries(const QString &blob)
+{
+    return numberList(blob, kWastageEntries, blob);
+}
+
+QString FormatWastageEntries(const QStringList &entries)
+{
+    return CommaText(entries);
+}
+
+QStringList DefaultWastageEntries()
+{
+    return QStringList(kWastageEntries, QStringLiteral("0"));
+}
+
+QString WastageRowLabel(int entry)
+{
+    if (entry <= 0)
+        return QStringLiteral("Not used");
+    if (entry == 1)
+        return QStringLiteral("Up to 5%");
+    return QStringLiteral("Over %1% to %2%").arg(5 * (entry - 1)).arg(5 * entry);
+}
+
+QString CheckedStoredNumber(const QString &text, const QString &what)
+{
+    const QString trimmed = text.trimmed();
+    try {
+        if (trimmed.isEmpty())
+            throw EConvertError(QString());
+        ParseStoredAmount(trimmed);
+    } catch (const EConvertError &) {
+        throw EInvalidValue(
+            QStringLiteral("%1 must be a number such as 12.5 or -60, not '%2'.").arg(what, text));
+    }
+    return trimmed;
+}
+
+} // namespace corvane
