@@ -177,6 +177,7 @@ TfrmSettingsNEW::TfrmSettingsNEW(QWidget *parent, TdmMain &main, const QString &
     } else {
         if (auto *left = findChild<QWidget *>(QStringLiteral("pnlLeft")))
             left->hide();
+        ToolBar()->hide(); // its one command belongs to the dispensing section
         SelectSection(QStringLiteral("Support Lists"));
         TDataSet &rows = m_settings->qrySettings;
         const int valueField = settingField("META_VALUE").Index();
@@ -351,6 +352,14 @@ QWidget *TfrmSettingsNEW::buildEditsPage()
     layout->addWidget(m_editPrompt);
     layout->addWidget(m_editPanels);
     layout->addStretch(1);
+    // Only the panel shown takes room, so its field stands right under the prompt.
+    connect(m_editPanels, &QStackedWidget::currentChanged, this, [this](int current) {
+        for (int i = 0; i < m_editPanels->count(); ++i)
+            m_editPanels->widget(i)->setSizePolicy(
+                i == current ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                i == current ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+        m_editPanels->adjustSize();
+    });
 
     // Rounding: a method and the cents it rounds to.
     auto *rounding = new QWidget(m_editPanels);
@@ -430,6 +439,8 @@ QWidget *TfrmSettingsNEW::buildEditsPage()
     connect(m_auth, &QComboBox::activated, this,
             [this](int index) { writeSetting("META_VALUE", QString::number(index)); });
     m_editPanels->addWidget(auth);
+    for (int i = 1; i < m_editPanels->count(); ++i)
+        m_editPanels->widget(i)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     return page;
 }
 
@@ -617,14 +628,8 @@ void TfrmSettingsNEW::sectionChanged(QTreeWidgetItem *item)
     m_settingsPanel->setVisible(!stores);
     if (stores) {
         TZQuery &query = m_settings->qryStores;
-        if (!query.Active()) {
-            query.Open();
-            for (int f = 0; f < query.FieldCount(); ++f)
-                query.Fields(f).Visible = false;
-            query.FieldByName(QStringLiteral("STORE_ID")).Visible = true;
-            query.FieldByName(QStringLiteral("STORENAME")).Visible = true;
-            m_storesModel->Reset();
-        }
+        if (!query.Active())
+            openStores();
         m_problem->setVisible(false);
         showPage(epStores);
         if (m_storesModel->rowCount() > 0)
@@ -1034,8 +1039,14 @@ void TfrmSettingsNEW::loadTextLists()
     if (!codes.Active()) {
         codes.Open();
         codes.RecordCount(); // the grid filters every row
-        codes.FieldByName(QStringLiteral("TEXTLIST_ID")).Visible = false;
-        codes.FieldByName(QStringLiteral("LISTTYPE")).Visible = false;
+        // The identifier and the details; any other column of the table stays out of view.
+        for (int f = 0; f < codes.FieldCount(); ++f) {
+            TField &field = codes.Fields(f);
+            field.Visible = field.FieldName.compare(QLatin1String("IDENTIFIER"),
+                                                    Qt::CaseInsensitive) == 0 ||
+                            field.FieldName.compare(QLatin1String("DETAILS"),
+                                                    Qt::CaseInsensitive) == 0;
+        }
         m_codesModel->Reset();
     }
     codes.CheckBrowseMode();
@@ -1133,6 +1144,22 @@ void TfrmSettingsNEW::deleteCode()
     }
 }
 
+// Only the code and the name of each store are listed.
+void TfrmSettingsNEW::openStores()
+{
+    TZQuery &stores = m_settings->qryStores;
+    stores.Open();
+    for (int f = 0; f < stores.FieldCount(); ++f)
+        stores.Fields(f).Visible = false;
+    TField &id = stores.FieldByName(QStringLiteral("STORE_ID"));
+    TField &name = stores.FieldByName(QStringLiteral("STORENAME"));
+    id.Visible = name.Visible = true;
+    id.DisplayLabel = QStringLiteral("Store ID");
+    name.DisplayLabel = QStringLiteral("Store Name");
+    m_storesModel->Reset();
+    m_stores->resizeColumnToContents(0);
+}
+
 void TfrmSettingsNEW::editStore()
 {
     TZQuery &stores = m_settings->qryStores;
@@ -1149,12 +1176,7 @@ void TfrmSettingsNEW::editStore()
         return;
     if (TfrmStoreDialog::ShowMySelf(&storeModule, &storeModule.qryStores, storeID)) {
         stores.Close();
-        stores.Open();
-        for (int f = 0; f < stores.FieldCount(); ++f)
-            stores.Fields(f).Visible = false;
-        stores.FieldByName(QStringLiteral("STORE_ID")).Visible = true;
-        stores.FieldByName(QStringLiteral("STORENAME")).Visible = true;
-        m_storesModel->Reset();
+        openStores();
         m_stores->setCurrentIndex(m_storesModel->index(index.row(), 0));
     }
 }

@@ -95,6 +95,7 @@ private:
     void addCode();
     void deleteCode();
     void syncCodeSelection();
+    void openStores();
     void editStore();
     void showClientPage();
 

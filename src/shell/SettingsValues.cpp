@@ -8,22 +8,22 @@ namespace corvane {
 
 namespace {
 
-int wholeNumber(const QString &text, const QString &value)
+// The messages say what the value should be; the caller names the value itself.
+int wholeNumber(const QString &text)
 {
     bool ok = false;
     const int number = text.trimmed().toInt(&ok);
     if (!ok)
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(value));
+        throw EConvertError(QStringLiteral("not a whole number"));
     return number;
 }
 
 // A comma list of numbers in the stored format, exactly count long.
-QStringList numberList(const QString &text, int count, const QString &value)
+QStringList numberList(const QString &text, int count)
 {
     const QStringList items = FromCommaText(text);
     if (items.size() != count)
-        throw EConvertError(
-            QStringLiteral("'%1' does not hold %2 numbers in a list").arg(value).arg(count));
+        throw EConvertError(QStringLiteral("not a list of %1 numbers").arg(count));
     for (const QString &item : items)
         ParseStoredAmount(item.trimmed());
     QStringList trimmed;
@@ -50,11 +50,11 @@ TRoundingSetting ParseRoundingSetting(const QString &value)
         text += QStringLiteral(".0");
     const QStringList parts = text.split(QLatin1Char('.'));
     if (parts.size() != 2)
-        throw EConvertError(QStringLiteral("'%1' is not a rounding method and cents").arg(value));
-    TRoundingSetting setting{wholeNumber(parts.at(0), value), wholeNumber(parts.at(1), value)};
+        throw EConvertError(QStringLiteral("not a rounding method and cents"));
+    TRoundingSetting setting{wholeNumber(parts.at(0)), wholeNumber(parts.at(1))};
     if (setting.Method < 0 || setting.Method >= RoundingMethodNames().size() ||
         setting.Cents < 0 || setting.Cents > 100)
-        throw EConvertError(QStringLiteral("'%1' is not a rounding method and cents").arg(value));
+        throw EConvertError(QStringLiteral("not a rounding method and cents"));
     return setting;
 }
 
@@ -67,9 +67,9 @@ int ParseOptionBits(const QString &value)
 {
     if (value.trimmed().isEmpty())
         return 0;
-    const int bits = wholeNumber(value, value);
+    const int bits = wholeNumber(value);
     if (bits < 0)
-        throw EConvertError(QStringLiteral("'%1' is not a set of options").arg(value));
+        throw EConvertError(QStringLiteral("not a set of options"));
     return bits;
 }
 
@@ -77,10 +77,9 @@ int ParseStoredInteger(const QString &value, int lowest, int highest, int fallba
 {
     if (value.trimmed().isEmpty())
         return fallback;
-    const int number = wholeNumber(value, value);
+    const int number = wholeNumber(value);
     if (number < lowest || number > highest)
-        throw EConvertError(QStringLiteral("%1 is outside %2 to %3").arg(value).arg(lowest).arg(
-            highest));
+        throw EConvertError(QStringLiteral("not a number from %1 to %2").arg(lowest).arg(highest));
     return number;
 }
 
@@ -90,9 +89,8 @@ TPricingLevels ParsePricingLevels(const QString &blob)
     const QStringList parts = blob.trimmed().split(QLatin1Char('"'));
     if (parts.size() != 7 || !parts.at(0).isEmpty() || parts.at(2) != QLatin1String(",") ||
         parts.at(4) != QLatin1String(",") || !parts.at(6).isEmpty())
-        throw EConvertError(QStringLiteral("'%1' is not three quoted lists").arg(blob));
-    return {numberList(parts.at(1), 5, blob), numberList(parts.at(3), 5, blob),
-            numberList(parts.at(5), 5, blob)};
+        throw EConvertError(QStringLiteral("not three quoted lists of numbers"));
+    return {numberList(parts.at(1), 5), numberList(parts.at(3), 5), numberList(parts.at(5), 5)};
 }
 
 QString FormatPricingLevels(const TPricingLevels &levels)
@@ -112,7 +110,7 @@ TPricingLevels DefaultPricingLevels()
 
 QStringList ParseWastageEntries(const QString &blob)
 {
-    return numberList(blob, kWastageEntries, blob);
+    return numberList(blob, kWastageEntries);
 }
 
 QString FormatWastageEntries(const QStringList &entries)
