@@ -32,8 +32,12 @@ public:
     bool Available() override
     {
         if (!m_available) {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
             // Without a session bus the keyring cannot be reached, and trying may block.
             m_available = !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
+#else
+            m_available = true;
+#endif
         }
         return *m_available;
     }
