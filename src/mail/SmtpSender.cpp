@@ -70,6 +70,7 @@ struct TSmtpSender::Impl
     std::map<curl_socket_t, Watch> sockets;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     QByteArray lastReply;     // the server's last answer line
+    QByteArray errorReply;    // its first refusal (a 4xx or 5xx answer)
     QByteArray lastRecipient; // the address of the last RCPT command
     TMailAccount account;
     qint64 total = 0;
@@ -187,8 +188,12 @@ struct TSmtpSender::Impl
     {
         auto *self = static_cast<Impl *>(user);
         const QByteArray text = QByteArray(data, qsizetype(size)).trimmed();
-        if (type == CURLINFO_HEADER_IN && !text.isEmpty())
+        if (type == CURLINFO_HEADER_IN && !text.isEmpty()) {
             self->lastReply = text.split('\n').last().trimmed();
+            if (self->errorReply.isEmpty() &&
+                (self->lastReply.startsWith('4') || self->lastReply.startsWith('5')))
+                self->errorReply = self->lastReply;
+        }
         else if (type == CURLINFO_HEADER_OUT && text.startsWith("RCPT TO:"))
             self->lastRecipient = text.mid(8).trimmed();
         return 0;
@@ -221,6 +226,8 @@ struct TSmtpSender::Impl
 
     QString reply() const
     {
+        if (!errorReply.isEmpty())
+            return QString::fromUtf8(errorReply);
         return lastReply.isEmpty() ? QString::fromUtf8(errorBuffer)
                                    : QString::fromUtf8(lastReply);
     }
@@ -329,6 +336,7 @@ void TSmtpSender::Send(const TMailAccount &account, const TMailMessage &message)
     Impl &s = *d;
     s.account = account;
     s.lastReply.clear();
+    s.errorReply.clear();
     s.lastRecipient.clear();
     s.errorBuffer[0] = 0;
     s.cancelRequested = false;

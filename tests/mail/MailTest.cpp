@@ -2,6 +2,13 @@
 // starts on 127.0.0.1 (STARTTLS and a login required; a second one without any encryption).
 #include "common/TestDatabase.h"
 
+#include "data/Connection.h"
+#include "data/LookupTools.h"
+#include "data/MainDataModule.h"
+#include "data/MetaData.h"
+#include "data/Query.h"
+#include "data/RuntimeData.h"
+#include "mail/MailAccount.h"
 #include "mail/MailMessage.h"
 #include "mail/MessageEditor.h"
 #include "mail/SmtpSender.h"
@@ -112,6 +119,39 @@ TEST(MailMessageCheck, HeaderTextIsEncodedOnlyWhenNeeded)
     EXPECT_TRUE(encoded.endsWith("?="));
     EXPECT_EQ(XPriority(TMailPriority::Highest), 1);
     EXPECT_EQ(XPriority(TMailPriority::Lowest), 5);
+}
+
+TEST(MailAccountSettings, ReadFromTheSystemOptionsAndTheStore)
+{
+    corvane::test::TempDataFolder folder;
+    const QString path = corvane::test::copyOfDemoDatabase(folder.databasePath());
+    {
+        SqliteConnection connection;
+        connection.open(path);
+        connection.exec(QStringLiteral(
+            "UPDATE ZENTRO_META SET META_VALUE = 'mail.example.com' WHERE META_ID = 20210;"
+            "UPDATE ZENTRO_META SET META_VALUE = '587' WHERE META_ID = 20211;"
+            "UPDATE ZENTRO_META SET META_VALUE = 'shop' WHERE META_ID = 20212;"
+            "UPDATE ZENTRO_META SET META_VALUE = 'pw' WHERE META_ID = 20213;"
+            "UPDATE ZENTRO_META SET META_VALUE = '1' WHERE META_ID = 20214;"));
+    }
+    TRuntimeData runtime;
+    TdmMetaData meta;
+    TdmMain main{&runtime, &meta};
+    ASSERT_TRUE(main.ConnectDatabase(QString(), path));
+    const TMailAccount account = LoadMailAccount(meta, QStringLiteral("00"));
+    EXPECT_EQ(account.Host, QStringLiteral("mail.example.com"));
+    EXPECT_EQ(account.Port, 587);
+    EXPECT_FALSE(account.ImplicitTls());
+    EXPECT_EQ(account.UserName, QStringLiteral("shop"));
+    EXPECT_EQ(account.Password, QStringLiteral("pw"));
+    EXPECT_TRUE(account.LogsIn());
+    EXPECT_EQ(account.Sender, QStringLiteral("dispensary@harbourside-pharmacy.example"));
+    // The lookup leaves no read open while the user writes.
+    ASSERT_NE(TLookupTools::Instance(), nullptr);
+    EXPECT_FALSE(TLookupTools::Instance()->LookupDataSet()->Active());
+    // A store without a row gives no sender.
+    EXPECT_TRUE(LoadMailAccount(meta, QStringLiteral("99")).Sender.isEmpty());
 }
 
 // The test's mail server: a throwaway certificate and two servers in one Python process,
@@ -267,7 +307,7 @@ TEST_F(MailServerTest, MessageArrivesEncryptedWithAttachmentAndCopies)
     EXPECT_FALSE(m[QStringLiteral("has_bcc_header")].toBool());
     EXPECT_EQ(m[QStringLiteral("x_priority")].toString(), QStringLiteral("2"));
     EXPECT_EQ(m[QStringLiteral("receipt_to")].toString(),
-              QStringLiteral("shop@pharmacy.example.com"));
+              QStringLiteral("<shop@pharmacy.example.com>"));
     EXPECT_EQ(m[QStringLiteral("content_type")].toString(), QStringLiteral("multipart/mixed"));
     EXPECT_EQ(m[QStringLiteral("body")].toString().remove(QLatin1Char('\r')),
               QStringLiteral("Dear patient,\nyour statement is attached.\n"));

@@ -82,7 +82,7 @@ class Handler:
 def authenticator(server, session, envelope, mechanism, auth_data):
     ok = isinstance(auth_data, LoginPassword) and auth_data.login == USER \
         and auth_data.password == PASSWORD
-    return AuthResult(success=ok)
+    return AuthResult(success=ok, handled=False)
 
 
 def main():

@@ -26,14 +26,16 @@ protected:
         QLocale::setDefault(QLocale::c());
         QFile(databasePath).open(QIODevice::WriteOnly); // an empty file is an empty database
         connection.open(databasePath);
-        connection.exec(QStringLiteral(
+        const QString script = QStringLiteral(
             "CREATE TABLE ITEMS (ID INTEGER, GRP VARCHAR(10), NAME VARCHAR(60), QTY INTEGER, "
             "PRICE DOUBLE, AMOUNT NUMERIC(10,2), SOLD DATETIME, NOTE BLOB);"
             "INSERT INTO ITEMS VALUES (1, 'A', 'n1', 1, 0.5, 2.10, '2024-03-05 14:07:09', NULL);"
             "INSERT INTO ITEMS VALUES (2, 'A', 'n2', 2, 1.25, 3.05, NULL, NULL);"
             "INSERT INTO ITEMS VALUES (3, 'B', 'n3', 4, NULL, 1.00, NULL, NULL);"
             "INSERT INTO ITEMS VALUES (4, 'C', 'n4', NULL, 2, NULL, NULL, NULL);"
-            "CREATE TABLE EMPTY (ID INTEGER, NAME VARCHAR(10));"));
+            "CREATE TABLE EMPTY (ID INTEGER, NAME VARCHAR(10))");
+        for (const QString &statement : script.split(QLatin1Char(';')))
+            connection.exec(statement);
         items.Name = QStringLiteral("items");
         items.SetSQL(QStringLiteral("SELECT * FROM ITEMS ORDER BY ID"));
         items.Open();
@@ -81,17 +83,20 @@ TEST_F(TemplateTest, ScannerSplitsPiecesAndPairsLoops)
     std::vector<TPieceKind> kinds;
     for (const TPiece &piece : pieces)
         kinds.push_back(piece.PieceKind);
+    // A literal follows every tag, empty where the next tag follows at once.
     using K = TPieceKind;
-    EXPECT_EQ(kinds, (std::vector<K>{K::pkNone, K::pkFor, K::pkNone, K::pkFor, K::pkTag, K::pkEnd,
-                                     K::pkEnd, K::pkNone}));
+    EXPECT_EQ(kinds, (std::vector<K>{K::pkNone, K::pkFor, K::pkNone, K::pkFor, K::pkNone,
+                                     K::pkTag, K::pkNone, K::pkEnd, K::pkNone, K::pkEnd,
+                                     K::pkNone}));
     EXPECT_EQ(pieces[1].Param, "items");
     EXPECT_EQ(pieces[3].Param, "Empty");
-    EXPECT_EQ(pieces[4].Param, "x.Y");
-    EXPECT_EQ(pieces[1].iPairTag, 6);
-    EXPECT_EQ(pieces[6].iPairTag, 1);
-    EXPECT_EQ(pieces[3].iPairTag, 5);
-    EXPECT_EQ(pieces[5].iPairTag, 3);
-    EXPECT_EQ(pieces[4].iPairTag, -1);
+    EXPECT_EQ(pieces[5].Param, "x.Y");
+    EXPECT_EQ(pieces[1].iPairTag, 9);
+    EXPECT_EQ(pieces[9].iPairTag, 1);
+    EXPECT_EQ(pieces[3].iPairTag, 7);
+    EXPECT_EQ(pieces[7].iPairTag, 3);
+    EXPECT_EQ(pieces[5].iPairTag, -1);
+    EXPECT_EQ(pieces[4].Len, 0);
     // The pieces cover the template end to end.
     qsizetype covered = 0;
     for (const TPiece &piece : pieces) {
@@ -102,7 +107,7 @@ TEST_F(TemplateTest, ScannerSplitsPiecesAndPairsLoops)
     // "format" is a value tag, not a loop: the fourth character must be a blank.
     reporter.SplitTemplate(tags("{format}{for\titems}{end}"));
     EXPECT_EQ(reporter.Pieces()[1].PieceKind, TPieceKind::pkTag);
-    EXPECT_EQ(reporter.Pieces()[2].PieceKind, TPieceKind::pkFor);
+    EXPECT_EQ(reporter.Pieces()[3].PieceKind, TPieceKind::pkFor);
 }
 
 TEST_F(TemplateTest, TemplateWithoutTagsIsCopiedByteForByte)
@@ -303,9 +308,11 @@ TEST_F(TemplateTest, CreateReportWritesNothingWhenTheTemplateFails)
 // either fills or is refused with a template error.
 TEST_F(TemplateTest, RandomAndTruncatedTemplatesNeverCrash)
 {
-    const QByteArray valid = tags("{\\rtf1 {for items.GRP}{items.GRP}{for items}{items.NAME}"
-                                  "{\\b x}{end}{sum(items.QTY)}{avg(items.PRICE)}{end}"
-                                  "{count(items.*)}{for empty}{empty.ID}{end}{version}}");
+    const QByteArray valid =
+        "{\\rtf1 " + tags("{for items.GRP}{items.GRP}{for items}{items.NAME}") + "{\\b x}" +
+        tags("{end}{sum(items.QTY)}{avg(items.PRICE)}{end}{count(items.*)}{for empty}"
+             "{empty.ID}{end}{version}") +
+        "}";
     const std::vector<QByteArray> tokens{
         "\\{", "\\}", "for items", "for items.GRP", "for empty", "end", "items.NAME",
         "sum(items.QTY)", "count(items.*)", "avg(", ")", "\\", "{", "}", "\\'e9", "\\'",
