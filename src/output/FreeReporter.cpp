@@ -1,6 +1,7 @@
 #include "output/FreeReporter.h"
 
 #include "data/DataSet.h"
+#include "data/ValueOrder.h"
 #include "output/ExportWriter.h"
 #include "utils/Currency.h"
 
@@ -37,29 +38,11 @@ QString checkTemplate(const QString &firstLine)
     return firstLine + QStringLiteral("\nCheck template!");
 }
 
-// Both values as one kind of number when they are numbers; Currency kept exact.
-int compareValues(const QVariant &a, const QVariant &b)
-{
-    const int currency = qMetaTypeId<Currency>();
-    if (a.userType() == currency && b.userType() == currency) {
-        const auto x = a.value<Currency>().raw(), y = b.value<Currency>().raw();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    const QPartialOrdering order = QVariant::compare(a, b);
-    if (order == QPartialOrdering::Less)
-        return -1;
-    if (order == QPartialOrdering::Greater)
-        return 1;
-    if (order == QPartialOrdering::Equivalent)
-        return 0;
-    return QString::compare(a.toString(), b.toString());
-}
-
 bool sameValue(const QVariant &a, const QVariant &b)
 {
     if (a.isNull() || b.isNull())
         return a.isNull() == b.isNull();
-    return compareValues(a, b) == 0;
+    return CompareValues(a, b) == 0;
 }
 
 Currency toCurrency(const QVariant &value)
@@ -399,9 +382,9 @@ void TDbFreeReporter::countRow(TCycleData &cycle)
         if (value.isNull())
             continue;
         ++agg.Count;
-        if (agg.Min.isNull() || compareValues(value, agg.Min) < 0)
+        if (agg.Min.isNull() || CompareValues(value, agg.Min) < 0)
             agg.Min = value;
-        if (agg.Max.isNull() || compareValues(value, agg.Max) > 0)
+        if (agg.Max.isNull() || CompareValues(value, agg.Max) > 0)
             agg.Max = value;
         switch (agg.Field->DataType) {
         case TFieldType::ftSmallint:

@@ -134,7 +134,7 @@ TEST_F(TemplateHandlerTest, RefusalsAreToldAndLeaveNoFile)
 
 TEST_F(TemplateHandlerTest, ShippedExamplesFillFromTheDemoData)
 {
-    for (const QString name : {QStringLiteral("PatientList.htm"), QStringLiteral("PatientList.xml"),
+    for (const QString &name : {QStringLiteral("PatientList.htm"), QStringLiteral("PatientList.xml"),
                                QStringLiteral("PatientLetter.rtf")}) {
         QFile shipped(QStringLiteral(CORVANE_TEMPLATE_DIR "/") + name);
         ASSERT_TRUE(shipped.open(QIODevice::ReadOnly)) << name.toStdString();
