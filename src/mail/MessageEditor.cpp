@@ -52,7 +52,7 @@ TfrmMessageEditor::TfrmMessageEditor(const TMailAccount &account, QWidget *paren
 {
     setObjectName(QStringLiteral("frmMessageEditor"));
     setWindowTitle(QStringLiteral("Message Editor"));
-    resize(574, 452);
+    resize(680, 480);
 
     auto *client = new QVBoxLayout(ClientArea());
     client->setContentsMargins(0, 0, 0, 0);
@@ -155,14 +155,21 @@ TfrmMessageEditor::TfrmMessageEditor(const TMailAccount &account, QWidget *paren
     connect(tbxSave(), &QPushButton::clicked, this, [this] { tbxSaveClick(); });
     connect(bAttachment, &QPushButton::clicked, this, [this] { btnAttachmentClick(); });
     connect(m_sender, &TSmtpSender::Progress, this, [this](qint64 sent, qint64 total) {
-        m_progress->setMaximum(total > 0 ? 1000 : 0);
-        if (total > 0)
-            m_progress->setValue(int(qMin<qint64>(1000, sent * 1000 / total)));
+        // Busy until the message itself goes out, then how much of it has gone.
+        if (sent <= 0 || total <= 0)
+            return;
+        m_progress->setRange(0, 1000);
+        m_progress->setValue(int(qMin<qint64>(1000, sent * 1000 / total)));
     });
     connect(m_sender, &TSmtpSender::Finished, this,
             [this](bool sent, const QString &error) { sendFinished(sent, error); });
 
+    // Room for a whole address in each field.
+    const int fieldWidth = qMax(233, fontMetrics().horizontalAdvance(QLatin1Char('x')) * 40);
+    for (QLineEdit *edit : {edtTo, edtSubject, emailFromAddress, edtCC, edtBCC})
+        edit->setMinimumWidth(fieldWidth);
     emailFromAddress->setText(m_account.Sender);
+    emailFromAddress->setCursorPosition(0);
     setTabOrder(edtTo, edtSubject);
     setTabOrder(edtSubject, edtCC);
     setTabOrder(edtCC, edtBCC);
