@@ -10,6 +10,7 @@ packages=(
   libpcre2-dev libzip-dev libcurl4-openssl-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev
   xvfb xauth poppler-utils
+  python3-aiosmtpd openssl
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "data/DataSet.h"
 
 #include "data/DbErrors.h"
+#include "data/ValueOrder.h"
 
 #include <QLocale>
 
@@ -77,8 +78,10 @@ QDateTime parseDateTime(const QString &text)
     return date.isValid() ? date.startOfDay() : QDateTime();
 }
 
+} // namespace
+
 // Orders values of one column for sorting: nulls first, then by value.
-int compareValues(const QVariant &a, const QVariant &b)
+int CompareValues(const QVariant &a, const QVariant &b)
 {
     if (a.isNull() || b.isNull())
         return int(b.isNull()) - int(a.isNull()) == 0 ? 0 : (a.isNull() ? -1 : 1);
@@ -95,8 +98,6 @@ int compareValues(const QVariant &a, const QVariant &b)
         return 0;
     return QString::compare(a.toString(), b.toString());
 }
-
-} // namespace
 
 QVariant ConvertText(const QString &text, TFieldType type, const QString &what)
 {
@@ -844,7 +845,7 @@ bool TDataSet::Locate(const QString &keyFields, const QVariantList &values, bool
                     caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
                 match = partialKey ? a.startsWith(b, cs) : a.compare(b, cs) == 0;
             } else {
-                match = compareValues(have, wanted[i]) == 0 && have.isNull() == wanted[i].isNull();
+                match = CompareValues(have, wanted[i]) == 0 && have.isNull() == wanted[i].isNull();
             }
         }
         if (match) {
@@ -1280,7 +1281,7 @@ void TDataSet::sortRows()
     std::stable_sort(m_rows.begin(), m_rows.end(), [&](const TRecord &a, const TRecord &b) {
         for (const Key &key : keys) {
             const int c =
-                compareValues(a->values[std::size_t(key.index)], b->values[std::size_t(key.index)]);
+                CompareValues(a->values[std::size_t(key.index)], b->values[std::size_t(key.index)]);
             if (c != 0)
                 return key.descending ? c > 0 : c < 0;
         }

@@ -8,6 +8,7 @@
 #include "reports/ReportHandlerFR.h"
 #include "reports/ReportOptionsForm.h"
 #include "reports/ReportPicker.h"
+#include "reports/TemplateHandler.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -140,6 +141,9 @@ TfrmReportManager::TfrmReportManager(THVDataConnector *connector, QWidget *paren
 {
     setWindowTitle(QStringLiteral("Reports"));
     setObjectName(QStringLiteral("frmReportManager"));
+    CreateTemplateHandler = [](QObject *owner, TReportOptions &options) {
+        return std::unique_ptr<TReportHandler>(std::make_unique<TTemplateHandler>(owner, options));
+    };
     m_toolbar->setObjectName(QStringLiteral("pnlButtons"));
     m_printers->setObjectName(QStringLiteral("ReportPrinters"));
 

@@ -130,7 +130,8 @@ public:
 
     // Makes the handler of each run-time report; tests replace its output.
     std::function<void(class TReportHandlerFR &handler)> PrepareRunTimeHandler;
-    // Makes the document-template handler of custom reports; none in this edition by default.
+    // Makes the document-template handler of custom reports (a TTemplateHandler unless a test
+    // puts another in its place).
     std::function<std::unique_ptr<TReportHandler>(QObject *owner, TReportOptions &options)>
         CreateTemplateHandler;
 

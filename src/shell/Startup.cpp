@@ -9,8 +9,10 @@
 #include "forms/MessageBoxes.h"
 #include "inventory/InventoryTools.h"
 #include "inventory/TaxTables.h"
+#include "mail/MessageEditor.h"
 #include "platform/AppFolders.h"
 #include "platform/Dialogs.h"
+#include "reports/ReportData.h"
 #include "reports/ReportManager.h"
 #include "shell/MainWindow.h"
 #include "data/RuntimeData.h"
@@ -119,6 +121,11 @@ int RunApplication(int argc, char *argv[])
                     std::make_unique<TdmInventoryTools>(main->DataConnector(), metaData.get());
                 // Modules reach it through the report manager link.
                 reportManager = std::make_unique<TfrmReportManager>(main->DataConnector());
+                // Reports are mailed through the message editor.
+                TdmReportTools::SetMailEditor([](const TReportMail &mail) {
+                    return TfrmMessageEditor::ShowMyself(mail.FileName, mail.EmailAddress,
+                                                         mail.Subject, mail.BodyText);
+                });
                 // Fill the screen even where no window manager maximises windows.
                 if (const QScreen *screen = window->screen())
                     window->setGeometry(screen->availableGeometry());
@@ -138,6 +145,7 @@ int RunApplication(int argc, char *argv[])
             exitCode = 1;
         }
     }
+    TdmReportTools::SetMailEditor({});
     UnInitializeHandler();
     dialogs::setBackend(nullptr);
     TRuntimeData::SetInstance(nullptr);

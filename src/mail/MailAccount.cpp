@@ -1,0 +1,41 @@
+#include "mail/MailAccount.h"
+
+#include "data/LookupTools.h"
+#include "data/MetaData.h"
+#include "data/Query.h"
+
+namespace corvane {
+
+TMailAccount LoadMailAccount(const TdmMetaData &meta, const QString &storeCode)
+{
+    TMailAccount account;
+    account.Host = meta.GetMetaString(kSmtpHostMeta).trimmed();
+    account.Port = meta.GetMetaInteger(kSmtpPortMeta);
+    if (account.Port <= 0 || account.Port > 65535)
+        account.Port = 25;
+    account.UserName = meta.GetMetaString(kSmtpUserMeta);
+    account.Password = meta.GetMetaString(kSmtpPasswordMeta);
+    switch (meta.GetMetaInteger(kSmtpAuthMeta)) {
+    case 1:
+        account.Auth = TSmtpAuth::Login;
+        break;
+    case 2:
+        account.Auth = TSmtpAuth::Sasl;
+        break;
+    default:
+        account.Auth = TSmtpAuth::None;
+        break;
+    }
+    if (TLookupTools *lookup = TLookupTools::Instance()) {
+        QString sender;
+        lookup->ValidateKey(QStringLiteral("select * from Stores where STORE_ID = :STORE_ID"),
+                            {storeCode}, QStringLiteral("EMAIL_ADDRESS"), false, sender);
+        // No read stays open while the user writes the message.
+        if (TZQuery *query = lookup->LookupDataSet())
+            query->Close();
+        account.Sender = sender.trimmed();
+    }
+    return account;
+}
+
+} // namespace corvane

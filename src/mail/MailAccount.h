@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+namespace corvane {
+
+class TdmMetaData;
+
+// Meta settings of the mail server, as the system options store them.
+inline constexpr int kSmtpHostMeta = 20210;
+inline constexpr int kSmtpPortMeta = 20211;
+inline constexpr int kSmtpUserMeta = 20212;
+inline constexpr int kSmtpPasswordMeta = 20213;
+inline constexpr int kSmtpAuthMeta = 20214;
+
+// How the program logs in: not at all, or with the user name and password (the server and
+// the mail library agree on the mechanism).
+enum class TSmtpAuth { None = 0, Login = 1, Sasl = 2 };
+
+// The mail server and the sender of the store's mail. Sending is always encrypted: port 465
+// speaks TLS from the start, every other port must offer STARTTLS.
+struct TMailAccount
+{
+    QString Host;
+    int Port = 25;
+    QString UserName;
+    QString Password; // never logged nor shown
+    TSmtpAuth Auth = TSmtpAuth::None;
+    QString Sender; // the store's e-mail address; may be empty
+    // Extra certificates to trust (a PEM file), for a server with a private authority; empty
+    // for the system's list.
+    QString CaFile;
+
+    bool ImplicitTls() const { return Port == 465; }
+    bool LogsIn() const { return Auth != TSmtpAuth::None && !UserName.isEmpty(); }
+};
+
+// The settings of the mail server from the meta store, and the sender from the store's row
+// (storeCode, usually the workstation's default store). The sender is looked up only when a
+// connection is open.
+TMailAccount LoadMailAccount(const TdmMetaData &meta, const QString &storeCode);
+
+} // namespace corvane

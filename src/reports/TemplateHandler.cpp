@@ -1,0 +1,170 @@
+#include "reports/TemplateHandler.h"
+
+#include "data/DataSet.h"
+#include "data/RuntimeData.h"
+#include "output/FreeReporter.h"
+#include "platform/Dialogs.h"
+#include "reports/ReportData.h"
+#include "reports/ReportHandlerFR.h"
+
+#include <QDate>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QProcess>
+#include <QTemporaryFile>
+#include <QUrl>
+
+namespace corvane {
+
+TTemplateHandler::TTemplateHandler(QObject *owner, TReportOptions &options)
+    : TReportHandler(owner)
+    , FReportOptions(options)
+{
+    ReportOptions() = options;
+    Deliver = [this](const QString &file, TReportExecution action) {
+        DeliverToDesktop(file, action);
+    };
+    OnPrint = [this](QObject *) { Run(TReportExecution::execPrint); };
+    OnPreview = [this](QObject *) { Run(TReportExecution::execPreview); };
+}
+
+TTemplateHandler::~TTemplateHandler() = default;
+
+QString TTemplateHandler::TemplatePath()
+{
+    const QString name = TemplateFile().trimmed();
+    if (name.isEmpty() || QDir::isAbsolutePath(name))
+        return name;
+    return ConfinedReportPath(TRuntimeData::ReportFolder(), name);
+}
+
+QString TTemplateHandler::ReportPrinter(const TReportItem &, const QString &newPrinter)
+{
+    if (!newPrinter.isEmpty())
+        ReportOptions().PrinterName = newPrinter;
+    return ReportOptions().PrinterName;
+}
+
+TReportMargins TTemplateHandler::LoadPageSettings(const TReportItem &)
+{
+    return ReportOptions().Margins;
+}
+
+bool TTemplateHandler::CustomTagValue(const QByteArray &tag, QString &value) const
+{
+    const QString name = QString::fromUtf8(tag).trimmed().toUpper();
+    const QStringList &sections = FReportOptions.Sections;
+    auto section = [&sections](int index) {
+        return index < sections.size() ? sections.at(index) : QString();
+    };
+    if (name == QLatin1String("LONGDATE"))
+        value = QLocale().toString(QDate::currentDate(), QStringLiteral("d MMMM yyyy"));
+    else if (name == QLatin1String("PAGEELEMENT_HEADER"))
+        value = section(0);
+    else if (name == QLatin1String("PAGEELEMENT_DISCLAIMER"))
+        value = section(1);
+    else if (name == QLatin1String("PAGEELEMENT_FOOTER"))
+        value = section(2);
+    else if (name == QLatin1String("PAGEELEMENT_BODY"))
+        value.clear();
+    else
+        return false;
+    return true;
+}
+
+void TTemplateHandler::Run(TReportExecution action)
+{
+    const TReportItem &item = ReportDef();
+    if (item.DataSets.empty()) {
+        dialogs::Error(QStringLiteral("Report is not conffigured for use as a Custom Report."));
+        return;
+    }
+    QString path;
+    try {
+        path = TemplatePath();
+    } catch (const Exception &) {
+        path.clear();
+    }
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        dialogs::Error(QStringLiteral("Unable to locate template: ") + TemplateFile());
+        return;
+    }
+
+    // A new file nobody can guess or have placed beforehand, readable by this user only.
+    const QString suffix = QFileInfo(path).suffix();
+    QTemporaryFile output(QDir::tempPath() + QStringLiteral("/CorvaneReport-XXXXXX") +
+                          (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix));
+    output.setAutoRemove(false);
+    if (!output.open()) {
+        dialogs::Error(QStringLiteral("The report cannot be written to the temporary folder: %1")
+                           .arg(output.errorString()));
+        return;
+    }
+    FOutputFile = output.fileName();
+    output.close();
+
+    if (auto *data = qobject_cast<TReportDataModule *>(DataModule())) {
+        data->SetParameters(item.Parameters.get());
+        data->SetParamValues(ParamValues());
+        data->SetReportOptions(&FReportOptions);
+    }
+    // The datasets are closed again whatever happens, so no read stays open.
+    struct CloseAfter
+    {
+        const std::vector<TDataSet *> &dataSets;
+        ~CloseAfter()
+        {
+            for (TDataSet *dataSet : dataSets)
+                if (dataSet)
+                    dataSet->Close();
+        }
+    } closeAfter{item.DataSets};
+
+    bool written = false;
+    try {
+        TDbFreeReporter reporter;
+        for (TDataSet *dataSet : item.DataSets) {
+            if (!dataSet)
+                continue;
+            dataSet->Open();
+            reporter.AddDataSet(dataSet);
+        }
+        reporter.OnGetCustomTagValue = [this](const QByteArray &tag, QString &value) {
+            return CustomTagValue(tag, value);
+        };
+        reporter.CreateReport(path, FOutputFile);
+        written = true;
+    } catch (const TReporterException &error) {
+        // A template the pharmacy can correct: said in plain words, no half document left.
+        QFile::remove(FOutputFile);
+        dialogs::Error(QStringLiteral("The template %1 cannot be filled:\n%2")
+                           .arg(QFileInfo(path).fileName(), error.message()));
+    } catch (...) {
+        QFile::remove(FOutputFile);
+        throw;
+    }
+    if (written && Deliver)
+        Deliver(FOutputFile, action);
+}
+
+void TTemplateHandler::DeliverToDesktop(const QString &file, TReportExecution action) const
+{
+    if (action == TReportExecution::execPrint) {
+        // The system's print command, with the file as an argument of its own.
+        QStringList arguments;
+        if (!FReportOptions.PrinterName.isEmpty())
+            arguments << QStringLiteral("-d") << FReportOptions.PrinterName;
+        arguments << QStringLiteral("--") << file;
+        if (!QProcess::startDetached(QStringLiteral("lp"), arguments))
+            dialogs::Error(QStringLiteral("The report could not be sent to the printer: the "
+                                          "print command \"lp\" is not available."));
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+        dialogs::Error(QStringLiteral("No program is set up to open %1.").arg(file));
+}
+
+} // namespace corvane

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "reports/ReportDefs.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace corvane {
+
+// Runs a report item over a document template (RTF, HTML or XML) named in the report's
+// options: the item's datasets fill the template into a new temporary file, which is then
+// opened with the desktop's program for its type, or printed.
+class TTemplateHandler : public TReportHandler
+{
+public:
+    // options: the report options of the run (not owned); the template file is read from the
+    // handler's own copy (ReportOptions()), which the report manager fills.
+    TTemplateHandler(QObject *owner, TReportOptions &options);
+    ~TTemplateHandler() override;
+
+    QString OutputFile() const { return FOutputFile; }
+    QString TemplateFile() { return ReportOptions().TemplateFile; }
+    void SetTemplateFile(const QString &fileName) { ReportOptions().TemplateFile = fileName; }
+    // The template's path: a name without folder is looked for in the report folder.
+    QString TemplatePath();
+
+    QString ReportPrinter(const TReportItem &reportDef, const QString &newPrinter) override;
+    TReportMargins LoadPageSettings(const TReportItem &reportDef) override;
+
+    // Tags the template handler answers: LONGDATE, and the page elements, which give the
+    // report's custom sections (header, disclaimer, footer; the body is empty).
+    bool CustomTagValue(const QByteArray &tag, QString &value) const;
+
+    // Hands the finished document on: opens it (preview) or prints it. Tests replace it.
+    std::function<void(const QString &file, TReportExecution action)> Deliver;
+
+private:
+    void Run(TReportExecution action);
+    void DeliverToDesktop(const QString &file, TReportExecution action) const;
+
+    TReportOptions &FReportOptions;
+    QString FOutputFile;
+};
+
+} // namespace corvane
