@@ -206,6 +206,7 @@ TEST_F(ProductWizardTest, PagesMoveOnWhenCompleteAndFinishSaves)
     auto *brand = form.findChild<TDBEdit *>(QStringLiteral("BRAND"));
     brand->setText(QStringLiteral("ZZPAGES"));
     emit brand->textEdited(brand->text());
+    emit brand->returnPressed();
     EXPECT_FALSE(form.btnNext()->isEnabled());
     form.GenericEdit()->setEditText(QStringLiteral("zzwizgeneric"));
     // A name of the list links the product to that generic.
