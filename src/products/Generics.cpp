@@ -143,11 +143,16 @@ void TdmGenerics::setupWarnings()
         {"GENERIC_ID", ftLargeint},
         {"INFOLINK", ftLargeint, 0, false, "Warning ID"},
         {"DETAILS", ftString, 255, false, "Warning"},
-        {"INFOTYPE", ftSmallint},
     };
     DefineFields(qryWarnings, fields);
     qryWarnings.FieldByName(QStringLiteral("GENERIC_ID")).Visible = false;
-    qryWarnings.FieldByName(QStringLiteral("INFOTYPE")).Visible = false;
+    // Every row of the list is a warning (information type 0).
+    TField &infoType =
+        qryWarnings.AddField(QStringLiteral("INFOTYPE"), ftSmallint, 0, TFieldKind::fkCalculated);
+    infoType.Visible = false;
+    qryWarnings.OnCalcFields = [](TDataSet &warnings) {
+        warnings.FieldByName(QStringLiteral("INFOTYPE")).SetValue(0);
+    };
     updWarnings.InsertSQL =
         QStringLiteral("insert into GENERICSINFO ( GENERIC_ID, INFOTYPE, INFOLINK) Values ( "
                        ":GENERIC_ID, :INFOTYPE, :INFOLINK)");
@@ -300,7 +305,6 @@ void TdmGenerics::AddWarning(int textListID)
     qryWarnings.FieldByName(QStringLiteral("GENERIC_ID"))
         .SetValue(qryGenerics.FieldByName(QStringLiteral("GENERIC_ID")).Value());
     qryWarnings.FieldByName(QStringLiteral("INFOLINK")).SetValue(textListID);
-    qryWarnings.FieldByName(QStringLiteral("INFOTYPE")).SetValue(0);
     qryWarnings.FieldByName(QStringLiteral("DETAILS")).SetValue(details);
     qryWarnings.Post();
 }

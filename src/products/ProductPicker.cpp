@@ -63,6 +63,13 @@ TfrmProducts::TfrmProducts(QWidget *owner, THVModuleClass *moduleOwner,
     connect(DS_DataSource(), &TDataSource::dataSetEvent, this,
             [this](TDataEvent, TField *) { applyArchiveRule(); });
     m_products->AfterProductScroll = [this](TDataSet &) { applyArchiveRule(); };
+    // Deleting a row of the list archives its product: the question says so.
+    m_products->qryProductsBrowse.BeforeDelete = [](TDataSet &list) {
+        if (!dialogs::Confirm(QStringLiteral("Archive %1 - are you sure?")
+                                  .arg(list.FieldByName(QStringLiteral("BRAND")).AsString()),
+                              QStringLiteral("Archive")))
+            throw EAbort();
+    };
     SetActionStates();
     applyArchiveRule();
 }
@@ -198,12 +205,12 @@ void TfrmProducts::ArchiveProduct()
     if (!list.Active() || list.IsEmpty() ||
         list.FieldByName(QStringLiteral("PRODUCT_ID")).AsInteger() <= 2)
         return;
-    const QString brand = list.FieldByName(QStringLiteral("BRAND")).AsString();
-    if (!dialogs::Confirm(QStringLiteral("Archive %1 - are you sure?").arg(brand),
-                          QStringLiteral("Archive")))
-        return;
     const QString productID = list.FieldByName(QStringLiteral("PRODUCT_ID")).AsString();
-    m_products->ArchiveProduct();
+    try {
+        m_products->ArchiveProduct();
+    } catch (const EAbort &) {
+        return; // the user said no
+    }
     // The archived product stays listed, now with its status "O".
     DoQuerySearch(QStringLiteral("PRODUCT_ID"), productID);
 }

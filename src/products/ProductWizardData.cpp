@@ -139,16 +139,8 @@ void TdmProductWizard::defineFields()
                                TFieldKind::fkCalculated);
     qryProductsWizard.AddField(QStringLiteral("MINBUYCAPTION"), ftString, 80,
                                TFieldKind::fkCalculated);
-    qryProductsWizard.OnCalcFields = [](TDataSet &record) {
-        // The new product has no key yet, so it is described from its own fields.
-        auto text = [&record](const char *name) {
-            return record.FieldByName(QLatin1String(name)).AsString();
-        };
-        record.FieldByName(QStringLiteral("PRODUCTDESC"))
-            .SetValue(ProductDescriptionText({text("DOSE_STRENGTH"), text("SIZE_UNITS"),
-                                              text("CUSTOMSIZE"), text("PROD_FORM"),
-                                              text("UNIT_SIZE"), text("PACKSIZE")},
-                                             true));
+    qryProductsWizard.OnCalcFields = [this](TDataSet &record) {
+        record.FieldByName(QStringLiteral("PRODUCTDESC")).SetValue(Description());
         record.FieldByName(QStringLiteral("MINBUYCAPTION"))
             .SetValue(QStringLiteral("You must purchase a minimum of %1 units, in multiples of %2")
                           .arg(record.FieldByName(QStringLiteral("UNITSPERCARTON")).AsInteger())
@@ -167,6 +159,20 @@ void TdmProductWizard::defineFields()
             options.SetValue(options.AsInteger() | kBrokenPacksAllowed);
         }
     };
+}
+
+QString TdmProductWizard::Description() const
+{
+    const TDataSet &record = qryProductsWizard;
+    if (!record.Active())
+        return {};
+    // The new product has no key yet, so it is described from its own fields.
+    auto text = [&record](const char *name) {
+        return record.FieldByName(QLatin1String(name)).AsString();
+    };
+    return ProductDescriptionText({text("DOSE_STRENGTH"), text("SIZE_UNITS"), text("CUSTOMSIZE"),
+                                   text("PROD_FORM"), text("UNIT_SIZE"), text("PACKSIZE")},
+                                  true);
 }
 
 void TdmProductWizard::NewProduct()

@@ -33,6 +33,8 @@ public:
     void NewProduct();
     // Writes a new internal barcode into the record.
     void NewBarcode();
+    // How the product will be described: strength, size, form and pack size.
+    QString Description() const;
     // The key of the product saved last, or 0 before a save.
     int SavedProductID() const { return m_savedProductID; }
     // The store the product is made for.

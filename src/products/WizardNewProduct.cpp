@@ -132,12 +132,15 @@ TfrmWizardNewProduct::TfrmWizardNewProduct(QWidget *parent)
         if (event == TDataEvent::deFieldChange && field &&
             field->FieldName == QLatin1String("SIZE_UNITS"))
             sizeUnitsChanged();
+        m_description->setText(FDataModule->Description());
         UpdateButtons();
     });
 }
 
 TfrmWizardNewProduct::~TfrmWizardNewProduct()
 {
+    // The frame lets go of the record's fields, which go with the module.
+    delete m_pricePoints;
     m_source->SetDataSet(nullptr);
 }
 
@@ -218,10 +221,10 @@ QWidget *TfrmWizardNewProduct::buildDetailsPage()
     layout->addWidget(box);
     layout->addWidget(new QLabel(
         QStringLiteral("This is how the product will be described in reports and tables:"), page));
-    auto *description = new TDBText(page);
+    auto *description = new QLabel(page);
     description->setObjectName(QStringLiteral("PRODUCTDESC"));
-    description->DataLink().SetDataSource(m_source);
-    description->DataLink().SetDataField(QStringLiteral("PRODUCTDESC"));
+    description->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_description = description;
     QFont bold = description->font();
     bold.setBold(true);
     description->setFont(bold);
@@ -273,6 +276,7 @@ void TfrmWizardNewProduct::Start()
     m_pricePoints->Initialise(&Record(), &FDataModule->PricePointEngine(), true);
     loadGenerics();
     sizeUnitsChanged();
+    m_description->setText(FDataModule->Description());
     SetPage(pgNames);
     m_brand->setFocus();
 }

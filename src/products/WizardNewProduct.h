@@ -61,6 +61,7 @@ public:
     QToolButton *bAddGeneric() const { return m_addGeneric; }
     QCheckBox *cbMarkupOnPoint1() const { return m_markupBasis; }
     TDBEdit *CustomSize() const { return m_customSize; }
+    QLabel *DescriptionLabel() const { return m_description; }
     TDBComboBox *SizeUnits() const { return m_sizeUnits; }
     TframePricePoints *PricePoints() const { return m_pricePoints; }
 
@@ -98,6 +99,7 @@ private:
     TDBComboBox *m_sizeUnits = nullptr;
     TDBEdit *m_unitStrength = nullptr;
     TDBEdit *m_customSize = nullptr;
+    QLabel *m_description = nullptr;
     TDBEdit *m_cost = nullptr;
     QCheckBox *m_markupBasis = nullptr;
     TframePricePoints *m_pricePoints = nullptr;

@@ -164,7 +164,7 @@ TEST_F(GenericsTest, ManagerAsksBeforeLeavingAGenericWithChanges)
     form.Open(9100);
     TdmGenerics &data = form.Generics();
     ASSERT_EQ(data.qryGenerics.FieldByName(QStringLiteral("GENERIC_ID")).AsInteger(), 9100);
-    EXPECT_EQ(form.gridMembers()->model()->rowCount(), 2);
+    EXPECT_EQ(data.qryMembers.RecordCount(), 2);
 
     ASSERT_TRUE(data.qryMembers.Locate(QStringLiteral("PRODUCT_ID"), {9102}));
     form.SetPreferred(true);

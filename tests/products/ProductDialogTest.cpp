@@ -8,6 +8,7 @@
 #include "forms/BaseForms.h"
 #include "forms/CommonControls.h"
 #include "forms/DBControls.h"
+#include "products/Generics.h"
 #include "products/GenericsManager.h"
 #include "products/PricePointsFrame.h"
 #include "products/ProductDialog.h"
@@ -230,10 +231,12 @@ TEST_F(ProductDialogTest, MainWindowOpensProductsAndGenericsManager)
     SetModalRunnerForTesting([&](QDialog &dialog) {
         opened << dialog.objectName();
         dialog.show();
-        if (auto *products = dynamic_cast<TfrmProducts *>(&dialog))
+        if (auto *products = dynamic_cast<TfrmProducts *>(&dialog)) {
             EXPECT_TRUE(products->Products().qryProductsBrowse.Active());
-        if (auto *generics = dynamic_cast<TfrmGenericsManager *>(&dialog))
+        }
+        if (auto *generics = dynamic_cast<TfrmGenericsManager *>(&dialog)) {
             EXPECT_TRUE(generics->Generics().qryGenerics.Active());
+        }
         return int(QDialog::Rejected);
     });
     QPushButton *drugs = window->ShortcutButton(QStringLiteral("tbDispenseViewDrugs"));

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -93,7 +94,7 @@ TEST_F(ProductWizardTest, SaveMakesProductVendorPriceAndStoreHoldingWithAKeyDraw
     EXPECT_EQ(field(wizard, "COSTOFGOODS").AsCurrency(), money("10"));
     EXPECT_EQ(field(wizard, "PRICEOUT_1").AsCurrency(), money("20"));
     EXPECT_EQ(field(wizard, "PRICEOUT_2").AsCurrency(), money("15"));
-    EXPECT_EQ(field(wizard, "PRODUCTDESC").AsString(), QStringLiteral("5mg 1gm TAB x 12"));
+    EXPECT_EQ(wizard.Description(), QStringLiteral("5mg 1gm TAB x 12"));
     EXPECT_EQ(productSequence(), before); // nothing drawn while typing
 
     ASSERT_TRUE(wizard.SaveChanges(false));
@@ -180,7 +181,7 @@ TEST_F(ProductWizardTest, CancelledWizardTakesNoKeyAndTakenBarcodeIsRefusedUnwri
     // Another workstation gives the same barcode to a product meanwhile.
     ASSERT_EQ(SqlFile(path).exec(QStringLiteral("UPDATE PRODUCTS SET BARCODE = '%1' WHERE "
                                                 "PRODUCT_ID = 3")
-                                     .arg(barcode.chopped(1))),
+                                     .arg(barcode)),
               0);
     try {
         wizard.SaveChanges(false);
@@ -236,18 +237,19 @@ TEST_F(ProductWizardTest, PagesMoveOnWhenCompleteAndFinishSaves)
     EXPECT_FALSE(form.CustomSize()->isEnabled());
     EXPECT_TRUE(form.Record().FieldByName(QStringLiteral("CUSTOMSIZE")).IsNull());
     form.Record().FieldByName(QStringLiteral("PACKSIZE")).SetValue(12);
+    // The description the product will have, with the strength built from its units.
+    form.Record().FieldByName(QStringLiteral("UNIT_STRN")).SetValue(2.5);
+    EXPECT_EQ(form.DescriptionLabel()->text(), QStringLiteral("2.5mg 1ml UNIT x 12"));
 
     form.Next();
     ASSERT_EQ(form.CurrentPage(), TfrmWizardNewProduct::pgSelling);
-    EXPECT_TRUE(form.btnFinish()->isVisible() || !form.btnNext()->isVisible());
+    EXPECT_FALSE(form.btnFinish()->isHidden());
+    EXPECT_TRUE(form.btnNext()->isHidden());
     EXPECT_FALSE(form.btnFinish()->isEnabled()); // no vendor cost yet
     form.Record().FieldByName(QStringLiteral("COSTPERUNIT")).SetText(QStringLiteral("4"));
     // Point 4 is fixed: its price is all it needs, its markup stays empty.
     EXPECT_TRUE(form.PricePoints()->FixedBox(4)->isChecked());
-    EXPECT_FALSE(form.btnFinish()->isEnabled());
-    form.Record()
-        .FieldByName(QStringLiteral("PRICEOUT_4"))
-        .SetValue(QVariant::fromValue(money("9")));
+    EXPECT_TRUE(form.PricePoints()->MarkupEdit(4)->text().isEmpty());
     EXPECT_TRUE(form.btnFinish()->isEnabled());
 
     // Markups on price point 1: written once the click is over, and points 2 and 3 follow.
