@@ -97,6 +97,10 @@ TfrmGenericsManager::TfrmGenericsManager(QWidget *parent)
     findRow->addWidget(m_find, 1);
     leftLayout->addLayout(findRow);
     m_genericsGrid = makeGrid(m_genericSource, "gridGenerics");
+    // The name takes the room; the key keeps to its width.
+    m_genericsGrid->horizontalHeader()->setStretchLastSection(false);
+    m_genericsGrid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_genericsGrid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     leftLayout->addWidget(title(QStringLiteral("Generi&cs"), m_genericsGrid, left));
     leftLayout->addWidget(m_genericsGrid, 1);
     auto *genericButtons = new QHBoxLayout;
@@ -203,6 +207,8 @@ QTableView *TfrmGenericsManager::makeGrid(TDataSource *source, const char *name)
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setTabKeyNavigation(false);
+    grid->setWordWrap(false);
+    grid->setTextElideMode(Qt::ElideRight);
     return grid;
 }
 
@@ -219,7 +225,6 @@ void TfrmGenericsManager::Open(int genericID)
     const QString store = main.Runtime() ? main.Runtime()->DefaultStoreCode() : QString();
     m_generics->OpenGenerics(genericID > 0 ? genericID : -1, store);
     genericScrolled();
-    m_genericsGrid->resizeColumnsToContents();
     m_find->setFocus();
 }
 

@@ -118,7 +118,7 @@ TfrmProductDialog::TfrmProductDialog(QWidget *parent, TdmProducts *products)
     m_pages->setObjectName(QStringLiteral("Pages"));
     m_pages->addTab(buildDetailsPage(), QStringLiteral("&Details"));
     m_pages->addTab(buildClassificationsPage(), QStringLiteral("C&lassifications"));
-    m_pages->addTab(buildComponentsPage(), QStringLiteral("Co&mponents"));
+    m_pages->addTab(buildComponentsPage(), QStringLiteral("Com&ponents"));
     layout->addWidget(m_pages, 1);
 
     connect(DataSource(), &TDataSource::dataSetEvent, this,
@@ -191,7 +191,7 @@ QWidget *TfrmProductDialog::buildDetailsPage()
     TDBEdit *strength = boundEdit(contents, DataSource(), "DOSE_STRENGTH");
     contentsForm->addRow(buddyLabel(QStringLiteral("Dose S&trength:"), strength), strength);
     TDBEdit *customSize = boundEdit(contents, DataSource(), "CUSTOMSIZE");
-    contentsForm->addRow(buddyLabel(QStringLiteral("Custom Si&ze:"), customSize), customSize);
+    contentsForm->addRow(buddyLabel(QStringLiteral("&Custom Size:"), customSize), customSize);
     TDBEdit *doseForm = boundEdit(contents, DataSource(), "DOSE_FORM");
     auto *doseFormButton = pickButton(contents, "DOSE_FORMButton", QStringLiteral("..."),
                                       QStringLiteral("Choose the dose forms"));
@@ -214,7 +214,7 @@ QWidget *TfrmProductDialog::buildDetailsPage()
     costForm->addRow(QString(), m_markupBasis);
     TDBEdit *overide = boundEdit(prices, DataSource(), "OVERIDE_PR");
     overide->setAlignment(Qt::AlignRight);
-    costForm->addRow(buddyLabel(QStringLiteral("Overide &Price (Inactive When Zero):"), overide),
+    costForm->addRow(buddyLabel(QStringLiteral("Overide P&rice (Inactive When Zero):"), overide),
                      overide);
     pricesLayout->addLayout(costForm);
 
@@ -244,8 +244,8 @@ QWidget *TfrmProductDialog::buildClassificationsPage()
         {"SCHEDULE", "&Schedule:", "SCHEDULEDETAILS"},
         {"MANUFACT", "&Manufacturer:", "MANUFACTURER"},
         {"PRODTYPE", "&Category:", "PTYPE_DESC"},
-        {"LOCATION", "&Location:", "LOCATIONDETAILS"},
-        {"SHPA_CODE", "C&lass:", "THDETAILS"},
+        {"LOCATION", "L&ocation:", "LOCATIONDETAILS"},
+        {"SHPA_CODE", "Cl&ass:", "THDETAILS"},
     };
     for (const Coded &code : coded) {
         TDBEdit *edit = boundEdit(page, DataSource(), code.field, true);
@@ -267,7 +267,7 @@ QWidget *TfrmProductDialog::buildClassificationsPage()
     form->addRow(buddyLabel(QStringLiteral("Vendor &Reference:"), reference), reference);
     TDBEdit *discount = boundEdit(page, DataSource(), "DISCOUNT");
     discount->setAlignment(Qt::AlignRight);
-    form->addRow(buddyLabel(QStringLiteral("Vendor &Discount %:"), discount), discount);
+    form->addRow(buddyLabel(QStringLiteral("Vendor D&iscount %:"), discount), discount);
     auto *costMethod = new TDBComboBox(page);
     costMethod->setObjectName(QStringLiteral("ACTIVE_COST"));
     QStringList methodValues;
@@ -276,7 +276,7 @@ QWidget *TfrmProductDialog::buildClassificationsPage()
     costMethod->SetItems(CostMethodNames(), methodValues);
     costMethod->DataLink().SetDataSource(DataSource());
     costMethod->DataLink().SetDataField(QStringLiteral("ACTIVE_COST"));
-    form->addRow(buddyLabel(QStringLiteral("Cost &Method:"), costMethod), costMethod);
+    form->addRow(buddyLabel(QStringLiteral("Cost Me&thod:"), costMethod), costMethod);
     auto *costOfGoods = new TDBText(page);
     costOfGoods->setObjectName(QStringLiteral("COSTOFGOODS"));
     costOfGoods->DataLink().SetDataSource(DataSource());

@@ -51,7 +51,7 @@ TfrmProducts::TfrmProducts(QWidget *owner, THVModuleClass *moduleOwner,
 {
     setObjectName(QStringLiteral("frmProducts"));
     setWindowTitle(QStringLiteral("Products"));
-    resize(1000, 600);
+    resize(1160, 620);
     setupGrid();
     // Products are found by brand; the key stays the product's.
     SetupSearchModule(QStringLiteral("PRODUCT_ID"), QStringLiteral("PRODUCTS"),

@@ -129,7 +129,7 @@ TfrmWizardNewProduct::TfrmWizardNewProduct(QWidget *parent)
     connect(m_finish, &QPushButton::clicked, this, &TfrmWizardNewProduct::Finish);
     connect(m_cancel, &QPushButton::clicked, this, &TfrmWizardNewProduct::reject);
     connect(m_source, &TDataSource::dataSetEvent, this, [this](TDataEvent event, TField *field) {
-        if (event == TDataEvent::deFieldChange && field &&
+        if (event != TDataEvent::deFieldChange || !field ||
             field->FieldName == QLatin1String("SIZE_UNITS"))
             sizeUnitsChanged();
         m_description->setText(FDataModule->Description());
@@ -434,7 +434,8 @@ void TfrmWizardNewProduct::SetPage(int page)
     else if (page == pgDetails)
         m_packSize->setFocus();
     else
-        m_pricePoints->PriceEdit(1)->setFocus();
+        m_cost->setFocus(); // the prices follow from the cost
+    sizeUnitsChanged();
 }
 
 bool TfrmWizardNewProduct::PageComplete() const
