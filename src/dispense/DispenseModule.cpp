@@ -4,8 +4,11 @@
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
 #include "data/Query.h"
+#include "forms/BaseForms.h"
 #include "patients/PatientPicker.h"
 #include "platform/Dialogs.h"
+#include "products/GenericsManager.h"
+#include "products/ProductPicker.h"
 #include "products/ProductSelector.h"
 #include "products/ProductSelectorData.h"
 #include "utils/Exceptions.h"
@@ -67,10 +70,33 @@ TDispenseModule::TDispenseModule(QWidget *owner, THVDataConnector *connector)
             button->setEnabled(true);
         }
     }
+    if (auto *button =
+            qobject_cast<QPushButton *>(OwnerControl(QStringLiteral("tbDispenseViewDrugs")))) {
+        QObject::connect(button, &QPushButton::clicked, m_patients, [this] { BrowseDrugs(); });
+        button->setEnabled(true);
+    }
+    if (owner) {
+        if (auto *generics = owner->findChild<QAction *>(QStringLiteral("actGenericsManager"))) {
+            QObject::connect(generics, &QAction::triggered, m_patients,
+                             [this] { GenericsManager(); });
+            generics->setEnabled(true);
+        }
+    }
     LoadReportPages();
 }
 
 TDispenseModule::~TDispenseModule() = default;
+
+void TDispenseModule::BrowseDrugs()
+{
+    TfrmProducts products(Owner(), this);
+    ExecModal(products);
+}
+
+void TDispenseModule::GenericsManager()
+{
+    TfrmGenericsManager::ShowMySelf(Owner());
+}
 
 void TDispenseModule::RefreshActions(QWidget *activeForm)
 {

@@ -37,6 +37,10 @@ public:
 
     // Asks for a script number and shows its patient in the list.
     void FindScript();
+    // The products of the store, in their own window.
+    void BrowseDrugs();
+    // The generic names with their brands and warnings.
+    void GenericsManager();
 
 private:
     THVDataConnector *m_dataConnector;

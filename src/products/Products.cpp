@@ -187,6 +187,118 @@ TdmInventoryTools &inventoryTools()
 
 } // namespace
 
+void InstallProductRecordEvents(TDataSet &record, TPricePoints &engine)
+{
+    // A record without one of the fields (the wizard's has no cost method or ledger accounts)
+    // simply goes without its event: the handler lands on a field nobody reads.
+    TField unused(nullptr, QString(), ftString);
+    auto field = [&record, &unused](const char *fieldName) -> TField & {
+        TField *found = record.FindField(name(fieldName));
+        return found ? *found : unused;
+    };
+
+    for (const CodedField &coded : kCodedFields) {
+        field(coded.field).OnValidate = [&record, coded](TField &f) {
+            TField &companion = record.FieldByName(name(coded.companion));
+            // Clearing a code clears its details.
+            if (f.AsString().trimmed().isEmpty()) {
+                companion.Clear();
+                return;
+            }
+            QString details;
+            TLookupTools::Instance()->ValidateKey(listStatement(coded.listType), {f.AsString()},
+                                                  QStringLiteral("DETAILS"), true, details);
+            companion.SetValue(details);
+        };
+    }
+    field("GENERIC_ID").OnValidate = [&record](TField &f) {
+        QString details;
+        if (!f.IsNull())
+            TLookupTools::Instance()->ValidateKey(listStatement("GE"),
+                                                  {QString::number(f.AsLargeInt())},
+                                                  QStringLiteral("DETAILS"), false, details);
+        record.FieldByName(QStringLiteral("GENERIC")).SetValue(details);
+    };
+    field("BARCODE").OnValidate = [&record](TField &f) {
+        switch (ValidateBarcode(f.AsString(),
+                                record.FieldByName(QStringLiteral("PRODUCT_ID")).AsInteger())) {
+        case 2:
+            throw EInvalidValue(QStringLiteral("Duplicate Barcode"));
+        case 1:
+            throw EInvalidValue(QStringLiteral("Invalid Barcode"));
+        default:
+            break;
+        }
+    };
+    for (const char *sizeField : {"UNIT_SIZE", "UNIT_STRN"})
+        field(sizeField).OnValidate = [](TField &f) {
+            if (!f.IsNull() && f.AsFloat() > kMaxUnitSize)
+                throw EInvalidValue(QStringLiteral("%1 must not be more than %2")
+                                        .arg(f.DisplayName())
+                                        .arg(kMaxUnitSize));
+        };
+    field("SUPPLIER").OnValidate = [&record](TField &f) {
+        TLookupTools &lookup = *TLookupTools::Instance();
+        auto set = [&record](const char *fieldName, const QVariant &value) {
+            record.FieldByName(name(fieldName)).SetValue(value);
+        };
+        if (record.State() == TDataSetState::dsInsert) {
+            QString vendorName;
+            lookup.ValidateKey(
+                QStringLiteral("select * from SUPPLIERS where SUPPLIER_ID = :VENDOR_ID"),
+                {f.AsString()}, QStringLiteral("SUPP_NAME"), true, vendorName);
+            set("SUPP_NAME", vendorName);
+            return;
+        }
+        // The new vendor's discount comes with its unit cost, so that the cost of goods is
+        // worked out from that vendor's nett price.
+        if (!lookup.LookupKey(
+                QStringLiteral("SELECT S.supp_name, P.supplier_ref, P.CostPerUnit, P.DISCOUNT from "
+                               "productsuppliers P left JOIN suppliers S ON "
+                               "S.supplier_id=P.supplier_id where P.PRODUCT_ID = :PRODUCT_ID and "
+                               "P.supplier_id = :SUPPLIER_ID"),
+                {qlonglong(record.FieldByName(QStringLiteral("PRODUCT_ID")).AsLargeInt()),
+                 f.AsString()}))
+            throw EInvalidValue(QStringLiteral("Vendor not found"));
+        TZQuery &found = *lookup.LookupDataSet();
+        const QVariant vendorName = found.FieldByName(QStringLiteral("SUPP_NAME")).Value();
+        const QVariant reference = found.FieldByName(QStringLiteral("SUPPLIER_REF")).Value();
+        const QVariant cost = found.FieldByName(QStringLiteral("COSTPERUNIT")).Value();
+        const QVariant discount = found.FieldByName(QStringLiteral("DISCOUNT")).Value();
+        set("SUPP_NAME", vendorName);
+        set("DISCOUNT", discount);
+        set("COSTPERUNIT", cost);
+        set("SUPPLIER_REF", reference);
+    };
+    field("SUPPLIER_REF").OnValidate = [](TField &f) {
+        if (f.AsString().isEmpty())
+            throw EInvalidValue(QStringLiteral("Vendor Reference must have a value"));
+    };
+    field("COSTPERUNIT").OnValidate = [&record](TField &f) {
+        UpdateProductCostOfGoods(record, f.AsCurrency());
+    };
+    field("ACTIVE_COST").OnChange = [&record](TField &) {
+        UpdateProductCostOfGoods(record,
+                                 record.FieldByName(QStringLiteral("COSTPERUNIT")).AsCurrency());
+    };
+    field("COSTOFGOODS").OnValidate = [&record, &engine](TField &) {
+        RecalcProductPricePoints(record, engine);
+    };
+    field("MARKUPPOINT1").OnValidate = [&record, &engine](TField &) {
+        RecalcProductPricePoints(record, engine);
+    };
+    field("GLHIRE_ID").OnValidate = [&record](TField &f) {
+        // Depreciation defaults for a hire item, written over a rate already set.
+        if (f.IsNull())
+            return;
+        if (record.FieldByName(QStringLiteral("HIRE_DEPRATE")).AsFloat() > 0) {
+            record.FieldByName(QStringLiteral("HIRE_DEPRATE")).SetValue(25);
+            record.FieldByName(QStringLiteral("HIRE_DEPPERIOD")).SetValue(QStringLiteral("Y"));
+            record.FieldByName(QStringLiteral("HIRE_SALVAGE")).SetValue(50);
+        }
+    };
+}
+
 TdmProducts::TdmProducts(TdmMain *main, QObject *parent)
     : THVDataModule(parent)
     , m_main(main)
@@ -269,104 +381,7 @@ void TdmProducts::setupEdit()
         qryComponents.Close();
     };
 
-    auto field = [this](const char *fieldName) -> TField & {
-        return qryProductsEdit.FieldByName(name(fieldName));
-    };
-
-    for (const CodedField &coded : kCodedFields) {
-        field(coded.field).OnValidate = [this, coded](TField &f) {
-            TField &companion = qryProductsEdit.FieldByName(name(coded.companion));
-            // Clearing a code clears its details.
-            if (f.AsString().trimmed().isEmpty()) {
-                companion.Clear();
-                return;
-            }
-            QString details;
-            TLookupTools::Instance()->ValidateKey(listStatement(coded.listType), {f.AsString()},
-                                                  QStringLiteral("DETAILS"), true, details);
-            companion.SetValue(details);
-        };
-    }
-    field("GENERIC_ID").OnValidate = [this](TField &f) {
-        QString details;
-        if (!f.IsNull())
-            TLookupTools::Instance()->ValidateKey(listStatement("GE"),
-                                                  {QString::number(f.AsLargeInt())},
-                                                  QStringLiteral("DETAILS"), false, details);
-        qryProductsEdit.FieldByName(QStringLiteral("GENERIC")).SetValue(details);
-    };
-    field("BARCODE").OnValidate = [this](TField &f) {
-        switch (ValidateBarcode(
-            f.AsString(), qryProductsEdit.FieldByName(QStringLiteral("PRODUCT_ID")).AsInteger())) {
-        case 2:
-            throw EInvalidValue(QStringLiteral("Duplicate Barcode"));
-        case 1:
-            throw EInvalidValue(QStringLiteral("Invalid Barcode"));
-        default:
-            break;
-        }
-    };
-    for (const char *sizeField : {"UNIT_SIZE", "UNIT_STRN"})
-        field(sizeField).OnValidate = [](TField &f) {
-            if (!f.IsNull() && f.AsFloat() > kMaxUnitSize)
-                throw EInvalidValue(QStringLiteral("%1 must not be more than %2")
-                                        .arg(f.DisplayName())
-                                        .arg(kMaxUnitSize));
-        };
-    field("SUPPLIER").OnValidate = [this](TField &f) {
-        TLookupTools &lookup = *TLookupTools::Instance();
-        auto set = [this](const char *fieldName, const QVariant &value) {
-            qryProductsEdit.FieldByName(name(fieldName)).SetValue(value);
-        };
-        if (qryProductsEdit.State() == TDataSetState::dsInsert) {
-            QString vendorName;
-            lookup.ValidateKey(
-                QStringLiteral("select * from SUPPLIERS where SUPPLIER_ID = :VENDOR_ID"),
-                {f.AsString()}, QStringLiteral("SUPP_NAME"), true, vendorName);
-            set("SUPP_NAME", vendorName);
-            return;
-        }
-        // The new vendor's discount comes with its unit cost, so that the cost of goods is
-        // worked out from that vendor's nett price.
-        if (!lookup.LookupKey(
-                QStringLiteral("SELECT S.supp_name, P.supplier_ref, P.CostPerUnit, P.DISCOUNT from "
-                               "productsuppliers P left JOIN suppliers S ON "
-                               "S.supplier_id=P.supplier_id where P.PRODUCT_ID = :PRODUCT_ID and "
-                               "P.supplier_id = :SUPPLIER_ID"),
-                {qlonglong(qryProductsEdit.FieldByName(QStringLiteral("PRODUCT_ID")).AsLargeInt()),
-                 f.AsString()}))
-            throw EInvalidValue(QStringLiteral("Vendor not found"));
-        TZQuery &found = *lookup.LookupDataSet();
-        const QVariant vendorName = found.FieldByName(QStringLiteral("SUPP_NAME")).Value();
-        const QVariant reference = found.FieldByName(QStringLiteral("SUPPLIER_REF")).Value();
-        const QVariant cost = found.FieldByName(QStringLiteral("COSTPERUNIT")).Value();
-        const QVariant discount = found.FieldByName(QStringLiteral("DISCOUNT")).Value();
-        set("SUPP_NAME", vendorName);
-        set("DISCOUNT", discount);
-        set("COSTPERUNIT", cost);
-        set("SUPPLIER_REF", reference);
-    };
-    field("SUPPLIER_REF").OnValidate = [](TField &f) {
-        if (f.AsString().isEmpty())
-            throw EInvalidValue(QStringLiteral("Vendor Reference must have a value"));
-    };
-    field("COSTPERUNIT").OnValidate = [this](TField &f) { UpdateCostOfGoods(f.AsCurrency()); };
-    field("ACTIVE_COST").OnChange = [this](TField &) {
-        UpdateCostOfGoods(qryProductsEdit.FieldByName(QStringLiteral("COSTPERUNIT")).AsCurrency());
-    };
-    field("COSTOFGOODS").OnValidate = [this](TField &) { RecalcPricePoints(); };
-    field("MARKUPPOINT1").OnValidate = [this](TField &) { RecalcPricePoints(); };
-    field("GLHIRE_ID").OnValidate = [this](TField &f) {
-        // Depreciation defaults for a hire item, written over a rate already set.
-        if (f.IsNull())
-            return;
-        if (qryProductsEdit.FieldByName(QStringLiteral("HIRE_DEPRATE")).AsFloat() > 0) {
-            qryProductsEdit.FieldByName(QStringLiteral("HIRE_DEPRATE")).SetValue(25);
-            qryProductsEdit.FieldByName(QStringLiteral("HIRE_DEPPERIOD"))
-                .SetValue(QStringLiteral("Y"));
-            qryProductsEdit.FieldByName(QStringLiteral("HIRE_SALVAGE")).SetValue(50);
-        }
-    };
+    InstallProductRecordEvents(qryProductsEdit, *FPricePoints);
 }
 
 void TdmProducts::setupHoldingsAndComponents()
@@ -505,22 +520,32 @@ bool TdmProducts::ArchiveProduct()
 
 void TdmProducts::UpdateCostOfGoods(Currency costPerUnit)
 {
-    const Currency discount = qryProductsEdit.FieldByName(QStringLiteral("DISCOUNT")).AsCurrency();
-    const Currency nett = costPerUnit.Markup(-discount);
-    TField &costOfGoods = qryProductsEdit.FieldByName(QStringLiteral("COSTOFGOODS"));
-    if (qryProductsEdit.State() == TDataSetState::dsInsert)
-        costOfGoods.SetValue(QVariant::fromValue(nett));
-    else
-        costOfGoods.SetValue(
-            QVariant::fromValue(inventoryTools().CostOfGoods(qryProductsEdit, nett)));
+    UpdateProductCostOfGoods(qryProductsEdit, costPerUnit);
 }
 
 void TdmProducts::RecalcPricePoints()
 {
+    RecalcProductPricePoints(qryProductsEdit, *FPricePoints);
+}
+
+void UpdateProductCostOfGoods(TDataSet &record, Currency costPerUnit)
+{
+    const Currency discount = record.FieldByName(QStringLiteral("DISCOUNT")).AsCurrency();
+    const Currency nett = costPerUnit.Markup(-discount);
+    TField &costOfGoods = record.FieldByName(QStringLiteral("COSTOFGOODS"));
+    // A product not saved yet has no store holding for a cost method to work on.
+    if (record.State() == TDataSetState::dsInsert)
+        costOfGoods.SetValue(QVariant::fromValue(nett));
+    else
+        costOfGoods.SetValue(QVariant::fromValue(inventoryTools().CostOfGoods(record, nett)));
+}
+
+void RecalcProductPricePoints(TDataSet &record, TPricePoints &engine)
+{
     // Point 1 first: points marked up on it use its new price.
     for (int n = 1; n <= 4; ++n)
-        qryProductsEdit.FieldByName(TPricePoints::PricePointFieldName(n))
-            .SetValue(QVariant::fromValue(FPricePoints->CalcPricePoint(n)));
+        record.FieldByName(TPricePoints::PricePointFieldName(n))
+            .SetValue(QVariant::fromValue(engine.CalcPricePoint(n)));
 }
 
 void TdmProducts::checkHireRates()

@@ -13,6 +13,18 @@ namespace corvane {
 
 class TdmMain;
 
+// The events every product record carries, the product dialog's and the new product wizard's
+// alike: coded fields checked against their code lists (their details filled in), the barcode,
+// the vendor and its reference checked, and the cost of goods and the four price points
+// worked out again when the vendor cost, cost method, cost of goods or markup basis changes.
+// Fields the record does not have are skipped.
+void InstallProductRecordEvents(TDataSet &record, TPricePoints &engine);
+// The cost of goods from a vendor unit cost less the vendor discount: by the store's cost
+// method for a saved product, the nett cost itself for a new one. The price points follow.
+void UpdateProductCostOfGoods(TDataSet &record, Currency costPerUnit);
+// The four price points from the cost of goods, point 1 first.
+void RecalcProductPricePoints(TDataSet &record, TPricePoints &engine);
+
 // The products of one store: the list the product window browses, one product with its store
 // holding being edited (cached until the dialog saves it), and the store holdings, vendor
 // prices and components of a product. While the user types, the edited product keeps its coded

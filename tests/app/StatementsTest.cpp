@@ -15,7 +15,9 @@
 #include "inventory/TaxTables.h"
 #include "patients/NewEntities.h"
 #include "patients/Patients.h"
+#include "products/Generics.h"
 #include "products/ProductSelectorData.h"
+#include "products/ProductWizardData.h"
 #include "products/Products.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +47,8 @@ TEST(StatementsTest, EveryDataModuleStatementPrepares)
     TdmProducts products(&main);
     products.SetStoreFilter(QStringLiteral("00"));
     TdmProductSelector productSelector(connector);
+    TdmGenerics generics(&main);
+    TdmProductWizard productWizard(&main);
 
     SqliteConnection &connection = *main.Connection();
     std::set<QString> modules;
@@ -65,9 +69,10 @@ TEST(StatementsTest, EveryDataModuleStatementPrepares)
         modules.insert(query->Name);
     }
     // The queries of each module above are on the connection.
-    for (const char *name : {"qryTextLists", "qryTaxCodes", "qryPatientsBrowse", "qryAllergies",
-                             "qryPatientsEdit", "qryProductsBrowse", "qryProductsEdit",
-                             "qryComponents", "qryStoreHolding", "qryProds"})
+    for (const char *name :
+         {"qryTextLists", "qryTaxCodes", "qryPatientsBrowse", "qryAllergies", "qryPatientsEdit",
+          "qryProductsBrowse", "qryProductsEdit", "qryComponents", "qryStoreHolding", "qryProds",
+          "qryGenerics", "qryMembers", "qryWarnings", "qryProductsWizard"})
         EXPECT_TRUE(modules.count(QLatin1String(name))) << name;
     EXPECT_GT(prepared, 20); // the walk reached the modules' statements
 }
