@@ -27,6 +27,7 @@ public:
     static TdmMetaData *Instance();
 
     void InitialiseConnection(THVDataConnector *connector);
+    THVDataConnector *Connector() const { return m_connector; }
 
     QString GetMetaString(int metaID) const;
     // 0 for a missing or empty value; EConvertError for text that is not a number.

@@ -3,6 +3,7 @@
 #include "data/LookupTools.h"
 #include "data/MetaData.h"
 #include "data/Query.h"
+#include "security/SmtpPassword.h"
 
 namespace corvane {
 
@@ -14,7 +15,10 @@ TMailAccount LoadMailAccount(const TdmMetaData &meta, const QString &storeCode)
     if (account.Port <= 0 || account.Port > 65535)
         account.Port = 25;
     account.UserName = meta.GetMetaString(kSmtpUserMeta);
-    account.Password = meta.GetMetaString(kSmtpPasswordMeta);
+    // The keyring or the settings row, wherever the options dialog put it; a settings store
+    // without a connection has only its row.
+    account.Password = meta.Connector() ? ReadSmtpPassword(*meta.Connector())
+                                        : meta.GetMetaString(kSmtpPasswordMeta);
     switch (meta.GetMetaInteger(kSmtpAuthMeta)) {
     case 1:
         account.Auth = TSmtpAuth::Login;

@@ -12,6 +12,7 @@
 #include "platform/Dialogs.h"
 #include "security/Permissions.h"
 #include "shell/ModuleClass.h"
+#include "shell/SettingsForm.h"
 #include "utils/Exceptions.h"
 
 #include <QAction>
@@ -132,6 +133,25 @@ void TfrmProducts::setupActions()
     QAction *picker = add("actProductPicker", QStringLiteral("Product Picker"),
                           QKeySequence(Qt::CTRL | Qt::Key_P));
     QAction *generics = add("actGenerics", QStringLiteral("Product Generics"), {});
+    // The coded lists the product records refer to, kept in the system options' list editor.
+    menu->addSeparator();
+    const struct
+    {
+        const char *name;
+        const char *caption;
+        const char *listType;
+    } codeLists[] = {{"actWarnings", "Drug &Warnings", "W"},
+                     {"actTheraGroup", "Therapeutic &Group", "TG"},
+                     {"actTheraClass", "Therapeutic &Class", "TC"},
+                     {"actLocations", "&Locations", "L"},
+                     {"actDrugForms", "Drug &Forms", "PF"},
+                     {"actManufacturers", "&Manufacturers", "MF"}};
+    for (const auto &list : codeLists) {
+        QAction *action = add(list.name, QLatin1String(list.caption), {});
+        const QString listType = QLatin1String(list.listType);
+        connect(action, &QAction::triggered, this,
+                [this, listType] { TfrmSettingsNEW::ShowSupportLists(this, listType); });
+    }
     if (auto *menus = findChild<QMenuBar *>(QStringLiteral("ModuleMenu")))
         menus->addMenu(menu);
     TBToolbar1()->addAction(picker);

@@ -15,12 +15,14 @@
 #include "products/ProductPicker.h"
 #include "products/Products.h"
 #include "shell/MainWindow.h"
+#include "shell/SettingsForm.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 
 #include <functional>
 
@@ -247,6 +249,35 @@ TEST_F(ProductDialogTest, MainWindowOpensProductsAndGenericsManager)
     generics->trigger();
     EXPECT_EQ(opened,
               (QStringList{QStringLiteral("frmProducts"), QStringLiteral("frmGenericsManager")}));
+}
+
+TEST_F(ProductDialogTest, WindowOpensTheCodeListsOfProducts)
+{
+    TfrmProducts window(nullptr);
+    int rows = -1;
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        auto *settings = dynamic_cast<TfrmSettingsNEW *>(&dialog);
+        EXPECT_NE(settings, nullptr);
+        if (settings) {
+            EXPECT_EQ(settings->ActivePage(), TfrmSettingsNEW::epTextLists);
+            rows = settings->findChild<QTableView *>(QStringLiteral("CodesGrid"))->model()->rowCount();
+        }
+        return int(QDialog::Rejected);
+    });
+    for (const auto &[action, type] :
+         {std::pair{"actWarnings", "W"}, std::pair{"actTheraGroup", "TG"},
+          std::pair{"actTheraClass", "TC"}, std::pair{"actLocations", "L"},
+          std::pair{"actDrugForms", "PF"}, std::pair{"actManufacturers", "MF"}}) {
+        QAction *command = window.Action(QLatin1String(action));
+        ASSERT_NE(command, nullptr) << action;
+        rows = -1;
+        command->trigger();
+        EXPECT_EQ(rows, stored(qPrintable(QStringLiteral("select count(*) from TEXTLISTS where "
+                                                         "LISTTYPE = '%1'")
+                                              .arg(QLatin1String(type))))
+                            .toInt())
+            << action;
+    }
 }
 
 } // namespace
