@@ -83,6 +83,11 @@ TDispenseModule::~TDispenseModule()
     delete m_reportPicker.data();
 }
 
+TfrmHVReportDefPicker *TDispenseModule::ReportPicker() const
+{
+    return m_reportPicker;
+}
+
 void TDispenseModule::CreateReportPages()
 {
     m_reportDefs = std::make_unique<TDispenseReportDefs>(Owner(), m_dataConnector);

@@ -36,7 +36,7 @@ public:
 
     TfrmPatientPicker *PatientPicker() const { return m_patients; }
     TDispenseReportDefs *ReportDefs() const { return m_reportDefs.get(); }
-    TfrmHVReportDefPicker *ReportPicker() const { return m_reportPicker; }
+    TfrmHVReportDefPicker *ReportPicker() const;
 
     // The dispensing reports and the report manager's page ("Dispense") that lists them.
     void CreateReportPages() override;

@@ -313,8 +313,7 @@ QString ScriptLabelReportName(const QStringList &names, int position)
             break;
         }
     dialogs::Information(QStringLiteral("The default script label (report %1) is not in the list "
-                                        "of dispensing reports - \"%2\" is printed instead.\r\n"
-                                        "Choose the script label again in the System Options.")
+                                        "of dispensing reports - \"%2\" is printed instead.")
                              .arg(position)
                              .arg(fallback));
     return fallback;

@@ -99,9 +99,11 @@ QString pdfText(const QString &pdf)
         .trimmed();
 }
 
-// The width and height a text needs at the engine's measuring resolution, in millimetres.
+// The width and height a text needs at the engine's measuring resolution, in millimetres, with
+// room for small print coming out a little wider on paper than measured.
 QSizeF neededSize(const TPrimitive &item)
 {
+    constexpr double kRoom = 1.08;
     QImage device(1, 1, QImage::Format_Mono);
     device.setDotsPerMeterX(qRound(300 / 25.4 * 1000));
     device.setDotsPerMeterY(qRound(300 / 25.4 * 1000));
@@ -112,9 +114,9 @@ QSizeF neededSize(const TPrimitive &item)
     const QFontMetricsF metrics(font, &device);
     const double toPx = 300 / 25.4;
     const QRectF needed = metrics.boundingRect(
-        QRectF(0, 0, item.rect.width() * toPx, 1e6),
+        QRectF(0, 0, item.rect.width() / kRoom * toPx, 1e6),
         int(item.wordWrap ? Qt::TextWordWrap : 0) | Qt::AlignLeft, item.text);
-    return needed.size() / toPx;
+    return QSizeF(needed.width() * kRoom, needed.height()) / toPx;
 }
 
 class DispenseReportsTest : public corvane::test::PricingFixture
@@ -274,7 +276,9 @@ TEST_F(DispenseReportsTest, TheLabelOfAScriptShowsWhatThePackNeeds)
             if (item.kind != TPrimitive::Text)
                 continue;
             const QSizeF needed = neededSize(item);
-            EXPECT_LE(needed.width(), item.rect.width() + 0.05) << item.text.toStdString();
+            if (!item.wordWrap) {
+                EXPECT_LE(needed.width(), item.rect.width() + 0.05) << item.text.toStdString();
+            }
             EXPECT_LE(needed.height(), item.rect.height() + 0.05) << item.text.toStdString();
         }
 

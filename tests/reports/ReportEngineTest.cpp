@@ -172,7 +172,7 @@ TEST_F(ReportEngineTest, StretchingTextFormatsAndUnknownNames)
     TZQuery values(&connection);
     // Sums worked out in a statement leave floating-point residues.
     values.SetSQL(QStringLiteral("select 1234.5 as AMOUNT, '2026-03-04' as DAY, 2.345 as RATE, "
-                                 "24.74 - 5 + 1.97 as CHARGE, 0.1 + 0.2 - 0.3 as NOTHING"));
+                                 "24.74 - 5 + 1.97 as CHARGE, 0.1 + 0.2 - 0.3 as ZERO"));
     values.Open();
     engine.BindDataSet(QStringLiteral("V"), &values);
     const struct
@@ -183,7 +183,7 @@ TEST_F(ReportEngineTest, StretchingTextFormatsAndUnknownNames)
     } formats[] = {
         {"[V.\"AMOUNT\"]", "currency", "1234.50"},
         {"[V.\"CHARGE\"]", "currency", "21.71"},
-        {"[V.\"NOTHING\"]", "currency", "0.00"},
+        {"[V.\"ZERO\"]", "currency", "0.00"},
         {"[V.\"RATE\"]", "number:1", "2.3"},
         {"[V.\"DAY\"]", "date", "04/03/2026"},
         {"[V.\"DAY\"]", "date:yyyy MMM d", "2026 Mar 4"},
