@@ -2,6 +2,7 @@
 
 #include "data/DataConnector.h"
 #include "data/RuntimeData.h"
+#include "forms/SearchQuery.h"
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
 #include "reports/ReportHandlerFR.h"
@@ -122,13 +123,7 @@ QString likePattern(const QString &value)
 {
     if (value.isEmpty() || value == QLatin1String("*") || value == kAllValuesMarker)
         return kAllValuesMarker;
-    QString escaped;
-    for (const QChar c : value) {
-        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
-            escaped += QLatin1Char('\\');
-        escaped += c;
-    }
-    return escaped;
+    return TSearchQuery::LikeLiteral(value);
 }
 
 QString defaultStoreCode()
