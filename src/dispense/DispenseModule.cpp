@@ -1,5 +1,7 @@
 #include "dispense/DispenseModule.h"
 
+#include "dispense/DispenseReports.h"
+
 #include "data/LookupTools.h"
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
@@ -11,10 +13,13 @@
 #include "products/ProductPicker.h"
 #include "products/ProductSelector.h"
 #include "products/ProductSelectorData.h"
+#include "reports/ReportManager.h"
+#include "reports/ReportPicker.h"
 #include "utils/Exceptions.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDebug>
 #include <QPushButton>
 
 namespace corvane {
@@ -47,6 +52,7 @@ TDispenseModule::TDispenseModule(QWidget *owner, THVDataConnector *connector)
     , m_dataConnector(connector)
 {
     ModuleName = QStringLiteral("Dispense");
+    ReportPage = kDispenseReportPage;
     SetLookupManager(std::make_unique<TLookupMgr>());
     m_patients = new TfrmPatientPicker(owner, this);
     AddMainForm(m_patients);
@@ -58,6 +64,7 @@ TDispenseModule::TDispenseModule(QWidget *owner, THVDataConnector *connector)
         ModuleOptions = meta->GetMetaInteger(1005);
     }
     ReportsLoaded = false;
+    CreateReportPages();
     if (auto *find = OwnerControl(QStringLiteral("tbDispenseFindScript"))) {
         if (auto *button = qobject_cast<QPushButton *>(find)) {
             QObject::connect(button, &QPushButton::clicked, m_patients, [this] {
@@ -85,7 +92,40 @@ TDispenseModule::TDispenseModule(QWidget *owner, THVDataConnector *connector)
     LoadReportPages();
 }
 
-TDispenseModule::~TDispenseModule() = default;
+TDispenseModule::~TDispenseModule()
+{
+    // The page lists the definitions: it goes first.
+    delete m_reportPicker.data();
+}
+
+TfrmHVReportDefPicker *TDispenseModule::ReportPicker() const
+{
+    return m_reportPicker;
+}
+
+void TDispenseModule::CreateReportPages()
+{
+    m_reportDefs = std::make_unique<TDispenseReportDefs>(Owner(), m_dataConnector);
+    // A report list that cannot be read leaves the page without reports; whoever asks for one
+    // of them is told then.
+    if (!m_reportDefs->LoadErrors().isEmpty())
+        qWarning().noquote() << m_reportDefs->LoadErrors().trimmed();
+    auto *picker = new TfrmHVReportDefPicker(m_reportDefs.get());
+    picker->setWindowTitle(QStringLiteral("Dispense"));
+    picker->SetLookupManager(LookupManager());
+    m_reportPicker = picker;
+}
+
+void TDispenseModule::LoadReportPages()
+{
+    if (ReportsLoaded || !m_reportPicker)
+        return;
+    auto *manager = dynamic_cast<TfrmReportManager *>(TReportManagerLink::Instance());
+    if (!manager)
+        return;
+    manager->LoadReportPage(m_reportPicker, ReportPage);
+    ReportsLoaded = true;
+}
 
 void TDispenseModule::BrowseDrugs()
 {

@@ -3,9 +3,15 @@
 #include "forms/Lookups.h"
 #include "shell/ModuleClass.h"
 
+#include <QPointer>
+
+#include <memory>
+
 namespace corvane {
 
 class THVDataConnector;
+class TDispenseReportDefs;
+class TfrmHVReportDefPicker;
 class TfrmPatientPicker;
 
 // The dispensing module's lookups for report parameters: products through the product
@@ -29,10 +35,13 @@ public:
     ~TDispenseModule() override;
 
     TfrmPatientPicker *PatientPicker() const { return m_patients; }
+    TDispenseReportDefs *ReportDefs() const { return m_reportDefs.get(); }
+    TfrmHVReportDefPicker *ReportPicker() const;
 
-    void CreateReportPages() override {}
-    // The dispensing reports come with the report manager.
-    void LoadReportPages() override {}
+    // The dispensing reports and the report manager's page ("Dispense") that lists them.
+    void CreateReportPages() override;
+    // Hands the page to the report manager once.
+    void LoadReportPages() override;
     void RefreshActions(QWidget *activeForm) override;
 
     // Asks for a script number and shows its patient in the list.
@@ -45,6 +54,9 @@ public:
 private:
     THVDataConnector *m_dataConnector;
     TfrmPatientPicker *m_patients;
+    std::unique_ptr<TDispenseReportDefs> m_reportDefs;
+    // Docked into the report manager while loaded; freed here unless the manager went first.
+    QPointer<TfrmHVReportDefPicker> m_reportPicker;
 };
 
 } // namespace corvane

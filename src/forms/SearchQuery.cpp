@@ -175,6 +175,11 @@ QString TSearchQuery::LikePrefix(const QString &text)
     return Quoted(likeLiteral(text) + QLatin1Char('%')) + QLatin1String(kEscape);
 }
 
+QString TSearchQuery::LikeLiteral(const QString &text)
+{
+    return likeLiteral(text);
+}
+
 QString TSearchQuery::Quoted(const QString &text)
 {
     return QLatin1Char('\'') + QString(text).replace(QLatin1String("'"), QLatin1String("''")) +

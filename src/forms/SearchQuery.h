@@ -57,6 +57,8 @@ public:
     // "'TEXT%' ESCAPE '\'": the pattern after LIKE that matches what starts with text taken
     // literally ("%", "_" and "\" in it match only themselves).
     static QString LikePrefix(const QString &text);
+    // Text for a LIKE ... ESCAPE '\' pattern in which "%", "_" and "\" match only themselves.
+    static QString LikeLiteral(const QString &text);
     // The statement with a condition joined to the WHERE of the outer statement (the existing
     // condition kept whole in parentheses), or given a WHERE of its own before its GROUP BY,
     // ORDER BY or LIMIT.

@@ -149,8 +149,11 @@ void TfrmPatientPicker::setupActions()
                         m_moduleOwner->RunTimeReport(&m_patients->qryPatientsBrowse,
                                                      QStringLiteral("Patient List"), preview, true);
                     });
+        // The module's reports, on its page of the report manager.
+        connect(Action(QStringLiteral("actReports")), &QAction::triggered, this,
+                [this] { m_moduleOwner->ShowReportManager(); });
     } else {
-        for (const char *name : {"actPrint", "actPreview"})
+        for (const char *name : {"actPrint", "actPreview", "actReports"})
             SetUnavailable(QLatin1String(name));
     }
     connect(Action(QStringLiteral("actAdd")), &QAction::triggered, this,

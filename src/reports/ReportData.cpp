@@ -6,6 +6,7 @@
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
 #include "platform/Dialogs.h"
+#include "reports/ReportErrors.h"
 #include "reports/SqlFragments.h"
 #include "utils/Bitwise.h"
 #include "utils/Currency.h"
@@ -387,6 +388,27 @@ void TReportDataModule::RestoreSQL(TZQuery *dataSet, const QString &name)
 void TReportDataModule::MapReportData(int index, const QStringList &values)
 {
     m_reportDataMap.insert(qBound(0, index - 1, int(m_reportDataMap.size())), values);
+}
+
+void TReportDataModule::RunReportScript(const QString &reportNameID)
+{
+    const QString script = ReportScripts.value(reportNameID).join(QLatin1Char(' '));
+    for (const QString &piece : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString statement = piece.trimmed();
+        if (statement.isEmpty())
+            continue;
+        const QString name = statement.section(QLatin1Char('.'), 0, 0).trimmed();
+        const QString verb = statement.section(QLatin1Char('.'), 1).trimmed().toLower();
+        TDataSet *dataSet = FindDataSet(name);
+        if (!dataSet || (verb != QLatin1String("open") && verb != QLatin1String("close")))
+            throw EReportLayout(QStringLiteral("Report %1: the script statement \"%2\" cannot be "
+                                               "run")
+                                    .arg(reportNameID, statement));
+        // A report always reads its data afresh, with this run's parameters.
+        dataSet->Close();
+        if (verb == QLatin1String("open"))
+            dataSet->Open();
+    }
 }
 
 // --- Report tools -----------------------------------------------------------------------------

@@ -115,6 +115,11 @@ public:
     void MapReportData(int index, const QStringList &values);
     const QList<QStringList> &ReportDataMap() const { return m_reportDataMap; }
 
+    // Runs the script kept for a report before it is laid out. A script is a list of
+    // statements ending in ";", each "DATASET.open" (opened afresh) or "DATASET.close";
+    // EReportLayout names a statement it cannot run. Descendants may do more.
+    virtual void RunReportScript(const QString &reportNameID);
+
 private:
     QString textOf(const QString &paramName) const;
 

@@ -307,6 +307,10 @@ QString TReportEngine::fieldText(const QString &alias, const QString &fieldName,
     if (kind == QLatin1String("currency")) {
         if (value.userType() == qMetaTypeId<Currency>())
             return value.value<Currency>().toString(2);
+        // Amounts worked out in a statement come as floating point (with residues such as
+        // 21.709999999999997 or 3.5e-15): to the nearest ten-thousandth, then to cents.
+        if (value.userType() == QMetaType::Double || value.userType() == QMetaType::Float)
+            return Currency::fromDouble(value.toDouble()).toString(2);
         return Currency::fromString(value.toString()).toString(2);
     }
     if (kind == QLatin1String("number"))

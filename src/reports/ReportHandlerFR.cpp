@@ -174,11 +174,13 @@ TReportLayout TReportHandlerFR::LoadLayout(const TReportItem &reportDef) const
     return TReportLayout::LoadFile(path);
 }
 
-void TReportHandlerFR::BindReportDataSets(TReportEngine &engine, const TReportItem &reportDef)
+std::vector<TDataSet *> TReportHandlerFR::BindReportDataSets(TReportEngine &engine,
+                                                             const TReportItem &reportDef)
 {
+    std::vector<TDataSet *> bound;
     auto *data = qobject_cast<TReportDataModule *>(DataModule());
     if (!data)
-        return;
+        return bound;
     for (const QString &line : data->ReportDataSets.value(reportDef.ReportNameID)) {
         const QString alias = line.section(QLatin1Char('='), 0, 0).trimmed();
         const QString component = line.section(QLatin1Char('='), 1).trimmed();
@@ -187,7 +189,9 @@ void TReportHandlerFR::BindReportDataSets(TReportEngine &engine, const TReportIt
             throw EReportLayout(QStringLiteral("Report %1: the data module has no \"%2\"")
                                     .arg(reportDef.ReportName, component));
         engine.BindDataSet(alias, dataSet);
+        bound.push_back(dataSet);
     }
+    return bound;
 }
 
 void TReportHandlerFR::RunCurrent(int actionCode)
@@ -207,7 +211,29 @@ void TReportHandlerFR::RunCurrent(int actionCode)
     }
     // Bound once the layout is final.
     TReportEngine engine(layout);
-    BindReportDataSets(engine, item);
+    const std::vector<TDataSet *> bound = BindReportDataSets(engine, item);
+    // The report's datasets are closed afterwards, also when it fails, so that the next run
+    // reads them again with its own parameters.
+    struct CloseAfter
+    {
+        const std::vector<TDataSet *> &dataSets;
+        ~CloseAfter()
+        {
+            for (TDataSet *dataSet : dataSets) {
+                try {
+                    dataSet->Close();
+                } catch (const std::exception &) {
+                    // Closing a read never fails in a way the user could act on.
+                }
+            }
+        }
+    } closeAfter{bound};
+    // The run's parameter values are there for the layout's texts as [NAME].
+    if (const TReportParameterValueList *values = ParamValues())
+        for (int i = 0; i < values->Count(); ++i)
+            engine.SetVariable(values->Items(i).ParameterName, values->Items(i).ParameterValue);
+    if (auto *data = qobject_cast<TReportDataModule *>(DataModule()))
+        data->RunReportScript(item.ReportNameID);
     output(actionCode, engine);
 }
 

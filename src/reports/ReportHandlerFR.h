@@ -51,7 +51,9 @@ protected:
     // Finds and reads the item's layout; throws EReportLayout when it is nowhere.
     TReportLayout LoadLayout(const TReportItem &reportDef) const;
     // The dataset names of the item as the data module lists them ("SCRIPT=qryScripts").
-    void BindReportDataSets(TReportEngine &engine, const TReportItem &reportDef);
+    // Returns the datasets bound, in binding order.
+    std::vector<TDataSet *> BindReportDataSets(TReportEngine &engine,
+                                               const TReportItem &reportDef);
     void RunCurrent(int actionCode);
 
 private:

@@ -11,6 +11,7 @@
 #include "data/MetaData.h"
 #include "data/Query.h"
 #include "data/RuntimeData.h"
+#include "dispense/DispenseReports.h"
 #include "inventory/InventoryTools.h"
 #include "inventory/TaxTables.h"
 #include "patients/NewEntities.h"
@@ -49,6 +50,7 @@ TEST(StatementsTest, EveryDataModuleStatementPrepares)
     TdmProductSelector productSelector(connector);
     TdmGenerics generics(&main);
     TdmProductWizard productWizard(&main);
+    TdmReportsDispense dispenseReports(connector);
 
     SqliteConnection &connection = *main.Connection();
     std::set<QString> modules;
@@ -72,7 +74,8 @@ TEST(StatementsTest, EveryDataModuleStatementPrepares)
     for (const char *name :
          {"qryTextLists", "qryTaxCodes", "qryPatientsBrowse", "qryAllergies", "qryPatientsEdit",
           "qryProductsBrowse", "qryProductsEdit", "qryComponents", "qryStoreHolding", "qryProds",
-          "qryGenerics", "qryMembers", "qryWarnings", "qryProductsWizard"})
+          "qryGenerics", "qryMembers", "qryWarnings", "qryProductsWizard", "qryScripts",
+          "qryPatients", "qryRepeat", "qryRxInvoice", "qryDoctors", "qryDrugDist"})
         EXPECT_TRUE(modules.count(QLatin1String(name))) << name;
     EXPECT_GT(prepared, 20); // the walk reached the modules' statements
 }

@@ -170,7 +170,9 @@ TEST_F(ReportEngineTest, StretchingTextFormatsAndUnknownNames)
     EXPECT_THROW(engine.Evaluate(QStringLiteral("[NOSUCH]")), EReportLayout);
 
     TZQuery values(&connection);
-    values.SetSQL(QStringLiteral("select 1234.5 as AMOUNT, '2026-03-04' as DAY, 2.345 as RATE"));
+    // Sums worked out in a statement leave floating-point residues.
+    values.SetSQL(QStringLiteral("select 1234.5 as AMOUNT, '2026-03-04' as DAY, 2.345 as RATE, "
+                                 "24.74 - 5 + 1.97 as CHARGE, 0.1 + 0.2 - 0.3 as ZERO"));
     values.Open();
     engine.BindDataSet(QStringLiteral("V"), &values);
     const struct
@@ -180,6 +182,8 @@ TEST_F(ReportEngineTest, StretchingTextFormatsAndUnknownNames)
         const char *expected;
     } formats[] = {
         {"[V.\"AMOUNT\"]", "currency", "1234.50"},
+        {"[V.\"CHARGE\"]", "currency", "21.71"},
+        {"[V.\"ZERO\"]", "currency", "0.00"},
         {"[V.\"RATE\"]", "number:1", "2.3"},
         {"[V.\"DAY\"]", "date", "04/03/2026"},
         {"[V.\"DAY\"]", "date:yyyy MMM d", "2026 Mar 4"},

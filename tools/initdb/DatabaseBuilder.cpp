@@ -7,7 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <zip.h>
+
 #include <filesystem>
+#include <list>
+#include <memory>
 #include <system_error>
 
 namespace corvane::initdb {
@@ -41,11 +45,59 @@ void verify(Database &db)
 
 } // namespace
 
+// Writes the layouts of one built-in folder as a layout archive (name.zip). The archive is the
+// program's own: it is always replaced, while layouts the pharmacy changed live beside it as
+// loose files, which are found first.
+void writeLayoutArchive(const QString &sourceFolder, const QString &archive)
+{
+    const QString partial = archive + QStringLiteral(".partial");
+    QFile::remove(partial);
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(partial).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!zip)
+        throw InitDbError("cannot write " + archive.toStdString());
+    std::list<QByteArray> contents; // kept until the archive is written
+    bool ok = true;
+    for (const QString &name : QDir(sourceFolder).entryList(QDir::Files, QDir::Name)) {
+        QFile file(QDir(sourceFolder).filePath(name));
+        if (!file.open(QIODevice::ReadOnly)) {
+            ok = false;
+            break;
+        }
+        contents.push_back(file.readAll());
+        zip_source_t *source =
+            zip_source_buffer(zip, contents.back().constData(), zip_uint64_t(contents.back().size()), 0);
+        if (!source ||
+            zip_file_add(zip, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+            zip_source_free(source);
+            ok = false;
+            break;
+        }
+    }
+    if (!ok || zip_close(zip) != 0) {
+        // A failed close leaves the handle open.
+        zip_discard(zip);
+        QFile::remove(partial);
+        throw InitDbError("cannot write " + archive.toStdString());
+    }
+    QFile::remove(archive);
+    if (!QFile::rename(partial, archive)) {
+        QFile::remove(partial);
+        throw InitDbError("cannot write " + archive.toStdString());
+    }
+    QFile::setPermissions(archive, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                       QFile::ReadOther);
+}
+
 void layOutReports(const QString &folder)
 {
     if (!QDir().mkpath(folder))
         throw InitDbError("cannot create the folder " + folder.toStdString());
-    // Layouts the pharmacy may have changed are kept; missing ones are added.
+    // Each built-in folder of layouts is a module's layout archive.
+    for (const QString &name : QDir(QStringLiteral(":/reports")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        writeLayoutArchive(QStringLiteral(":/reports/") + name,
+                           QDir(folder).filePath(name + QStringLiteral(".zip")));
+    // Layouts and lists the pharmacy may have changed are kept; missing ones are added.
     for (const QString &name : QDir(QStringLiteral(":/reports")).entryList(QDir::Files)) {
         const QString target = QDir(folder).filePath(name);
         if (QFile::exists(target))

@@ -35,4 +35,8 @@ struct BuildOptions
 // terminal.
 void buildDatabase(const QString &path, const BuildOptions &options);
 
+// Lays out the report folder: the report list and layouts the program ships (kept where the
+// folder already has them) and the modules' layout archives (always written afresh).
+void layOutReports(const QString &folder);
+
 } // namespace corvane::initdb
