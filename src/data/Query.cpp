@@ -730,8 +730,14 @@ void TZQuery::InternalApplyChange(TUpdateKind kind, TRecordData &record)
     if (kind == TUpdateKind::ukDelete || m_updateObject->RefreshSQL.trimmed().isEmpty())
         return;
     // Re-read what the database made of the row; old and new values are the same now.
+    // The row is named by the values the write was given, which may differ from the record's
+    // (a key drawn as the row was saved).
     const QString &refresh = m_updateObject->RefreshSQL;
-    reloadRow(connection, refresh, refreshParams(refresh, *this, record.values), *this, record);
+    TParams params = refreshParams(refresh, *this, record.values);
+    for (int i = 0; i < params.Count(); ++i)
+        if (const TParam *written = m_updateObject->Params().FindParam(params[i].Name()))
+            params[i].SetValue(written->Value());
+    reloadRow(connection, refresh, params, *this, record);
     CalculateFields(record);
 }
 
