@@ -730,13 +730,17 @@ void TZQuery::InternalApplyChange(TUpdateKind kind, TRecordData &record)
     if (kind == TUpdateKind::ukDelete || m_updateObject->RefreshSQL.trimmed().isEmpty())
         return;
     // Re-read what the database made of the row; old and new values are the same now.
-    // The row is named by the values the write was given, which may differ from the record's
-    // (a key drawn as the row was saved).
+    // A new value the write was given names the row as written, also where it differs from
+    // the record's (a key drawn as the row was saved).
     const QString &refresh = m_updateObject->RefreshSQL;
     TParams params = refreshParams(refresh, *this, record.values);
-    for (int i = 0; i < params.Count(); ++i)
-        if (const TParam *written = m_updateObject->Params().FindParam(params[i].Name()))
+    for (int i = 0; i < params.Count(); ++i) {
+        const QString &name = params[i].Name();
+        if (name.left(4).compare(QLatin1String("OLD_"), Qt::CaseInsensitive) == 0)
+            continue;
+        if (const TParam *written = m_updateObject->Params().FindParam(name))
             params[i].SetValue(written->Value());
+    }
     reloadRow(connection, refresh, params, *this, record);
     CalculateFields(record);
 }
