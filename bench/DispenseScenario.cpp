@@ -110,6 +110,7 @@ struct DispenseBench
     std::unique_ptr<TdmInventoryTools> tools;
     std::unique_ptr<TdmDispense> dispense;
     std::vector<std::pair<QByteArray, int>> pairs; // patient and product of each script
+    std::vector<TProductRequest> picked;           // each product as the selector returns it
     QByteArray patient;                            // the patient whose scripts are listed
     QByteArray patientListSQL;
 };
@@ -148,6 +149,12 @@ std::vector<std::pair<QByteArray, int>> scriptPairs(DispenseBench &bench)
             continue; // a product without a price cannot be dispensed
         }
         pairs.emplace_back(patient, product);
+        TProductRequest request;
+        request.ProductID = product;
+        request.Store = QStringLiteral("00");
+        request.ClientID = QString::fromLatin1(patient);
+        SetProductRequest(request, QStringLiteral("Dispense"));
+        bench.picked.push_back(request);
     }
     return pairs;
 }
@@ -156,15 +163,11 @@ void oursDispense(DispenseBench &bench)
 {
     TdmDispense &dm = *bench.dispense;
     TUnitOfWork outer(*bench.main.DataConnector()); // rolled back: the file is left as it was
-    for (const auto &[patient, productID] : bench.pairs) {
+    for (std::size_t i = 0; i < bench.pairs.size(); ++i) {
+        const auto &[patient, productID] = bench.pairs[i];
         dm.NewScript(QString::fromLatin1(patient));
-        TProductRequest request;
-        request.ProductID = productID;
-        request.Store = QStringLiteral("00");
-        request.ClientID = QString::fromLatin1(patient);
-        SetProductRequest(request, QStringLiteral("Dispense"));
         dm.qryScriptsEdit.FieldByName(QStringLiteral("PRODUCT_ID")).SetValue(productID);
-        dm.ScatterProduct(request);
+        dm.ScatterProduct(bench.picked[i]);
         dm.qryScriptsEdit.Post();
         if (!dm.SaveChanges(false))
             throw Exception(QStringLiteral("the script was not saved"));
@@ -173,8 +176,9 @@ void oursDispense(DispenseBench &bench)
 }
 
 // The same reads and writes by hand: the patient, allergies, store, doctor and ward, the
-// empty script, the product, its price lookups and warnings, then the key, the insert and
-// the saved row read back, each script in a savepoint of its own.
+// empty script, the product's price lookups and warnings, then the key, the insert and the
+// saved row read back, each script in a savepoint of its own. (The product itself comes from
+// the selector on both sides.)
 void rawDispense(DispenseBench &bench)
 {
     TdmDispense &dm = *bench.dispense;
@@ -182,15 +186,15 @@ void rawDispense(DispenseBench &bench)
     TUnitOfWork outer(*bench.main.Connection());
     RawStatement patient(db, dm.qryPatients.SQL().toUtf8());
     RawStatement allergies(db, dm.qryAllergies.SQL().toUtf8());
-    RawStatement store(db, "select * from Stores where STORE_ID = :STORE_ID");
+    RawStatement store(db, "select APPROVALNO from Stores where STORE_ID = :STORE_ID");
     RawStatement doctor(
-        db, "select * from DOCTORS where DOCTOR_ID = :DOCTOR_ID and STORE_ID = :STORE_ID");
-    RawStatement ward(db, "select * from CCENTRES Where CLIENT_ID2 = :CLIENT_ID");
-    RawStatement wardName(db, "select * from CLIENTS_VIEW Where CLIENT_ID2 = :CLIENT_ID");
+        db, "select SURNAME, FIRSTNAME from DOCTORS where DOCTOR_ID = :DOCTOR_ID and "
+            "STORE_ID = :STORE_ID");
+    RawStatement ward(db, "select CCNAME from CCENTRES Where CLIENT_ID2 = :CLIENT_ID");
+    RawStatement wardName(db, "select CLIENTNAME from CLIENTS_VIEW Where CLIENT_ID2 = :CLIENT_ID");
     RawStatement script(db, dm.qryScriptsEdit.SQL().toUtf8());
     RawStatement overrides(db, dm.qryAllergyOverrides.SQL().toUtf8());
     RawStatement warnings(db, dm.qryGenericWarnings.SQL().toUtf8());
-    RawStatement product(db, "select * from PRODUCTS where PRODUCT_ID = :product_ID");
     RawStatement price(db, bench.tools->qryProducts().SQL().toUtf8());
     RawStatement client(
         db, "Select C.PricePoint, C.HI_VALUE, C.HI_MARKUP, C.LOW_MARKUP, C.MARKUPOPTIONS, "
@@ -203,7 +207,8 @@ void rawDispense(DispenseBench &bench)
     RawStatement counter(db, batch.value(0).toUtf8());
     RawStatement insert(db, batch.value(1).toUtf8());
     const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toUtf8();
-    for (const auto &[patientID, productID] : bench.pairs) {
+    for (std::size_t i = 0; i < bench.pairs.size(); ++i) {
+        const auto &[patientID, productID] = bench.pairs[i];
         patient.text(":PATIENTID", patientID).run();
         allergies.text(":PatientID", patientID).run();
         store.text(":STORE_ID", "00").run();
@@ -213,13 +218,15 @@ void rawDispense(DispenseBench &bench)
         doctor.text(":DOCTOR_ID", "0000").text(":STORE_ID", "00").run();
         ward.text(":CLIENT_ID", patientID).run();
         wardName.text(":CLIENT_ID", patientID).run();
-        const qint64 generic = product.integer(":product_ID", productID).run();
+        const qint64 generic = bench.picked[i].GenericID;
         price.integer(":PRODUCTID", productID).text(":STOREID", "00").run();
         client.integer(":productId", productID).text(":CLIENT_ID", patientID).run();
         warnings.integer(":GENERIC_ID", generic).run();
 
         TUnitOfWork save(*bench.main.Connection());
         const qint64 key = sequence.run() + 1;
+        // The insert runs with the database's recursive triggers on, as the program's does.
+        sqlite3_exec(db, "PRAGMA recursive_triggers = on", nullptr, nullptr, nullptr);
         counter.integer(":REPEATS", 0).run();
         insert.integer(":SCRIPT_ID", key)
             .text(":STORE_ID", "00")
@@ -248,6 +255,7 @@ void rawDispense(DispenseBench &bench)
             .integer(":TAXCODES", 0)
             .integer(":OPTIONS", 0)
             .run();
+        sqlite3_exec(db, "PRAGMA recursive_triggers = off", nullptr, nullptr, nullptr);
         script.integer(":SCRIPT_ID", key).run();
         save.Commit();
     }
