@@ -238,8 +238,6 @@ TdmDispense::TdmDispense(TdmMain *main, QObject *parent)
     FHeaderTotals = std::make_unique<THeaderTotals>(THeaderTotalType::htScript);
     if (module && !module->ModuleRounding.isEmpty())
         FHeaderTotals->RoundingCode = module->ModuleRounding;
-    // A save draws the key of a new script afresh inside its own transaction.
-    FBeforeSaveChanges = [this](THVDataModule &) { m_keyThisSave = 0; };
     openWhole(qrySigCodes);
 }
 
@@ -568,14 +566,16 @@ void TdmDispense::setupWarningsAndOverrides()
     updAllergyOverrides.InsertSQL = QStringLiteral(
         "insert into ALLERGYOVERRIDES (SCRIPT_ID, GENERIC_ID, OVERRIDETIME, OPERATOR)\n"
         "values (:SCRIPT_ID, :GENERIC_ID, :OVERRIDETIME, :OPERATOR)");
-    // An override belongs to the script saved in the same transaction: a new script's key is
-    // drawn by that save.
+    // An override belongs to the script saved before it in the same transaction: a new
+    // script's record holds the key drawn by that save once its row has been read back.
     updAllergyOverrides.BeforeExecute = [this](TUpdateKind kind) {
         if (kind != TUpdateKind::ukInsert)
             return false;
-        const int key = m_keyThisSave ? m_keyThisSave
-                                      : int(field(qryScriptsEdit, "SCRIPT_ID").AsLargeInt());
-        updAllergyOverrides.Params().ParamByName(QStringLiteral("SCRIPT_ID")).SetValue(key);
+        const TField &key = field(qryScriptsEdit, "SCRIPT_ID");
+        if (!qryScriptsEdit.Active() || key.IsNull())
+            throw Exception(QStringLiteral("An allergy override cannot be stored before its "
+                                           "script"));
+        updAllergyOverrides.Params().ParamByName(QStringLiteral("SCRIPT_ID")).SetValue(key.Value());
         return true;
     };
     qryAllergyOverrides.SetUpdateObject(&updAllergyOverrides);
@@ -590,9 +590,9 @@ bool TdmDispense::assignNewScriptKey()
 {
     // Drawn inside the saving transaction on every attempt: a save that fails or a dialog that
     // is cancelled takes no key, and two workstations never draw the same one.
-    m_keyThisSave = m_main->GetNewPrimaryKey(QStringLiteral("SCRIPTS"));
-    updScriptsEdit.Params().ParamByName(QStringLiteral("SCRIPT_ID")).SetValue(m_keyThisSave);
-    m_savedScriptID = m_keyThisSave;
+    const int key = m_main->GetNewPrimaryKey(QStringLiteral("SCRIPTS"));
+    updScriptsEdit.Params().ParamByName(QStringLiteral("SCRIPT_ID")).SetValue(key);
+    m_savedScriptID = key;
     return true;
 }
 

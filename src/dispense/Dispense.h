@@ -209,7 +209,6 @@ private:
     std::unique_ptr<THeaderTotals> FHeaderTotals;
     QString m_browsePatient;
     int m_savedScriptID = 0;
-    int m_keyThisSave = 0; // the key drawn by the save in progress
     std::vector<std::pair<const char *, std::unique_ptr<TZQuery>>> m_lookups;
     QString m_dispenseError;
 };
