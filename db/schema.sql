@@ -845,6 +845,22 @@ CREATE INDEX SCRIPTS_PRODUCT ON SCRIPTS (PRODUCT_ID, DISPENSEDATE);
 CREATE INDEX SCRIPTS_LINKEDSCRIPT ON SCRIPTS (LINKEDSCRIPT) WHERE LINKEDSCRIPT IS NOT NULL;
 CREATE INDEX SCRIPTS_REPEAT ON SCRIPTS (REPEAT_ID) WHERE REPEAT_ID IS NOT NULL;
 CREATE INDEX SCRIPTS_NEXTREPEAT ON SCRIPTS (NEXTREPEAT_ID) WHERE NEXTREPEAT_ID <> 0;
+-- A repeat number of a chain is carried by at most one active dispensing: two workstations
+-- cannot dispense one repeat twice. (Outside repeats belong to no chain of ours.)
+CREATE UNIQUE INDEX SCRIPTS_ACTIVE_REPEAT ON SCRIPTS (LINKEDSCRIPT, REPEAT_ID)
+  WHERE REPEAT_ID IS NOT NULL AND LINKEDSCRIPT IS NOT NULL AND STATUS = 'A';
+
+-- A pharmacist's confirmation to dispense a product whose generic the patient is allergic to:
+-- the script, the allergy (the generic's key, as PATIENTINFO.INFOLINK holds it), when and by
+-- whom. A script whose allergy was not confirmed is not labelled.
+CREATE TABLE ALLERGYOVERRIDES (
+  OVERRIDE_ID   INTEGER     NOT NULL PRIMARY KEY,
+  SCRIPT_ID     INTEGER     NOT NULL REFERENCES SCRIPTS (SCRIPT_ID) ON DELETE CASCADE,
+  GENERIC_ID    INTEGER     NOT NULL,
+  OVERRIDETIME  TIMESTAMP   NOT NULL,
+  OPERATOR      VARCHAR(30) NOT NULL
+);
+CREATE INDEX ALLERGYOVERRIDES_SCRIPT ON ALLERGYOVERRIDES (SCRIPT_ID);
 
 -- The tax of each script, one row per tax code applied, as it stood when the script's amounts
 -- were last written: rate x (supply x pack price - claim) / 100, held to four decimals and

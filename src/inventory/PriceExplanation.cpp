@@ -80,6 +80,9 @@ QString TPriceStep::Text() const
     case TPriceStepKind::psTotalRounding:
         what = QStringLiteral("Total rounding");
         break;
+    case TPriceStepKind::psEnteredPrice:
+        what = QStringLiteral("Pack price as entered");
+        break;
     }
     return QStringLiteral("%1: %2 = %3").arg(what, signedAmount(Amount), Total.toString(4));
 }

@@ -26,6 +26,7 @@ enum class TPriceStepKind {
     psSupply,        // the line amount: quantity supplied times the pack price, less claim
     psTax,           // a tax (Index = tax ID)
     psTotalRounding, // the total rounded by the module's rounding code
+    psEnteredPrice,  // the pack price as typed, where it differs from the worked-out one
 };
 
 // One step: the change it made, the value after it, and the figures behind it.

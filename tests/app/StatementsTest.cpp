@@ -11,6 +11,7 @@
 #include "data/MetaData.h"
 #include "data/Query.h"
 #include "data/RuntimeData.h"
+#include "dispense/Dispense.h"
 #include "dispense/DispenseReports.h"
 #include "inventory/InventoryTools.h"
 #include "inventory/TaxTables.h"
@@ -51,6 +52,7 @@ TEST(StatementsTest, EveryDataModuleStatementPrepares)
     TdmGenerics generics(&main);
     TdmProductWizard productWizard(&main);
     TdmReportsDispense dispenseReports(connector);
+    TdmDispense dispense(&main);
 
     SqliteConnection &connection = *main.Connection();
     std::set<QString> modules;
@@ -75,7 +77,9 @@ TEST(StatementsTest, EveryDataModuleStatementPrepares)
          {"qryTextLists", "qryTaxCodes", "qryPatientsBrowse", "qryAllergies", "qryPatientsEdit",
           "qryProductsBrowse", "qryProductsEdit", "qryComponents", "qryStoreHolding", "qryProds",
           "qryGenerics", "qryMembers", "qryWarnings", "qryProductsWizard", "qryScripts",
-          "qryPatients", "qryRepeat", "qryRxInvoice", "qryDoctors", "qryDrugDist"})
+          "qryPatients", "qryRepeat", "qryRxInvoice", "qryDoctors", "qryDrugDist",
+          "qryScriptsBrowse", "qryScriptsEdit", "qryValidateRepeat", "scrDispenseRepeat",
+          "qryGenericWarnings", "qryAllergyOverrides", "qrySigCodes"})
         EXPECT_TRUE(modules.count(QLatin1String(name))) << name;
     EXPECT_GT(prepared, 20); // the walk reached the modules' statements
 }

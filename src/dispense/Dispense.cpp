@@ -1,0 +1,1004 @@
+#include "dispense/Dispense.h"
+
+#include "data/Connection.h"
+#include "data/DataConnector.h"
+#include "data/MainDataModule.h"
+#include "data/RuntimeData.h"
+#include "data/Transaction.h"
+#include "inventory/InventoryTools.h"
+#include "inventory/LineItems.h"
+#include "platform/Settings.h"
+#include "shell/ModuleClass.h"
+#include "utils/Exceptions.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSettings>
+#include <QWidget>
+
+#include <sqlite3.h>
+
+namespace corvane {
+
+namespace {
+
+const QString kOperator = QStringLiteral("DefaultUser");
+
+const char *const kBrowseSQL = "select * from SCRIPTS_VIEW\n"
+                               "where status <> 'R'\n"
+                               "and ((:SCRIPTID is null) or (SCRIPT_ID = :SCRIPTID))";
+const char *const kPatientCondition = "\nand PATIENT_ID = :PATIENTID";
+
+// The columns the insert writes from the parameters of the same names.
+const char *const kInsertColumns =
+    "SCRIPT_ID STORE_ID DISPENSEDATE SOURCE FIRST_SCRIPT PATIENT_ID PRODUCT_ID DIRECTIONS "
+    "DOCTOR_ID PHARMACIST SCRIPT_OWING REPEATS NODISPENSED SCRIPTTYPE AUTHORITY DETAILS "
+    "WARDCHARGE STATUS EXTPROD_ID REPEAT_ID PHARMACY_ID EXTPHARMACY SCRIPT_DATE ACCOUNT_ID "
+    "WARD_ID TAXINC AMT_ROUND SUPPLY PACKSIZE PACKPRICE AMT_CLAIM TAXCODES OPTIONS";
+// The key, store, patient, account, first-script, next-repeat and linked-script columns are
+// never changed after the insert.
+const char *const kModifyColumns =
+    "DISPENSEDATE SOURCE PRODUCT_ID DIRECTIONS DOCTOR_ID PHARMACIST SCRIPT_OWING REPEATS "
+    "NODISPENSED SCRIPTTYPE AUTHORITY DETAILS WARDCHARGE STATUS EXTPROD_ID REPEAT_ID "
+    "PHARMACY_ID EXTPHARMACY SCRIPT_DATE WARD_ID TAXINC AMT_ROUND SUPPLY PACKSIZE PACKPRICE "
+    "AMT_CLAIM TAXCODES OPTIONS";
+
+// The tax of the script as stored by the database's triggers: 0 when it has no tax rows.
+const char *const kScriptTax = "(select Cast(COALESCE(SUM(X.AMT_TAX), 0) as Decimal) "
+                               "from SCRIPTS_TAX X where X.SCRIPT_ID = S.SCRIPT_ID)";
+
+QStringList names(const char *columns)
+{
+    return QString::fromLatin1(columns).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+QString editSQL()
+{
+    return QStringLiteral(
+               "select S.*,\n"
+               "  P.Generic, P.BRAND, P.GENERIC_ID, P.PROD_FORM, P.CUSTOMSIZE,\n"
+               "  P.PACKSIZE as SOURCEPACKSIZE, P.SIZE_UNITS, P.UNIT_SIZE, P.SCHEDULE,\n"
+               "  P.OPTIONS as ProductOptions,\n"
+               "  D.SURNAME || ', ' || D.FIRSTNAME as DOCTORNAME,\n"
+               "  W.ccname as WARDNAME,\n"
+               "  A.Notes,\n"
+               "  S.ACCOUNT_ID || '#' as CLIENT_ID,\n"
+               "  S.SUPPLY * S.PACKPRICE as SUBTOTAL,\n"
+               "  %1 as AMT_TAX,\n"
+               "  (S.SUPPLY * S.PACKPRICE - (S.TaxInc * %1)) as Amt_nett,\n"
+               "  (select CAST(COUNT(*) AS Integer) from SCRIPTS R\n"
+               "    where R.linkedscript = case when S.repeat_id is not null\n"
+               "                                then S.linkedscript else S.Script_iD end\n"
+               "      and R.repeat_id is not null and R.status = 'A') as REPEATCOUNT\n"
+               "from Scripts S\n"
+               "left join products P on P.product_id = S.product_id\n"
+               "left join doctors D on D.doctor_id = S.doctor_id and D.STORE_ID = S.STORE_ID\n"
+               "left join ccentres W on W.client_id2 = S.ward_id\n"
+               "left join Clients A on A.account_id = S.account_id\n"
+               "WHERE S.SCRIPT_ID = :SCRIPT_ID")
+        .arg(QLatin1String(kScriptTax));
+}
+
+void label(TDataSet &dataSet, const char *field, const char *text, int width = 0)
+{
+    if (TField *f = dataSet.FindField(QLatin1String(field))) {
+        f->DisplayLabel = QLatin1String(text);
+        if (width > 0)
+            f->DisplayWidth = width;
+    }
+}
+
+TField &field(TDataSet &dataSet, const char *name)
+{
+    return dataSet.FieldByName(QLatin1String(name));
+}
+
+// Gives a query the fields of its result before it is first opened, so that calculated fields
+// can stand beside them and the types do not depend on the first row read: every column with
+// the type its declaration gives (read from an empty run of the statement), except those
+// already defined.
+void defineResultFields(TZQuery &query)
+{
+    TZQuery probe(query.Connection());
+    probe.SetSQL(QStringLiteral("select * from (%1) where 0").arg(query.SQL()));
+    probe.Open();
+    for (int i = 0; i < probe.FieldCount(); ++i) {
+        const TField &column = probe.Fields(i);
+        if (query.FindField(column.FieldName))
+            continue;
+        TField &f = query.AddField(column.FieldName, column.DataType, column.Size);
+        f.Required = column.Required;
+        f.SourceTable = column.SourceTable;
+        f.SourceColumn = column.SourceColumn;
+    }
+    probe.Close();
+}
+
+// Opens a short list and reads it whole, so that no read of the file stays open behind it
+// (an open read would keep showing the file as it was).
+void openWhole(TDataSet &dataSet)
+{
+    dataSet.Open();
+    dataSet.RecordCount();
+}
+
+QString errorText(const std::exception &error)
+{
+    const auto *own = dynamic_cast<const Exception *>(&error);
+    return own ? own->message() : QString::fromUtf8(error.what());
+}
+
+// Turns the database's recursive triggers on for the lifetime of the object and puts the
+// setting back as it was, whatever happens in between.
+class TRecursiveTriggers
+{
+public:
+    explicit TRecursiveTriggers(SqliteConnection &connection)
+        : m_db(connection.handle())
+    {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, "PRAGMA recursive_triggers", -1, &stmt, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            m_was = sqlite3_column_int(stmt, 0) != 0;
+        sqlite3_finalize(stmt);
+        if (!m_was)
+            connection.exec(QStringLiteral("PRAGMA recursive_triggers = on"));
+    }
+    ~TRecursiveTriggers()
+    {
+        if (!m_was)
+            sqlite3_exec(m_db, "PRAGMA recursive_triggers = off", nullptr, nullptr, nullptr);
+    }
+    TRecursiveTriggers(const TRecursiveTriggers &) = delete;
+    TRecursiveTriggers &operator=(const TRecursiveTriggers &) = delete;
+
+private:
+    sqlite3 *m_db;
+    bool m_was = false;
+};
+
+} // namespace
+
+const QStringList &ScriptTypes()
+{
+    static const QStringList types{
+        QStringLiteral("Private"), QStringLiteral("Government"),  QStringLiteral("Concession"),
+        QStringLiteral("Dental"),  QStringLiteral("Veterans"),    QStringLiteral("Doctors Bag"),
+        QStringLiteral("Narcotic")};
+    return types;
+}
+
+const QStringList &ScriptOptions()
+{
+    static const QStringList options{QStringLiteral("Hold / Multidose"),
+                                     QStringLiteral("Deferred"), QStringLiteral("Outside Repeat"),
+                                     QStringLiteral("Authority"), QStringLiteral("Script Owing")};
+    return options;
+}
+
+QString MoneyText(Currency amount)
+{
+    const Currency cents = RoundCents(amount);
+    return cents < Currency() ? QStringLiteral("-$") + (-cents).toString(2)
+                              : QStringLiteral("$") + cents.toString(2);
+}
+
+QList<bool> TaxCodeChecks(int taxCodes, int count)
+{
+    QList<bool> checks;
+    for (int i = 0; i < count; ++i)
+        checks << (i < 31 && (taxCodes & (1 << i)) != 0);
+    return checks;
+}
+
+QString RepeatCheckMessage(int code)
+{
+    switch (code) {
+    case rcValid:
+        return {};
+    case rcNotFound:
+        return QStringLiteral("The Repeat was not found.");
+    case rcDispensed:
+        return QStringLiteral("This Repeat # has already been dispensed");
+    case rcNoRepeats:
+        return QStringLiteral("This script has no repeats to dispense.");
+    case rcCancelled:
+        return QStringLiteral("This script has been cancelled - its repeats cannot be dispensed.");
+    default:
+        return QStringLiteral("This repeat cannot be dispensed.");
+    }
+}
+
+void TRecursiveTriggersQuery::InternalApplyChange(TUpdateKind kind, TRecordData &record)
+{
+    TRecursiveTriggers on(CheckedConnection());
+    TZQuery::InternalApplyChange(kind, record);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TdmDispense::TdmDispense(TdmMain *main, QObject *parent)
+    : THVDataModule(parent)
+    , m_main(main)
+{
+    SetDataConnector(main->DataConnector());
+    for (TZQuery *query : {static_cast<TZQuery *>(&qryScriptsBrowse),
+                           static_cast<TZQuery *>(&qryScriptsEdit), &qryPatients, &qryAllergies,
+                           &qryValidateRepeat, &scrDispenseRepeat, &qrySigCodes,
+                           &qryGenericWarnings, &qryAllergyOverrides})
+        query->SetConnection(main->Connection());
+    setupBrowse();
+    setupEdit();
+    setupPatient();
+    setupRepeats();
+    setupWarningsAndOverrides();
+    AddEditableDataSets({&qryScriptsEdit, &qryAllergyOverrides});
+    const THVModuleClass *module = ActiveModule();
+    FHeaderTotals = std::make_unique<THeaderTotals>(THeaderTotalType::htScript);
+    if (module && !module->ModuleRounding.isEmpty())
+        FHeaderTotals->RoundingCode = module->ModuleRounding;
+    openWhole(qrySigCodes);
+}
+
+TdmDispense::~TdmDispense()
+{
+    qryScriptsEdit.BeforeClose = nullptr;
+    qryScriptsEdit.AfterOpen = nullptr;
+}
+
+THVModuleClass *TdmDispense::ActiveModule() const
+{
+    return m_main->ActiveModule;
+}
+
+void TdmDispense::setupBrowse()
+{
+    qryScriptsBrowse.Name = QStringLiteral("qryScriptsBrowse");
+    qryScriptsBrowse.SetSQL(QLatin1String(kBrowseSQL));
+    qryScriptsBrowse.ParamByName(QStringLiteral("SCRIPTID")).SetDataType(TFieldType::ftLargeint);
+    qryScriptsBrowse.KeyFields = QStringLiteral("SCRIPT_ID");
+    updCancelScript.ModifySQL = QStringLiteral("update Scripts\nset\n  STATUS = :STATUS\nwhere\n"
+                                               "  SCRIPT_ID = :OLD_SCRIPT_ID");
+    updCancelScript.RefreshSQL =
+        QStringLiteral("select * from SCRIPTS_VIEW\nwhere\n  SCRIPT_ID = :OLD_SCRIPT_ID");
+    qryScriptsBrowse.SetUpdateObject(&updCancelScript);
+    qryScriptsBrowse.AddField(QStringLiteral("REPEATSLEFT"), TFieldType::ftInteger, 0,
+                              TFieldKind::fkCalculated);
+    qryScriptsBrowse.AddField(QStringLiteral("DESCRIPTION"), TFieldType::ftString, 40,
+                              TFieldKind::fkCalculated);
+    qryScriptsBrowse.AddField(QStringLiteral("REPEATCOUNT"), TFieldType::ftInteger);
+    defineResultFields(qryScriptsBrowse);
+    qryScriptsBrowse.OnCalcFields = [](TDataSet &d) {
+        field(d, "REPEATSLEFT").SetValue(field(d, "REPEATS").AsInteger() -
+                                         field(d, "NODISPENSED").AsInteger());
+        field(d, "DESCRIPTION").SetValue(ProductDesc(d, true));
+    };
+    qryScriptsBrowse.AfterScroll = [this](TDataSet &d) {
+        if (ScriptsAfterScroll)
+            ScriptsAfterScroll(d);
+    };
+    qryScriptsBrowse.AfterOpen = [](TDataSet &d) {
+        label(d, "STORE_ID", "Store ID");
+        label(d, "SCRIPT_ID", "Script ID");
+        label(d, "DISPENSEDATE", "Dispense Date");
+        label(d, "DOCTOR_ID", "Dr");
+        label(d, "PHARMACIST", "Pharmacist");
+        label(d, "SCRIPT_OWING", "Script Owing");
+        label(d, "REPEATS", "Repeats");
+        label(d, "NODISPENSED", "No Dispensed");
+        label(d, "AUTHORITY", "Authority");
+        label(d, "GENERIC", "Generic");
+        label(d, "BRAND", "Brand");
+        label(d, "PACKSIZE", "Packsize");
+        label(d, "SIZE_UNITS", "Size Units");
+        label(d, "UNIT_SIZE", "Unit Size");
+        label(d, "DETAILS", "Details");
+        label(d, "GENERIC_ID", "Generic ID");
+        label(d, "PROD_FORM", "Form");
+        label(d, "OPTIONS", "Options");
+        label(d, "WARD_ID", "Ward");
+        label(d, "SCRIPTTYPE", "Script Type");
+        label(d, "WARDCHARGE", "Ward Chg");
+        label(d, "STATUS", "Status");
+        label(d, "PRODUCT_ID", "Product ID");
+        label(d, "REPEATSLEFT", "Reps");
+        label(d, "REPEAT_ID", "Repeat ID");
+        label(d, "PATIENT_ID", "Patient ID");
+        label(d, "REPEATCOUNT", "Dispense Count");
+        label(d, "SUPPLY", "Supply");
+        label(d, "PACKPRICE", "Pack Price");
+        label(d, "AMT_TAX", "Tax Amt");
+        label(d, "AMT_GROSS", "Charge");
+        label(d, "DESCRIPTION", "Description");
+        label(d, "STRN_UNITS", "Strength Units");
+        label(d, "UNIT_STRN", "Unit Strength");
+        label(d, "CUSTOMSIZE", "Custom Size");
+        const auto yesNo = [](TField &f, QString &text, bool) {
+            if (!f.IsNull())
+                text = f.AsString() == QLatin1String("0") ? QStringLiteral("N")
+                                                          : QStringLiteral("Y");
+        };
+        field(d, "SCRIPT_OWING").OnGetText = yesNo;
+        field(d, "AUTHORITY").OnGetText = yesNo;
+        field(d, "SCRIPTTYPE").OnGetText = [](TField &f, QString &text, bool) {
+            text = f.IsNull() ? QString() : ScriptTypes().value(f.AsInteger());
+        };
+        TField &gross = field(d, "AMT_GROSS");
+        gross.Alignment = TAlignment::taRightJustify;
+        gross.OnGetText = [](TField &f, QString &text, bool) {
+            const QString stored = f.AsString().trimmed();
+            text = stored.isEmpty() ? QString() : MoneyText(ParseStoredAmount(stored));
+        };
+    };
+}
+
+void TdmDispense::setupEdit()
+{
+    qryScriptsEdit.Name = QStringLiteral("qryScriptsEdit");
+    qryScriptsEdit.SetSQL(editSQL());
+    qryScriptsEdit.ParamByName(QStringLiteral("SCRIPT_ID")).SetDataType(TFieldType::ftLargeint);
+    qryScriptsEdit.KeyFields = QStringLiteral("SCRIPT_ID");
+
+    QStringList columns = names(kInsertColumns);
+    QStringList values;
+    for (const QString &column : columns)
+        values << QLatin1Char(':') + column;
+    columns << QStringLiteral("NEXTREPEAT_ID");
+    values << QStringLiteral("case when :REPEATS > 0 then (Select KEY_VALUE from Generators "
+                             "where KEY_ID = 'REPEAT_ID') else 0 end");
+    updScriptsEdit.InsertSQL =
+        QStringLiteral("update Generators\nset KEY_VALUE = KEY_VALUE + 1\nwhere\n"
+                       "KEY_ID = 'REPEAT_ID'\nand (:REPEATS > 0);\n"
+                       "insert into Scripts\n  (%1)\nvalues\n  (%2);")
+            .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+    QStringList sets;
+    for (const QString &column : names(kModifyColumns))
+        sets << QStringLiteral("  %1 = :%1").arg(column);
+    updScriptsEdit.ModifySQL = QStringLiteral("update Scripts\nset\n") +
+                               sets.join(QStringLiteral(",\n")) +
+                               QStringLiteral("\nwhere\n  SCRIPT_ID = :OLD_SCRIPT_ID;");
+    updScriptsEdit.DeleteSQL =
+        QStringLiteral("delete from Scripts\nwhere\n  SCRIPT_ID = :OLD_SCRIPT_ID");
+    // What the database made of the row (its key, its tax) is read back after every write.
+    updScriptsEdit.RefreshSQL = editSQL();
+    updScriptsEdit.BeforeExecute = [this](TUpdateKind kind) {
+        return kind != TUpdateKind::ukInsert || assignNewScriptKey();
+    };
+    qryScriptsEdit.SetUpdateObject(&updScriptsEdit);
+    defineEditFields();
+
+    qryScriptsEdit.AfterOpen = [this](TDataSet &) { editOpened(); };
+    qryScriptsEdit.BeforeClose = [this](TDataSet &) {
+        qryGenericWarnings.Close();
+        qryAllergyOverrides.Close();
+    };
+    qryScriptsEdit.OnNewRecord = [this](TDataSet &d) { newScriptDefaults(d); };
+    qryScriptsEdit.OnCalcFields = [](TDataSet &d) {
+        field(d, "SUBTOTAL")
+            .SetValue(QVariant::fromValue(field(d, "PACKPRICE").AsCurrency() *
+                                          std::int64_t(field(d, "SUPPLY").AsInteger())));
+    };
+    qryScriptsEdit.BeforePost = [this](TDataSet &d) {
+        field(d, "AMT_ROUND").SetValue(QVariant::fromValue(FHeaderTotals->Values().AmtRound));
+    };
+}
+
+void TdmDispense::defineEditFields()
+{
+    // Columns worked out by the statement, typed as the module holds them.
+    qryScriptsEdit.AddField(QStringLiteral("DOCTORNAME"), TFieldType::ftString, 72);
+    qryScriptsEdit.AddField(QStringLiteral("WARDNAME"), TFieldType::ftString, 50);
+    qryScriptsEdit.AddField(QStringLiteral("CLIENT_ID"), TFieldType::ftString, 11);
+    qryScriptsEdit.AddField(QStringLiteral("AMT_TAX"), TFieldType::ftString, 10);
+    qryScriptsEdit.AddField(QStringLiteral("AMT_NETT"), TFieldType::ftCurrency);
+    qryScriptsEdit.AddField(QStringLiteral("REPEATCOUNT"), TFieldType::ftInteger);
+    qryScriptsEdit.AddField(QStringLiteral("SUBTOTAL"), TFieldType::ftCurrency, 0,
+                            TFieldKind::fkCalculated);
+    defineResultFields(qryScriptsEdit);
+}
+
+void TdmDispense::editOpened()
+{
+    TDataSet &d = qryScriptsEdit;
+    // Only what the script itself needs is required; the joined columns are read, not written.
+    static const char *const required[] = {"DOCTOR_ID",  "BRAND",    "DISPENSEDATE", "PATIENT_ID",
+                                           "REPEATS",    "WARD_ID",  "SUPPLY",       "PACKSIZE",
+                                           "PACKPRICE"};
+    for (int i = 0; i < d.FieldCount(); ++i) {
+        TField &f = d.Fields(i);
+        f.Required = false;
+        f.ReadOnly = false;
+    }
+    for (const char *name : required)
+        if (TField *f = d.FindField(QLatin1String(name)))
+            f->Required = true;
+    label(d, "DOCTOR_ID", "Dr");
+    label(d, "PHARMACIST", "Operator");
+    label(d, "BRAND", "Product ID / Brand");
+    label(d, "WARDNAME", "Ward Name");
+    label(d, "DETAILS", "Details");
+    label(d, "DIRECTIONS", "Directions");
+    label(d, "SOURCE", "Source");
+    label(d, "NOTES", "Patient Notes");
+    label(d, "WARDCHARGE", "Ward Charge");
+    label(d, "PROD_FORM", "Form");
+    label(d, "SUPPLY", "Packs");
+    label(d, "PACKSIZE", "Packsize");
+    label(d, "PACKPRICE", "Pack Price");
+    label(d, "REPEATS", "Total Repeats");
+    label(d, "DISPENSEDATE", "Dispense Date");
+    label(d, "WARD_ID", "Ward");
+
+    field(d, "DOCTOR_ID").OnValidate = [this](TField &f) {
+        QString name;
+        if (!lookupText("select SURNAME || ', ' || coalesce(FIRSTNAME, '') from DOCTORS where "
+                        "DOCTOR_ID = :DOCTOR_ID and STORE_ID = :STORE_ID",
+                        {f.AsString(), field(*f.DataSet(), "STORE_ID").AsString()}, name))
+            throw EInvalidValue(QStringLiteral("Doctor not found"));
+        field(*f.DataSet(), "DOCTORNAME").SetValue(name);
+    };
+    field(d, "WARD_ID").OnValidate = [this](TField &f) {
+        QString name;
+        if (!lookupText("select CCNAME from CCENTRES Where CLIENT_ID2 = :CLIENT_ID",
+                        {f.AsString()}, name))
+            throw EInvalidValue(QStringLiteral("Value not found"));
+        field(*f.DataSet(), "WARDNAME").SetValue(name);
+    };
+    field(d, "SCRIPTTYPE").OnValidate = [this](TField &f) {
+        if (!f.IsNull() && !ValidateScriptType(f.AsInteger()))
+            throw EInvalidValue(QStringLiteral("Invalid script type for this patient"));
+    };
+    field(d, "SCRIPT_DATE").OnValidate = [](TField &f) {
+        if (!f.IsNull() && f.AsDate() > QDate::currentDate())
+            throw EInvalidValue(QStringLiteral("Date must be today or prior"));
+    };
+    field(d, "PACKSIZE").OnValidate = [this](TField &f) {
+        if (field(*f.DataSet(), "SOURCE").AsString() != QLatin1String("D"))
+            return;
+        field(*f.DataSet(), "PACKPRICE").SetValue(QVariant::fromValue(ScriptPackPrice()));
+        RefreshTotals();
+    };
+
+    FHeaderTotals->Load(d);
+    if (FPatientIDFilter.isEmpty() && !d.IsEmpty())
+        FPatientIDFilter = field(d, "PATIENT_ID").AsString();
+    if (!FPatientIDFilter.isEmpty())
+        openPatient(FPatientIDFilter);
+    qryAllergyOverrides.Close();
+    qryAllergyOverrides.ParamByName(QStringLiteral("SCRIPT_ID"))
+        .SetValue(d.IsEmpty() ? QVariant() : field(d, "SCRIPT_ID").Value());
+    openWhole(qryAllergyOverrides);
+    RefreshWarnings();
+}
+
+void TdmDispense::openPatient(const QString &patientID)
+{
+    qryPatients.Close();
+    qryPatients.ParamByName(QStringLiteral("PATIENTID")).SetValue(patientID);
+    openWhole(qryPatients);
+    qryAllergies.Close();
+    qryAllergies.ParamByName(QStringLiteral("PatientID")).SetValue(patientID);
+    openWhole(qryAllergies);
+}
+
+void TdmDispense::setupPatient()
+{
+    qryPatients.Name = QStringLiteral("qryPatients");
+    qryPatients.SetSQL(QStringLiteral(
+        "select\nP.*,\nP.HEALTH_FND || ':' || P.HFUNDMEMNO as INSURANCE,\n"
+        "P.REPAT_TYPE || ':' || P.REPAT_NO as REPAT,\n"
+        "P.CONC_TYPE || ':' || P.CONC_NO as CONCESSION\nfrom patients_View P\n"
+        "where P.PATIENT_ID = :PATIENTID"));
+    qryAllergies.Name = QStringLiteral("qryAllergies");
+    qryAllergies.SetSQL(QStringLiteral(
+        "select I.INFOLINK as GENERIC_ID, G.Details\nfrom patientinfo I\n"
+        "left join TextLists G on I.infolink = G.textlist_id and G.listtype = 'GE'\n"
+        "where I.infotype = 0\nand I.Patient_ID = :PatientID"));
+    qryAllergies.AfterOpen = [](TDataSet &d) { label(d, "DETAILS", "Allergies"); };
+    qrySigCodes.Name = QStringLiteral("qrySigCodes");
+    qrySigCodes.SetSQL(QStringLiteral("select * from textLists where listtype = 'SC'"));
+}
+
+void TdmDispense::setupRepeats()
+{
+    qryValidateRepeat.Name = QStringLiteral("qryValidateRepeat");
+    qryValidateRepeat.SetSQL(QStringLiteral(
+        "select S.SCRIPT_ID, S.LINKEDSCRIPT, S.REPEATS, S.STATUS,\n"
+        "  NextRx.REPEAT_ID as DispensedRepeat,\n"
+        "  (select L.STATUS from Scripts L where L.SCRIPT_ID = S.LINKEDSCRIPT) as CHAINSTATUS\n"
+        "from scripts S\nleft join Scripts NextRx\n"
+        "on NextRx.Repeat_ID = S.nextrepeat_id\nand NextRx.Status = 'A'\n"
+        "where s.nextrepeat_id = :RepeatID\nand s.source = 'D'"));
+    qryValidateRepeat.ParamByName(QStringLiteral("RepeatID")).SetDataType(TFieldType::ftString);
+
+    // The repeat is written only from an active script of an active chain, while it has a
+    // repeat left and no active row carries the number yet.
+    scrDispenseRepeat.Name = QStringLiteral("scrDispenseRepeat");
+    scrDispenseRepeat.SetSQL(QStringLiteral(
+        "update Generators\nset KEY_VALUE = KEY_VALUE + 1\nwhere\nKEY_ID = 'REPEAT_ID'\n"
+        "and (Select Repeats - NoDispensed from Scripts where NEXTREPEAT_ID = :REPEATID) > 1;\n"
+        "INSERT INTO SCRIPTS\n"
+        "  (ACCOUNT_ID, PATIENT_ID, SOURCE, PRODUCT_ID, DIRECTIONS, DOCTOR_ID, SCRIPT_OWING,\n"
+        "   SCRIPTTYPE, AUTHORITY, DETAILS, WARDCHARGE, EXTPROD_ID, SCRIPT_DATE, WARD_ID,\n"
+        "   TAXINC, AMT_ROUND, SUPPLY, PACKSIZE, PACKPRICE, AMT_CLAIM, TAXCODES, OPTIONS,\n"
+        "   STORE_ID, SCRIPT_ID, LINKEDSCRIPT, DISPENSEDATE, PHARMACIST, REPEATS, NODISPENSED,\n"
+        "   STATUS, REPEAT_ID, NEXTREPEAT_ID, PHARMACY_ID)\n"
+        "SELECT\n"
+        "  ACCOUNT_ID, PATIENT_ID, SOURCE, PRODUCT_ID, DIRECTIONS, DOCTOR_ID, SCRIPT_OWING,\n"
+        "  SCRIPTTYPE, AUTHORITY, DETAILS, WARDCHARGE, EXTPROD_ID, SCRIPT_DATE, WARD_ID,\n"
+        "  TAXINC, AMT_ROUND, SUPPLY, PACKSIZE, PACKPRICE, AMT_CLAIM, TAXCODES, OPTIONS,\n"
+        "  :DISPENSESTORE, :NEWSCRIPT_ID,\n"
+        "  case when LINKEDSCRIPT is null then SCRIPT_ID else LINKEDSCRIPT end,\n"
+        "  DATE ('now'), :PHARMACIST,\n"
+        "  case when LINKEDSCRIPT is null then Repeats else (Select REPEATS from Scripts L\n"
+        "    where L.Script_ID = Scripts.LINKEDSCRIPT) end,\n"
+        "  NODISPENSED + 1, 'A', NEXTREPEAT_ID,\n"
+        "  case When (Repeats - NoDispensed) > 1 then (Select KEY_VALUE from Generators where\n"
+        "    KEY_ID = 'REPEAT_ID') else 0 end,\n"
+        "  (Select APPROVALNO from stores where store_id = :DISPENSESTORE)\n"
+        "FROM\nSCRIPTS\nWHERE\nNEXTREPEAT_ID = :REPEATID\n"
+        "and ((REPEATS - NoDispensed) > 0)\n"
+        "and STATUS = 'A'\n"
+        "and (LINKEDSCRIPT is null or (Select L.STATUS from Scripts L\n"
+        "  where L.Script_ID = Scripts.LINKEDSCRIPT) = 'A')\n"
+        "and (not Exists (Select D.Repeat_ID from Scripts D where D.Repeat_ID = "
+        "Scripts.NEXTREPEAT_ID and Status = 'A'));"));
+}
+
+void TdmDispense::setupWarningsAndOverrides()
+{
+    qryGenericWarnings.Name = QStringLiteral("qryGenericWarnings");
+    qryGenericWarnings.SetSQL(QStringLiteral(
+        "select W.DETAILS\nfrom GENERICSINFO I\n"
+        "join TEXTLISTS W on W.TEXTLIST_ID = I.INFOLINK and W.LISTTYPE = 'W'\n"
+        "where I.GENERIC_ID = :GENERIC_ID\nand I.INFOTYPE = 0\norder by W.DETAILS"));
+    qryGenericWarnings.AfterOpen = [](TDataSet &d) { label(d, "DETAILS", "Warnings"); };
+
+    qryAllergyOverrides.Name = QStringLiteral("qryAllergyOverrides");
+    qryAllergyOverrides.SetSQL(QStringLiteral(
+        "select O.OVERRIDE_ID, O.SCRIPT_ID, O.GENERIC_ID, G.DETAILS, O.OVERRIDETIME, "
+        "O.OPERATOR\nfrom ALLERGYOVERRIDES O\n"
+        "left join TEXTLISTS G on G.TEXTLIST_ID = O.GENERIC_ID\n"
+        "where O.SCRIPT_ID = :SCRIPT_ID\norder by O.OVERRIDETIME, O.OVERRIDE_ID"));
+    qryAllergyOverrides.ParamByName(QStringLiteral("SCRIPT_ID"))
+        .SetDataType(TFieldType::ftLargeint);
+    updAllergyOverrides.InsertSQL = QStringLiteral(
+        "insert into ALLERGYOVERRIDES (SCRIPT_ID, GENERIC_ID, OVERRIDETIME, OPERATOR)\n"
+        "values (:SCRIPT_ID, :GENERIC_ID, :OVERRIDETIME, :OPERATOR)");
+    // An override belongs to the script saved before it in the same transaction: a new
+    // script's record holds the key drawn by that save once its row has been read back.
+    updAllergyOverrides.BeforeExecute = [this](TUpdateKind kind) {
+        if (kind != TUpdateKind::ukInsert)
+            return false;
+        const TField &key = field(qryScriptsEdit, "SCRIPT_ID");
+        if (!qryScriptsEdit.Active() || key.IsNull())
+            throw Exception(QStringLiteral("An allergy override cannot be stored before its "
+                                           "script"));
+        updAllergyOverrides.Params().ParamByName(QStringLiteral("SCRIPT_ID")).SetValue(key.Value());
+        return true;
+    };
+    qryAllergyOverrides.SetUpdateObject(&updAllergyOverrides);
+    qryAllergyOverrides.AfterOpen = [](TDataSet &d) {
+        label(d, "DETAILS", "Allergy");
+        label(d, "OVERRIDETIME", "Confirmed");
+        label(d, "OPERATOR", "Operator");
+    };
+}
+
+bool TdmDispense::assignNewScriptKey()
+{
+    // Drawn inside the saving transaction on every attempt: a save that fails or a dialog that
+    // is cancelled takes no key, and two workstations never draw the same one.
+    const int key = m_main->GetNewPrimaryKey(QStringLiteral("SCRIPTS"));
+    updScriptsEdit.Params().ParamByName(QStringLiteral("SCRIPT_ID")).SetValue(key);
+    m_savedScriptID = key;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool TdmDispense::EditScript(int ScriptID)
+{
+    FPatientIDFilter.clear();
+    qryScriptsEdit.Close();
+    qryScriptsEdit.ParamByName(QStringLiteral("SCRIPT_ID")).SetValue(ScriptID);
+    openWhole(qryScriptsEdit);
+    if (qryScriptsEdit.IsEmpty())
+        return false;
+    qryScriptsEdit.Edit();
+    return true;
+}
+
+void TdmDispense::NewScript(const QString &PatientID)
+{
+    FPatientIDFilter = PatientID;
+    qryScriptsEdit.Close();
+    qryScriptsEdit.ParamByName(QStringLiteral("SCRIPT_ID")).SetValue(QVariant());
+    DataConnector()->DSOpenEmpty(&qryScriptsEdit);
+    qryScriptsEdit.Append();
+    field(qryScriptsEdit, "PATIENT_ID").SetValue(PatientID);
+}
+
+void TdmDispense::newScriptDefaults(TDataSet &d)
+{
+    if (!qryPatients.Active() || qryPatients.IsEmpty())
+        throw EInvalidValue(QStringLiteral("Patient not found"));
+    field(d, "ACCOUNT_ID").SetValue(field(qryPatients, "ACCOUNT_ID").Value());
+    field(d, "CLIENT_ID").SetValue(field(qryPatients, "PATIENT_ID").Value());
+    for (const char *flag : {"AUTHORITY", "WARDCHARGE", "SCRIPT_OWING"})
+        field(d, flag).SetValue(0);
+    const QString store = m_main->Runtime() ? m_main->Runtime()->DefaultStoreCode() : QString();
+    field(d, "STORE_ID").SetValue(store);
+    QString approval;
+    lookupText("select APPROVALNO from Stores where STORE_ID = :STORE_ID", {store}, approval);
+    field(d, "PHARMACY_ID").SetValue(approval);
+    field(d, "REPEATS").SetValue(0);
+    field(d, "SUPPLY").SetValue(1);
+    field(d, "NODISPENSED").SetValue(0);
+    field(d, "NEXTREPEAT_ID").SetValue(0);
+    const QDate today = QDate::currentDate();
+    field(d, "DISPENSEDATE").SetValue(today);
+    field(d, "SCRIPT_DATE").SetValue(today);
+    field(d, "STATUS").SetValue(QStringLiteral("A"));
+    field(d, "SOURCE").SetValue(QStringLiteral("D"));
+    field(d, "SCRIPTTYPE").SetValue(0);
+    field(d, "PHARMACIST").SetValue(kOperator);
+    field(d, "TAXINC").SetValue(0);
+    field(d, "AMT_CLAIM").SetValue(QVariant::fromValue(Currency()));
+    field(d, "AMT_ROUND").SetValue(QVariant::fromValue(Currency()));
+    field(d, "TAXCODES").SetValue(0);
+    field(d, "PACKPRICE").SetValue(QVariant::fromValue(Currency()));
+    field(d, "DOCTOR_ID").SetValue(QStringLiteral("0000"));
+    field(d, "OPTIONS").SetValue(0);
+    field(d, "WARD_ID").SetValue(field(qryPatients, "WARD_ID").Value());
+    QString wardName;
+    if (lookupText("select CLIENTNAME from CLIENTS_VIEW Where CLIENT_ID2 = :CLIENT_ID",
+                   {field(d, "WARD_ID").AsString()}, wardName))
+        field(d, "WARDNAME").SetValue(wardName);
+}
+
+bool TdmDispense::lookupText(const char *sql, std::initializer_list<QVariant> params,
+                             QString &value)
+{
+    value.clear();
+    for (const QVariant &param : params)
+        if (param.isNull() || (param.typeId() == QMetaType::QString && param.toString().isEmpty()))
+            return false;
+    TZQuery *query = nullptr;
+    for (const auto &[text, kept] : m_lookups)
+        if (text == sql)
+            query = kept.get();
+    if (!query) {
+        m_lookups.emplace_back(sql, DataConnector()->CreateNewQuery(QString::fromLatin1(sql)));
+        query = m_lookups.back().second.get();
+        query->Name = QStringLiteral("qryDispenseLookup");
+    }
+    query->Close();
+    int index = 0;
+    for (const QVariant &param : params)
+        query->Params()[index++].SetValue(param);
+    openWhole(*query);
+    const bool found = !query->IsEmpty();
+    if (found)
+        value = query->Fields(0).AsString();
+    query->Close();
+    return found;
+}
+
+void TdmDispense::ShowScript(int ScriptID)
+{
+    SetPatientFilter(QString());
+    qryScriptsBrowse.ParamByName(QStringLiteral("SCRIPTID")).SetValue(ScriptID);
+    qryScriptsBrowse.Open();
+}
+
+void TdmDispense::SetPatientFilter(const QString &PatientID)
+{
+    qryScriptsBrowse.Close();
+    m_browsePatient = PatientID;
+    // Two statements rather than one with "(:PATIENTID is null) or ...", so that the
+    // database reads one patient's scripts through its index.
+    const QString sql = QLatin1String(kBrowseSQL) +
+                        (PatientID.isEmpty() ? QString() : QLatin1String(kPatientCondition));
+    if (qryScriptsBrowse.SQL() != sql)
+        qryScriptsBrowse.SetSQL(sql);
+    qryScriptsBrowse.ParamByName(QStringLiteral("SCRIPTID")).SetValue(QVariant());
+    if (!PatientID.isEmpty())
+        qryScriptsBrowse.ParamByName(QStringLiteral("PATIENTID")).SetValue(PatientID);
+}
+
+void TdmDispense::ShowPatientScripts(const QString &PatientID)
+{
+    SetPatientFilter(PatientID);
+    qryScriptsBrowse.Open();
+}
+
+int TdmDispense::LastPrimaryKey() const
+{
+    return m_savedScriptID;
+}
+
+int TdmDispense::DefaultScriptLabel()
+{
+    const auto settings = platform::openSettings();
+    return settings->value(QStringLiteral("DefaultReports/ScriptLabel"), 0).toInt();
+}
+
+void TdmDispense::ScatterProduct(const TProductRequest &ProductRequest)
+{
+    TDataSet &d = qryScriptsEdit;
+    field(d, "SIZE_UNITS").SetValue(ProductRequest.SizeUnits);
+    field(d, "PRODUCTOPTIONS").SetValue(ProductRequest.Options);
+    field(d, "UNIT_SIZE").SetValue(ProductRequest.UnitSize);
+    field(d, "TAXCODES").SetValue(0);
+    field(d, "SOURCEPACKSIZE").SetValue(ProductRequest.PackSize);
+    field(d, "GENERIC").SetValue(ProductRequest.GenericName);
+    field(d, "BRAND").SetValue(ProductRequest.BrandName);
+    field(d, "GENERIC_ID").SetValue(ProductRequest.GenericID);
+    field(d, "SCHEDULE").SetValue(ProductRequest.Schedule);
+    field(d, "PACKSIZE").SetValue(ProductRequest.PackSize);
+    RefreshWarnings();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool TdmDispense::ValidateScriptType(int ScriptType)
+{
+    if (ScriptType < 0 || ScriptType >= ScriptTypes().size())
+        return false;
+    const bool patient = qryPatients.Active() && !qryPatients.IsEmpty();
+    switch (ScriptType) {
+    case stVeterans:
+        return patient && !field(qryPatients, "REPAT_NO").AsString().trimmed().isEmpty();
+    case stConcession: {
+        if (!patient)
+            return false;
+        if (!field(qryPatients, "CONC_NO").AsString().trimmed().isEmpty())
+            return true;
+        const QDate expiry = field(qryPatients, "CONCEXPIRY").AsDate();
+        return expiry.isValid() && QDate::currentDate() <= expiry;
+    }
+    default:
+        return true;
+    }
+}
+
+int TdmDispense::DefaultScriptType()
+{
+    if (!qryPatients.Active() || qryPatients.IsEmpty())
+        return stPrivate;
+    if (!field(qryPatients, "REPAT_NO").AsString().trimmed().isEmpty())
+        return stVeterans;
+    const QDate expiry = field(qryPatients, "CONCEXPIRY").AsDate();
+    if (expiry.isValid())
+        return QDate::currentDate() > expiry ? stPrivate : stConcession;
+    return stPrivate;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int TdmDispense::ValidateRepeat(const QString &NextRepeatID)
+{
+    TZQuery &q = qryValidateRepeat;
+    q.Close();
+    q.ParamByName(QStringLiteral("RepeatID")).SetValue(NextRepeatID.trimmed());
+    int result = rcValid;
+    try {
+        q.Open();
+        if (q.IsEmpty())
+            result = rcNotFound;
+        else if (field(q, "DispensedRepeat").AsString() == NextRepeatID.trimmed())
+            result = rcDispensed;
+        else if (field(q, "REPEATS").AsInteger() < 1)
+            result = rcNoRepeats;
+        else if (field(q, "STATUS").AsString() != QLatin1String("A") ||
+                 (!field(q, "LINKEDSCRIPT").IsNull() &&
+                  field(q, "CHAINSTATUS").AsString() != QLatin1String("A")))
+            result = rcCancelled;
+    } catch (...) {
+        q.Close();
+        throw;
+    }
+    q.Close();
+    return result;
+}
+
+int TdmDispense::DispenseRepeat(int RepeatID)
+{
+    m_dispenseError.clear();
+    try {
+        SqliteConnection &connection = *m_main->Connection();
+        TUnitOfWork work(*DataConnector());
+        // Checked again inside the transaction: another workstation may have dispensed it
+        // since the caller checked.
+        const int check = ValidateRepeat(QString::number(RepeatID));
+        if (check != rcValid) {
+            m_dispenseError = RepeatCheckMessage(check);
+            return 0;
+        }
+        const int key = m_main->GetNewPrimaryKey(QStringLiteral("SCRIPTS"));
+        TRecursiveTriggers on(connection);
+        TParams &params = scrDispenseRepeat.Params();
+        params.ParamByName(QStringLiteral("REPEATID")).SetValue(RepeatID);
+        params.ParamByName(QStringLiteral("DISPENSESTORE"))
+            .SetValue(m_main->Runtime() ? m_main->Runtime()->DefaultStoreCode() : QString());
+        params.ParamByName(QStringLiteral("NEWSCRIPT_ID")).SetValue(key);
+        params.ParamByName(QStringLiteral("PHARMACIST")).SetValue(kOperator);
+        scrDispenseRepeat.ExecSQL();
+        const int written = scrDispenseRepeat.RowsAffected();
+        if (written != 1) {
+            m_dispenseError =
+                written == 0
+                    ? QStringLiteral("The repeat was not dispensed: its script has no repeat "
+                                     "left to dispense, or it has been dispensed or cancelled.")
+                    : QStringLiteral("The repeat was not dispensed: %1 rows would have been "
+                                     "written instead of one.")
+                          .arg(written);
+            return 0;
+        }
+        work.Commit();
+        m_savedScriptID = key;
+        return key;
+    } catch (const std::exception &error) {
+        m_dispenseError = QStringLiteral("The repeat was not dispensed: ") + errorText(error);
+        return 0;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int TdmDispense::recordGenericID() const
+{
+    if (!qryScriptsEdit.Active())
+        return 0;
+    const TField *generic = qryScriptsEdit.FindField(QStringLiteral("GENERIC_ID"));
+    return generic && !generic->IsNull() ? int(generic->AsLargeInt()) : 0;
+}
+
+QList<TAllergyMatch> TdmDispense::MatchingAllergies(int GenericID)
+{
+    QList<TAllergyMatch> matches;
+    if (GenericID <= 0 || !qryAllergies.Active())
+        return matches;
+    const int key = field(qryAllergies, "GENERIC_ID").Index();
+    const int details = field(qryAllergies, "DETAILS").Index();
+    const int rows = qryAllergies.RecordCount();
+    for (int row = 0; row < rows; ++row)
+        if (qryAllergies.RowValue(row, key).toLongLong() == GenericID)
+            matches.append({GenericID, qryAllergies.RowValue(row, details).toString()});
+    return matches;
+}
+
+QList<TAllergyMatch> TdmDispense::UnconfirmedAllergies()
+{
+    QList<TAllergyMatch> open = MatchingAllergies(recordGenericID());
+    if (open.isEmpty() || !qryAllergyOverrides.Active())
+        return open;
+    const int key = field(qryAllergyOverrides, "GENERIC_ID").Index();
+    const int rows = qryAllergyOverrides.RecordCount();
+    for (int row = 0; row < rows; ++row) {
+        const qlonglong overridden = qryAllergyOverrides.RowValue(row, key).toLongLong();
+        open.removeIf([&](const TAllergyMatch &m) { return m.GenericID == overridden; });
+    }
+    return open;
+}
+
+void TdmDispense::ConfirmAllergyOverride(const TAllergyMatch &Allergy)
+{
+    TDataSet &o = qryAllergyOverrides;
+    if (!o.Active())
+        openWhole(o);
+    o.Append();
+    field(o, "SCRIPT_ID").SetValue(field(qryScriptsEdit, "SCRIPT_ID").Value());
+    field(o, "GENERIC_ID").SetValue(Allergy.GenericID);
+    field(o, "DETAILS").SetValue(Allergy.Details);
+    field(o, "OVERRIDETIME")
+        .SetValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    const QString pharmacist = field(qryScriptsEdit, "PHARMACIST").AsString();
+    field(o, "OPERATOR").SetValue(pharmacist.isEmpty() ? kOperator : pharmacist);
+    o.Post();
+}
+
+void TdmDispense::RefreshWarnings()
+{
+    qryGenericWarnings.Close();
+    qryGenericWarnings.ParamByName(QStringLiteral("GENERIC_ID")).SetValue(recordGenericID());
+    openWhole(qryGenericWarnings);
+}
+
+QStringList TdmDispense::GenericWarnings()
+{
+    QStringList warnings;
+    if (!qryGenericWarnings.Active())
+        return warnings;
+    const int details = field(qryGenericWarnings, "DETAILS").Index();
+    const int rows = qryGenericWarnings.RecordCount();
+    for (int row = 0; row < rows; ++row)
+        warnings << qryGenericWarnings.RowValue(row, details).toString();
+    return warnings;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Currency TdmDispense::ScriptPackPrice(TPriceExplanation *explanation)
+{
+    TDataSet &d = qryScriptsEdit;
+    const int productID = int(field(d, "PRODUCT_ID").AsLargeInt());
+    if (productID == 0)
+        return {};
+    Currency price = ProductPackPrice(field(d, "PATIENT_ID").AsString(),
+                                      field(d, "STORE_ID").AsString(), productID, explanation);
+    const bool patient = qryPatients.Active() && !qryPatients.IsEmpty();
+    const Currency repackFee =
+        patient ? field(qryPatients, "REPACK_FEE").AsCurrency() : Currency();
+    const int packSize = field(d, "PACKSIZE").AsInteger();
+    const int sourcePackSize = field(d, "SOURCEPACKSIZE").AsInteger();
+    if (packSize != sourcePackSize) {
+        TRepackRequest request;
+        request.Supply = field(d, "SUPPLY").AsInteger();
+        request.BasePrice = price;
+        request.NewPackSize = packSize;
+        request.OrigPackSize = sourcePackSize;
+        request.RepackFee = repackFee;
+        const TField *charge = patient ? qryPatients.FindField(QStringLiteral("REPACK_CHG"))
+                                       : nullptr;
+        request.CustomWasteMarkup = charge && !charge->IsNull();
+        if (request.CustomWasteMarkup)
+            request.RepackMarkup = charge->AsCurrency();
+        price = TdmInventoryTools::Instance()->RepackedProductPrice(request, explanation);
+    }
+    if (patient && field(qryPatients, "PRICEPOINT").AsInteger() > 0) {
+        TPriceCalc calc(explanation, price);
+        calc.Set(TPriceStepKind::psPatientFee, price + repackFee);
+        price = calc.Value();
+    }
+    return price;
+}
+
+void TdmDispense::RefreshHeaderRecord()
+{
+    FHeaderTotals->Load(qryScriptsEdit);
+}
+
+void TdmDispense::RefreshTotals()
+{
+    TDataSet &d = qryScriptsEdit;
+    const Currency line = field(d, "PACKPRICE").AsCurrency() *
+                              std::int64_t(field(d, "SUPPLY").AsInteger()) -
+                          field(d, "AMT_CLAIM").AsCurrency();
+    FHeaderTotals->UpdateReset(field(d, "TAXCODES").AsInteger(), line, false);
+}
+
+TPriceExplanation TdmDispense::ExplainPrice()
+{
+    TPriceExplanation explanation;
+    TDataSet &d = qryScriptsEdit;
+    if (!d.Active() || d.IsEmpty())
+        return explanation;
+    if (field(d, "SOURCE").AsString() == QLatin1String("D")) {
+        try {
+            ScriptPackPrice(&explanation);
+        } catch (const Exception &) {
+            // A product that cannot be priced now keeps the price it was given.
+        }
+    }
+    TPriceCalc calc(&explanation);
+    const Currency packPrice = field(d, "PACKPRICE").AsCurrency();
+    if (calc.Value() != packPrice || explanation.Steps().empty())
+        calc.Set(TPriceStepKind::psEnteredPrice, packPrice);
+    const int supply = field(d, "SUPPLY").AsInteger();
+    calc.Set(TPriceStepKind::psSupply,
+             packPrice * std::int64_t(supply) - field(d, "AMT_CLAIM").AsCurrency(),
+             {.Units = supply});
+    THeaderTotals totals = *FHeaderTotals;
+    totals.UpdateReset(field(d, "TAXCODES").AsInteger(), calc.Value(), false, &explanation);
+    return explanation;
+}
+
+THeaderTotalValues TdmDispense::HeaderTotals() const
+{
+    return FHeaderTotals->Values();
+}
+
+} // namespace corvane

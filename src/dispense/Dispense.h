@@ -1,0 +1,216 @@
+#pragma once
+
+#include "data/DataModule.h"
+#include "data/Query.h"
+#include "inventory/HeaderTotals.h"
+#include "inventory/PriceExplanation.h"
+#include "inventory/PricePoints.h"
+#include "utils/Currency.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace corvane {
+
+class TdmMain;
+class THVModuleClass;
+
+// The names of the script types, by SCRIPTTYPE value (0 "Private" .. 6 "Narcotic").
+const QStringList &ScriptTypes();
+// The names of the script options, by bit position of OPTIONS (0 "Hold / Multidose" ..
+// 4 "Script Owing").
+const QStringList &ScriptOptions();
+
+// Script types and option positions the program tests by value.
+enum TScriptType { stPrivate = 0, stGovernment, stConcession, stDental, stVeterans, stDoctorsBag,
+                   stNarcotic };
+enum TScriptOption { soHold = 0, soDeferred = 1, soOutsideRepeat = 2, soAuthority = 3,
+                     soScriptOwing = 4 };
+
+// An amount as the dispensing screens show it: "$12.50", "-$1.00".
+QString MoneyText(Currency amount);
+
+// Which of count tax codes a TAXCODES bit set checks (position n for bit n); none for 0.
+QList<bool> TaxCodeChecks(int taxCodes, int count);
+
+// A query whose cached changes are written with the database's recursive triggers on; the
+// setting is put back as it was whatever happens to the statements.
+class TRecursiveTriggersQuery : public TZQuery
+{
+public:
+    using TZQuery::TZQuery;
+
+protected:
+    void InternalApplyChange(TUpdateKind kind, TRecordData &record) override;
+};
+
+// What ValidateRepeat answers about a repeat number.
+enum TRepeatCheck {
+    rcValid = 0,        // the repeat may be dispensed
+    rcNotFound = 1,     // no script of this system carries the number
+    rcDispensed = 2,    // an active row already carries the number
+    rcNoRepeats = 3,    // the script has no repeats
+    rcCancelled = 4,    // the script (or its chain's initial script) is cancelled
+};
+// The message the user sees for a failed repeat check (empty for rcValid).
+QString RepeatCheckMessage(int code);
+
+// An allergy of the patient that the picked product's generic matches.
+struct TAllergyMatch
+{
+    int GenericID = 0; // the allergy's generic key (PATIENTINFO.INFOLINK)
+    QString Details;   // the generic's name
+};
+
+// Everything read and written about prescriptions ("scripts"): the script list, one script
+// being edited (cached until saved in one transaction), its patient and allergies, the
+// warnings of the picked generic, the allergy overrides confirmed for it, repeat dispensing
+// and the script's money totals. The pack price of a script is worked out here.
+class TdmDispense : public THVDataModule
+{
+    Q_OBJECT
+
+public:
+    explicit TdmDispense(TdmMain *main, QObject *parent = nullptr);
+    ~TdmDispense() override;
+
+    // Every script of SCRIPTS_VIEW except hidden ones; for one script when SCRIPTID is set,
+    // for one patient when PATIENTID is set (both bound, null for all). Cancelling a row
+    // (STATUS "C") and applying writes it through updCancelScript.
+    TRecursiveTriggersQuery qryScriptsBrowse;
+    // One script with its product, doctor, ward, account notes and totals; the module's
+    // editable dataset.
+    TRecursiveTriggersQuery qryScriptsEdit;
+    // The script's patient (patients_View with INSURANCE, REPAT and CONCESSION).
+    TZQuery qryPatients;
+    // The patient's drug allergies: GENERIC_ID (the generic's key) and DETAILS.
+    TZQuery qryAllergies;
+    // Checks a repeat number before it is dispensed.
+    TZQuery qryValidateRepeat;
+    // The statements that dispense a repeat (run by DispenseRepeat).
+    TZQuery scrDispenseRepeat;
+    // The sig codes (text list "SC").
+    TZQuery qrySigCodes;
+    // The warnings of the picked product's generic (GENERICSINFO type 0, list "W"): DETAILS.
+    TZQuery qryGenericWarnings;
+    // The allergy overrides of the script being edited: stored ones and those confirmed since
+    // it was opened (written with the script). GENERIC_ID, DETAILS, OVERRIDETIME, OPERATOR.
+    TZQuery qryAllergyOverrides;
+    TZUpdateSQL updCancelScript;
+    TZUpdateSQL updScriptsEdit;
+    TZUpdateSQL updAllergyOverrides;
+
+    // Called after every move in the script list, when set.
+    std::function<void(TDataSet &)> ScriptsAfterScroll;
+
+    // The module that owns the dispensing forms (the main data module's active module).
+    THVModuleClass *ActiveModule() const;
+    TdmMain *Main() const { return m_main; }
+
+    // Opens a script for editing; false (the query open and empty) when there is none.
+    bool EditScript(int ScriptID);
+    // Starts a new script for the patient with the new-script defaults. No key is drawn until
+    // the script is saved. Throws when the defaults fail ("Doctor not found", "Value not
+    // found"); then no record is appended.
+    void NewScript(const QString &PatientID);
+    // Opens the script list on one script.
+    void ShowScript(int ScriptID);
+    // Restricts the script list to one patient (a bound value; every patient when empty): the
+    // list's statement then carries "PATIENT_ID = :PATIENTID". The list is closed; a search
+    // form over it takes qryScriptsBrowse.SQL() as its new base.
+    void SetPatientFilter(const QString &PatientID);
+    // The same, and opens the list.
+    void ShowPatientScripts(const QString &PatientID);
+    QString BrowsePatientFilter() const { return m_browsePatient; }
+    QString PatientIDFilter() const { return FPatientIDFilter; }
+
+    // The key of the script this module saved last (a new script or a dispensed repeat); 0
+    // before any.
+    int LastPrimaryKey() const;
+    // The position of the script label among the dispensing report names (per-user setting
+    // "DefaultReports/ScriptLabel", 0 when unset).
+    static int DefaultScriptLabel();
+
+    // Copies a picked product into the record (not PRODUCT_ID: the caller sets that first);
+    // setting the pack size prices the script and the totals are worked out again. The
+    // generic's warnings are read again.
+    void ScatterProduct(const TProductRequest &ProductRequest);
+
+    // Type 4 needs a repatriation number; type 2 a concession number or a concession that has
+    // not expired; every other type is allowed.
+    bool ValidateScriptType(int ScriptType);
+    // The type a new script of the patient starts with: 4 with a repatriation number, else 2
+    // while a concession holds (see ValidateScriptType), else 0. It always passes
+    // ValidateScriptType.
+    int DefaultScriptType();
+
+    // Result: a TRepeatCheck code. The check's query is closed again in every case.
+    int ValidateRepeat(const QString &NextRepeatID);
+    // Dispenses a repeat as a new row of its chain, inside a transaction of its own (a
+    // savepoint within the caller's). Returns the new row's key, or 0 when nothing or more
+    // than one row was written or the repeat may not be dispensed (the reason is then in
+    // DispenseRepeatError). Never throws for a database failure.
+    int DispenseRepeat(int RepeatID);
+    QString DispenseRepeatError() const { return m_dispenseError; }
+
+    // Allergies of the patient that the generic matches (from qryAllergies).
+    QList<TAllergyMatch> MatchingAllergies(int GenericID);
+    // Allergies that the record's product matches and that no override of this script covers:
+    // while there are any, the script must not be labelled.
+    QList<TAllergyMatch> UnconfirmedAllergies();
+    // Records the pharmacist's confirmation to dispense despite the allergy; it is stored with
+    // the script (script, allergy, date and time, operator) when the script is saved.
+    void ConfirmAllergyOverride(const TAllergyMatch &Allergy);
+    // Reads the warnings of the record's generic (GENERIC_ID) into qryGenericWarnings.
+    void RefreshWarnings();
+    // The warnings of the picked generic, in order.
+    QStringList GenericWarnings();
+
+    // Reloads the header totals from the edit record.
+    void RefreshHeaderRecord();
+    // Works the header totals out again from the edit record: its tax codes, SUBTOTAL less
+    // AMT_CLAIM, the module's rounding.
+    void RefreshTotals();
+    // The steps that made the record's pack price and its totals.
+    TPriceExplanation ExplainPrice();
+    QString Sigs2Directions(const QString &Directions) const { return Directions; }
+    THeaderTotalValues HeaderTotals() const;
+
+protected:
+    // The pack price of the record's product for its patient and store, repacked when the
+    // pack size differs from the product's, plus the patient's fee with a price point.
+    Currency ScriptPackPrice(TPriceExplanation *explanation = nullptr);
+
+private:
+    void setupBrowse();
+    void setupEdit();
+    void setupPatient();
+    void setupRepeats();
+    void setupWarningsAndOverrides();
+    void editOpened();
+    void newScriptDefaults(TDataSet &dataSet);
+    void defineEditFields();
+    bool assignNewScriptKey();
+    void openPatient(const QString &patientID);
+    int recordGenericID() const;
+    // The first column of the row a keyed statement finds, through a query kept for that
+    // statement; false (and nothing read) when a value is empty or no row is found.
+    bool lookupText(const char *sql, std::initializer_list<QVariant> params, QString &value);
+
+    TdmMain *m_main;
+    QString FPatientIDFilter;
+    std::unique_ptr<THeaderTotals> FHeaderTotals;
+    QString m_browsePatient;
+    int m_savedScriptID = 0;
+    std::vector<std::pair<const char *, std::unique_ptr<TZQuery>>> m_lookups;
+    QString m_dispenseError;
+};
+
+} // namespace corvane
