@@ -79,7 +79,7 @@ public:
     // Also selects the printer of each report selected on the page.
     int LoadReportPage(TfrmHVReportDefPicker *reportForm, const QString &reportPage);
     // The report names of a page's picker; empty when no page has that name.
-    QStringList ReportNameList(const QString &reportPage) const;
+    QStringList ReportNameList(const QString &reportPage) const override;
     void SetParameterValue(int reportPage, const QString &paramName, const QVariant &value);
     void BackupDefaultParameters(const QString &reportPage);
     void RestoreDefaultParameters(const QString &reportPage);

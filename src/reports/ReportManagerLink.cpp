@@ -18,6 +18,11 @@ void TReportManagerLink::RunTimeReport(TDataSet *, const QString &, bool, bool)
     throw Exception(QStringLiteral("Run-time reports are not available"));
 }
 
+QStringList TReportManagerLink::ReportNameList(const QString &) const
+{
+    return {};
+}
+
 void TReportManagerLink::Register(TReportManagerLink *manager)
 {
     g_reportManager = manager;

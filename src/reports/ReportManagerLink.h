@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace corvane {
@@ -23,6 +24,8 @@ public:
     virtual void SetParameterValue(const QString &reportPage, const QString &paramName,
                                    const QVariant &value) = 0;
     virtual void ShowMyself(const QString &reportPage, int reportIndex) = 0;
+    // The names of a page's reports, in the page's order; empty when there is no such page.
+    virtual QStringList ReportNameList(const QString &reportPage) const;
     // A list of the dataset's rows over the shared run-time template, previewed or printed.
     virtual void RunTimeReport(TDataSet *dataSet, const QString &title, bool printPreview,
                                bool printLandscape);
