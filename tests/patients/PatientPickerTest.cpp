@@ -202,20 +202,25 @@ TEST_F(PatientPickerTest, MainWindowShowsThePatientListWithItsShortcuts)
     EXPECT_EQ(window->PcMain()->currentWidget(), module->PatientPicker());
     QPushButton *viewRx = window->ShortcutButton(QStringLiteral("tbDispenseViewRx"));
     EXPECT_EQ(viewRx->text(), QStringLiteral("Browse All Scripts - F4"));
-    EXPECT_FALSE(viewRx->isEnabled()); // the script screens are not there yet
+    EXPECT_FALSE(viewRx->isEnabled()); // no patient is listed yet
+    module->PatientPicker()->SearchEdit()->setText(QStringLiteral("SMITH MARY"));
+    QTest::keyClick(module->PatientPicker()->SearchEdit(), Qt::Key_Return);
+    EXPECT_TRUE(viewRx->isEnabled());
+    EXPECT_TRUE(window->ShortcutButton(QStringLiteral("tbDispenseAddRx"))->isEnabled());
 
-    // Find Script No shows the script's patient; a text that is no number is refused.
-    const QString patient = corvane::test::SqlFile(path).text(
-        QStringLiteral("SELECT PATIENT_ID FROM SCRIPTS ORDER BY SCRIPT_ID LIMIT 1"));
+    // Find Script No opens the script; a text that is no number is refused.
     const QString script = corvane::test::SqlFile(path).text(
         QStringLiteral("SELECT SCRIPT_ID FROM SCRIPTS ORDER BY SCRIPT_ID LIMIT 1"));
+    QString opened;
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        dialog.show();
+        opened = dialog.windowTitle();
+        return int(QDialog::Rejected);
+    });
     dialogs::QueueInput(script);
     window->ShortcutButton(QStringLiteral("tbDispenseFindScript"))->click();
-    EXPECT_EQ(module->PatientPicker()
-                  ->Patients()
-                  ->qryPatientsBrowse.FieldByName(QStringLiteral("PATIENT_ID"))
-                  .AsString(),
-              patient);
+    SetModalRunnerForTesting({});
+    EXPECT_EQ(opened, QStringLiteral("Script 00") + script);
     dialogs::TakeShownTexts();
     dialogs::QueueInput(QStringLiteral("12a"));
     window->ShortcutButton(QStringLiteral("tbDispenseFindScript"))->click();
