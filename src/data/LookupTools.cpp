@@ -59,6 +59,9 @@ bool TLookupTools::LookupKey(const QString &sql, std::initializer_list<QVariant>
             param.SetValue(value.toLongLong());
     }
     m_query->Open();
+    // Read to the end: a statement left on its row would hold the connection's view of the
+    // file, and every later read would keep seeing the file as it was.
+    m_query->RecordCount();
     return !m_query->IsEmpty();
 }
 

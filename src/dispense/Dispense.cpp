@@ -94,6 +94,35 @@ TField &field(TDataSet &dataSet, const char *name)
     return dataSet.FieldByName(QLatin1String(name));
 }
 
+// Gives a query the fields of its result before it is first opened, so that calculated fields
+// can stand beside them and the types do not depend on the first row read: every column with
+// the type its declaration gives (read from an empty run of the statement), except those
+// already defined.
+void defineResultFields(TZQuery &query)
+{
+    TZQuery probe(query.Connection());
+    probe.SetSQL(QStringLiteral("select * from (%1) where 0").arg(query.SQL()));
+    probe.Open();
+    for (int i = 0; i < probe.FieldCount(); ++i) {
+        const TField &column = probe.Fields(i);
+        if (query.FindField(column.FieldName))
+            continue;
+        TField &f = query.AddField(column.FieldName, column.DataType, column.Size);
+        f.Required = column.Required;
+        f.SourceTable = column.SourceTable;
+        f.SourceColumn = column.SourceColumn;
+    }
+    probe.Close();
+}
+
+// Opens a short list and reads it whole, so that no read of the file stays open behind it
+// (an open read would keep showing the file as it was).
+void openWhole(TDataSet &dataSet)
+{
+    dataSet.Open();
+    dataSet.RecordCount();
+}
+
 QString errorText(const std::exception &error)
 {
     const auto *own = dynamic_cast<const Exception *>(&error);
@@ -212,7 +241,7 @@ TdmDispense::TdmDispense(TdmMain *main, QObject *parent)
         FHeaderTotals->RoundingCode = module->ModuleRounding;
     // A save draws the key of a new script afresh inside its own transaction.
     FBeforeSaveChanges = [this](THVDataModule &) { m_keyThisSave = 0; };
-    qrySigCodes.Open();
+    openWhole(qrySigCodes);
 }
 
 TdmDispense::~TdmDispense()
@@ -241,6 +270,8 @@ void TdmDispense::setupBrowse()
                               TFieldKind::fkCalculated);
     qryScriptsBrowse.AddField(QStringLiteral("DESCRIPTION"), TFieldType::ftString, 40,
                               TFieldKind::fkCalculated);
+    qryScriptsBrowse.AddField(QStringLiteral("REPEATCOUNT"), TFieldType::ftInteger);
+    defineResultFields(qryScriptsBrowse);
     qryScriptsBrowse.OnCalcFields = [](TDataSet &d) {
         field(d, "REPEATSLEFT").SetValue(field(d, "REPEATS").AsInteger() -
                                          field(d, "NODISPENSED").AsInteger());
@@ -367,6 +398,7 @@ void TdmDispense::defineEditFields()
     qryScriptsEdit.AddField(QStringLiteral("REPEATCOUNT"), TFieldType::ftInteger);
     qryScriptsEdit.AddField(QStringLiteral("SUBTOTAL"), TFieldType::ftCurrency, 0,
                             TFieldKind::fkCalculated);
+    defineResultFields(qryScriptsEdit);
 }
 
 void TdmDispense::editOpened()
@@ -443,7 +475,7 @@ void TdmDispense::editOpened()
     qryAllergyOverrides.Close();
     qryAllergyOverrides.ParamByName(QStringLiteral("SCRIPT_ID"))
         .SetValue(d.IsEmpty() ? QVariant() : field(d, "SCRIPT_ID").Value());
-    qryAllergyOverrides.Open();
+    openWhole(qryAllergyOverrides);
     RefreshWarnings();
 }
 
@@ -451,10 +483,10 @@ void TdmDispense::openPatient(const QString &patientID)
 {
     qryPatients.Close();
     qryPatients.ParamByName(QStringLiteral("PATIENTID")).SetValue(patientID);
-    qryPatients.Open();
+    openWhole(qryPatients);
     qryAllergies.Close();
     qryAllergies.ParamByName(QStringLiteral("PatientID")).SetValue(patientID);
-    qryAllergies.Open();
+    openWhole(qryAllergies);
 }
 
 void TdmDispense::setupPatient()
@@ -576,7 +608,7 @@ bool TdmDispense::EditScript(int ScriptID)
     FPatientIDFilter.clear();
     qryScriptsEdit.Close();
     qryScriptsEdit.ParamByName(QStringLiteral("SCRIPT_ID")).SetValue(ScriptID);
-    qryScriptsEdit.Open();
+    openWhole(qryScriptsEdit);
     if (qryScriptsEdit.IsEmpty())
         return false;
     qryScriptsEdit.Edit();
@@ -836,7 +868,7 @@ void TdmDispense::ConfirmAllergyOverride(const TAllergyMatch &Allergy)
 {
     TDataSet &o = qryAllergyOverrides;
     if (!o.Active())
-        o.Open();
+        openWhole(o);
     o.Append();
     field(o, "SCRIPT_ID").SetValue(field(qryScriptsEdit, "SCRIPT_ID").Value());
     field(o, "GENERIC_ID").SetValue(Allergy.GenericID);
@@ -852,7 +884,7 @@ void TdmDispense::RefreshWarnings()
 {
     qryGenericWarnings.Close();
     qryGenericWarnings.ParamByName(QStringLiteral("GENERIC_ID")).SetValue(recordGenericID());
-    qryGenericWarnings.Open();
+    openWhole(qryGenericWarnings);
 }
 
 QStringList TdmDispense::GenericWarnings()

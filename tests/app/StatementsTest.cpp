@@ -11,6 +11,7 @@
 #include "data/MetaData.h"
 #include "data/Query.h"
 #include "data/RuntimeData.h"
+#include "dispense/Dispense.h"
 #include "inventory/InventoryTools.h"
 #include "inventory/TaxTables.h"
 #include "patients/NewEntities.h"
@@ -45,6 +46,7 @@ TEST(StatementsTest, EveryDataModuleStatementPrepares)
     TdmProducts products(&main);
     products.SetStoreFilter(QStringLiteral("00"));
     TdmProductSelector productSelector(connector);
+    TdmDispense dispense(&main);
 
     SqliteConnection &connection = *main.Connection();
     std::set<QString> modules;
@@ -67,7 +69,9 @@ TEST(StatementsTest, EveryDataModuleStatementPrepares)
     // The queries of each module above are on the connection.
     for (const char *name : {"qryTextLists", "qryTaxCodes", "qryPatientsBrowse", "qryAllergies",
                              "qryPatientsEdit", "qryProductsBrowse", "qryProductsEdit",
-                             "qryComponents", "qryStoreHolding", "qryProds"})
+                             "qryComponents", "qryStoreHolding", "qryProds", "qryScriptsBrowse",
+                             "qryScriptsEdit", "qryValidateRepeat", "scrDispenseRepeat",
+                             "qryGenericWarnings", "qryAllergyOverrides", "qrySigCodes"})
         EXPECT_TRUE(modules.count(QLatin1String(name))) << name;
     EXPECT_GT(prepared, 20); // the walk reached the modules' statements
 }

@@ -1,0 +1,705 @@
+// The dispensing data module over the demo database: new-script defaults and script types,
+// saving (keys drawn as the script is saved), pricing with and without repacking, the repeat
+// chain and its checks, two workstations dispensing one repeat, the allergy stop's data and
+// the script list.
+#include "common/TestDatabase.h"
+
+#include "data/Connection.h"
+#include "data/DataConnector.h"
+#include "data/MainDataModule.h"
+#include "data/MetaData.h"
+#include "data/RuntimeData.h"
+#include "dispense/Dispense.h"
+#include "inventory/InventoryTools.h"
+#include "inventory/LineItems.h"
+#include "inventory/TaxTables.h"
+#include "platform/Dialogs.h"
+#include "utils/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace corvane;
+using corvane::test::SqlFile;
+
+namespace {
+
+Currency money(const char *text)
+{
+    return Currency::fromString(QLatin1String(text));
+}
+
+// One workstation: its own connection to the file and a dispensing data module over it.
+struct Workstation
+{
+    explicit Workstation(const QString &path)
+    {
+        runtime.SetMetaData(&meta);
+        runtime.SetDefaultStore(QStringLiteral("00"), 2); // as start-up sets it
+        main.ConnectDatabase(QString(), path);
+        dispense = std::make_unique<TdmDispense>(&main);
+    }
+    TRuntimeData runtime;
+    TdmMetaData meta;
+    TdmMain main{&runtime, &meta};
+    std::unique_ptr<TdmDispense> dispense;
+};
+
+class DispenseDataTest : public ::testing::Test
+{
+protected:
+    DispenseDataTest()
+    {
+        dialogs::ResetForTesting();
+        change(QStringLiteral("DELETE FROM SCRIPTS WHERE PATIENT_ID IN ('1017A', "
+                                          "'1013A')")); // patients of the tests' own scripts
+        runtime.SetMetaData(&meta);
+        runtime.SetDefaultStore(QStringLiteral("00"), 2);
+        main.ConnectDatabase(QString(), path);
+        taxTables = std::make_unique<TdmTaxTables>(main.DataConnector());
+        tools = std::make_unique<TdmInventoryTools>(main.DataConnector(), &meta);
+        dm = std::make_unique<TdmDispense>(&main);
+    }
+
+    QString db(const QString &sql) { return SqlFile(path).text(sql); }
+    // Changes the file as another program would.
+    void change(const QString &sql)
+    {
+        SqlFile file(path);
+        EXPECT_EQ(file.exec(sql), 0) << file.errorMessage().toStdString();
+    }
+    long long number(const QString &sql) { return SqlFile(path).integer(sql); }
+    long long scriptSequence()
+    {
+        return number(QStringLiteral("SELECT seq FROM SQLITE_SEQUENCE WHERE name = 'SCRIPTS'"));
+    }
+    TField &edit(const char *name) { return dm->qryScriptsEdit.FieldByName(QLatin1String(name)); }
+    int product(const char *brand, const char *strength = nullptr)
+    {
+        return int(number(
+            QStringLiteral("SELECT PRODUCT_ID FROM PRODUCTS WHERE BRAND = '%1'%2 ORDER BY "
+                           "PRODUCT_ID LIMIT 1")
+                .arg(QLatin1String(brand),
+                     strength ? QStringLiteral(" AND DOSE_STRENGTH LIKE '%1%'")
+                                    .arg(QLatin1String(strength))
+                              : QString())));
+    }
+    // Picks a product into the new or open script as the script dialog does.
+    void pick(TdmDispense &module, int productID)
+    {
+        TProductRequest request;
+        request.ProductID = productID;
+        request.Store = QStringLiteral("00");
+        request.ClientID = module.qryScriptsEdit.FieldByName(QStringLiteral("PATIENT_ID")).AsString();
+        ASSERT_TRUE(SetProductRequest(request, QStringLiteral("Dispense")));
+        module.qryScriptsEdit.FieldByName(QStringLiteral("PRODUCT_ID")).SetValue(productID);
+        module.ScatterProduct(request);
+    }
+    // A new script saved for the patient; its key.
+    int saveNewScript(TdmDispense &module, const char *patient, int productID, int repeats = 0)
+    {
+        module.NewScript(QLatin1String(patient));
+        pick(module, productID);
+        module.qryScriptsEdit.FieldByName(QStringLiteral("REPEATS")).SetValue(repeats);
+        EXPECT_TRUE(module.SaveChanges(false));
+        module.qryScriptsEdit.Close();
+        return module.LastPrimaryKey();
+    }
+
+    corvane::test::TempDataFolder folder;
+    QString path = corvane::test::copyOfDemoDatabase(folder.filePath(QStringLiteral("demo.db3")));
+    TRuntimeData runtime;
+    TdmMetaData meta;
+    TdmMain main{&runtime, &meta};
+    std::unique_ptr<TdmTaxTables> taxTables;
+    std::unique_ptr<TdmInventoryTools> tools;
+    std::unique_ptr<TdmDispense> dm;
+};
+
+// ---------------------------------------------------------------------------------------------
+// New scripts
+
+TEST_F(DispenseDataTest, NewScriptTakesItsDefaultsAndNoKey)
+{
+    const long long sequence = scriptSequence();
+    dm->NewScript(QStringLiteral("1004A"));
+    EXPECT_EQ(dm->qryScriptsEdit.State(), TDataSetState::dsInsert);
+    EXPECT_EQ(edit("PATIENT_ID").AsString(), QStringLiteral("1004A"));
+    EXPECT_EQ(edit("ACCOUNT_ID").AsString(), QStringLiteral("1004"));
+    EXPECT_EQ(edit("STORE_ID").AsString(), QStringLiteral("00"));
+    EXPECT_EQ(edit("PHARMACY_ID").AsString(),
+              db(QStringLiteral("SELECT APPROVALNO FROM Stores WHERE STORE_ID = '00'")));
+    EXPECT_EQ(edit("DOCTOR_ID").AsString(), QStringLiteral("0000"));
+    EXPECT_FALSE(edit("DOCTORNAME").AsString().isEmpty());
+    EXPECT_EQ(edit("WARD_ID").AsString(), QStringLiteral("BAYV-A"));
+    EXPECT_EQ(edit("WARDNAME").AsString(), QStringLiteral("BAYVIEW AGED CARE - WING A"));
+    EXPECT_EQ(edit("DISPENSEDATE").AsDate(), QDate::currentDate());
+    EXPECT_EQ(edit("SCRIPT_DATE").AsDate(), QDate::currentDate());
+    EXPECT_EQ(edit("STATUS").AsString(), QStringLiteral("A"));
+    EXPECT_EQ(edit("SOURCE").AsString(), QStringLiteral("D"));
+    EXPECT_EQ(edit("PHARMACIST").AsString(), QStringLiteral("DefaultUser"));
+    EXPECT_EQ(edit("SUPPLY").AsInteger(), 1);
+    EXPECT_EQ(edit("REPEATS").AsInteger(), 0);
+    EXPECT_TRUE(edit("SCRIPT_ID").IsNull()); // drawn when the script is saved
+    // Allergies of the patient are at hand for the allergy check.
+    EXPECT_EQ(dm->qryAllergies.RecordCount(), 1);
+    // A dialog cancelled now has taken no key.
+    dm->CancelChanges();
+    EXPECT_EQ(scriptSequence(), sequence);
+}
+
+TEST_F(DispenseDataTest, NewScriptFailsWithoutTheDefaultDoctorOrTheWard)
+{
+    change(QStringLiteral("DELETE FROM DOCTORS WHERE DOCTOR_ID = '0000'"));
+    try {
+        dm->NewScript(QStringLiteral("1004A"));
+        FAIL() << "no error";
+    } catch (const EInvalidValue &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Doctor not found"));
+    }
+    EXPECT_NE(dm->qryScriptsEdit.State(), TDataSetState::dsInsert);
+    EXPECT_TRUE(dm->qryScriptsEdit.IsEmpty());
+}
+
+// Type 2 is valid with a concession number or a concession that has not expired; the type a
+// new script starts with always passes its own check.
+TEST_F(DispenseDataTest, ScriptTypesFollowRepatriationAndConcession)
+{
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QString yesterday = QDate::currentDate().addDays(-1).toString(Qt::ISODate);
+    const struct
+    {
+        const char *repat;
+        const char *concNo;
+        QString expiry;
+        int defaultType;
+        bool concession;
+        bool veterans;
+    } cases[] = {
+        {"QX1", "309 1", today, 4, true, true},  // a veteran whatever the concession
+        {nullptr, nullptr, yesterday, 0, false, false},
+        {nullptr, nullptr, today, 2, true, false}, // unexpired, no card number
+        {nullptr, "309 1", yesterday, 0, true, false}, // card number, expired date
+        {nullptr, "309 1", QString(), 0, true, false},
+        {nullptr, nullptr, QString(), 0, false, false},
+    };
+    for (const auto &c : cases) {
+        change(
+            QStringLiteral("UPDATE CCENTRES SET REPAT_NO = %1, CONC_NO = %2, CONCEXPIRY = %3 "
+                           "WHERE CLIENT_ID2 = '1008A'")
+                .arg(c.repat ? QStringLiteral("'%1'").arg(QLatin1String(c.repat))
+                             : QStringLiteral("NULL"),
+                     c.concNo ? QStringLiteral("'%1'").arg(QLatin1String(c.concNo))
+                              : QStringLiteral("NULL"),
+                     c.expiry.isEmpty() ? QStringLiteral("NULL")
+                                        : QStringLiteral("'%1'").arg(c.expiry)));
+        dm->NewScript(QStringLiteral("1008A"));
+        SCOPED_TRACE(QStringLiteral("%1/%2/%3")
+                         .arg(QLatin1String(c.repat), QLatin1String(c.concNo), c.expiry)
+                         .toStdString());
+        EXPECT_EQ(dm->DefaultScriptType(), c.defaultType);
+        EXPECT_TRUE(dm->ValidateScriptType(dm->DefaultScriptType()));
+        EXPECT_EQ(dm->ValidateScriptType(stConcession), c.concession);
+        EXPECT_EQ(dm->ValidateScriptType(stVeterans), c.veterans);
+        EXPECT_TRUE(dm->ValidateScriptType(stPrivate));
+        EXPECT_TRUE(dm->ValidateScriptType(stNarcotic));
+        EXPECT_FALSE(dm->ValidateScriptType(7));
+        dm->CancelChanges();
+    }
+}
+
+TEST_F(DispenseDataTest, RejectedValuesKeepThePreviousOne)
+{
+    dm->NewScript(QStringLiteral("1017A")); // no repatriation number
+    try {
+        edit("SCRIPTTYPE").SetValue(int(stVeterans));
+        ADD_FAILURE() << "veterans type taken";
+    } catch (const EInvalidValue &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Invalid script type for this patient"));
+    }
+    EXPECT_EQ(edit("SCRIPTTYPE").AsInteger(), 0);
+    try {
+        edit("SCRIPT_DATE").SetValue(QDate::currentDate().addDays(1));
+        ADD_FAILURE() << "future date taken";
+    } catch (const EInvalidValue &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Date must be today or prior"));
+    }
+    EXPECT_EQ(edit("SCRIPT_DATE").AsDate(), QDate::currentDate());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving
+
+TEST_F(DispenseDataTest, SavedScriptGetsItsKeyAndRepeatNumberAsItIsSaved)
+{
+    const int amoxil = product("AMOXIL", "500");
+    const long long sequence = scriptSequence();
+    const QString repeatCounter =
+        QStringLiteral("SELECT KEY_VALUE FROM Generators WHERE KEY_ID = 'REPEAT_ID'");
+    const long long counter = number(repeatCounter);
+
+    // Without repeats the counter stays and no repeat is pending.
+    dm->NewScript(QStringLiteral("1017A"));
+    pick(*dm, amoxil);
+    edit("DIRECTIONS").SetValue(QStringLiteral("ONE THREE TIMES A DAY"));
+    ASSERT_TRUE(dm->SaveChanges(false));
+    const int first = dm->LastPrimaryKey();
+    EXPECT_EQ(first, sequence + 1);
+    EXPECT_EQ(edit("SCRIPT_ID").AsInteger(), first); // the record knows the key it was saved with
+    EXPECT_EQ(number(repeatCounter), counter);
+    EXPECT_EQ(db(QStringLiteral("SELECT NEXTREPEAT_ID || '/' || PRODUCT_ID || '/' || DIRECTIONS "
+                                "FROM SCRIPTS WHERE SCRIPT_ID = %1")
+                     .arg(first)),
+              QStringLiteral("0/%1/ONE THREE TIMES A DAY").arg(amoxil));
+
+    // With repeats the counter advances once and the script carries the new number.
+    const int second = saveNewScript(*dm, "1017A", amoxil, 2);
+    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(number(repeatCounter), counter + 1);
+    EXPECT_EQ(number(QStringLiteral("SELECT NEXTREPEAT_ID FROM SCRIPTS WHERE SCRIPT_ID = %1")
+                         .arg(second)),
+              counter + 1);
+
+    // A saved script edited again is updated, not inserted a second time.
+    ASSERT_TRUE(dm->EditScript(second));
+    edit("SUPPLY").SetValue(2);
+    ASSERT_TRUE(dm->SaveChanges(false));
+    EXPECT_EQ(number(QStringLiteral("SELECT SUPPLY FROM SCRIPTS WHERE SCRIPT_ID = %1").arg(second)),
+              2);
+    EXPECT_EQ(scriptSequence(), sequence + 2);
+    EXPECT_FALSE(dm->EditScript(999999));
+    EXPECT_TRUE(dm->qryScriptsEdit.Active());
+}
+
+// Two workstations start a script each; both save, with different keys. A dialog that is
+// cancelled in between takes none.
+TEST_F(DispenseDataTest, TwoWorkstationsSavingNewScriptsNeverShareAKey)
+{
+    const int amoxil = product("AMOXIL", "500");
+    const long long sequence = scriptSequence();
+    Workstation other(path);
+    dm->NewScript(QStringLiteral("1017A"));
+    pick(*dm, amoxil);
+    other.dispense->NewScript(QStringLiteral("1013A"));
+    pick(*other.dispense, amoxil);
+    TdmDispense cancelled(&main);
+    cancelled.NewScript(QStringLiteral("1017A"));
+    cancelled.CancelChanges();
+
+    ASSERT_TRUE(other.dispense->SaveChanges(false));
+    ASSERT_TRUE(dm->SaveChanges(false));
+    EXPECT_EQ(other.dispense->LastPrimaryKey(), sequence + 1);
+    EXPECT_EQ(dm->LastPrimaryKey(), sequence + 2);
+    EXPECT_EQ(db(QStringLiteral("SELECT group_concat(PATIENT_ID) FROM (SELECT PATIENT_ID FROM "
+                                "SCRIPTS WHERE SCRIPT_ID > %1 ORDER BY SCRIPT_ID)")
+                     .arg(sequence)),
+              QStringLiteral("1013A,1017A"));
+}
+
+// The database's recursive triggers are on while a script is written and set back after,
+// also when the write fails.
+TEST_F(DispenseDataTest, RecursiveTriggersAreSetBackWhateverHappens)
+{
+    SqliteConnection &connection = *main.Connection();
+    auto recursive = [&connection] {
+        auto query = std::make_unique<TZQuery>(&connection);
+        query->SetSQL(QStringLiteral("PRAGMA recursive_triggers"));
+        query->Open();
+        return query->Fields(0).AsInteger();
+    };
+    const int key = saveNewScript(*dm, "1017A", product("AMOXIL", "500"));
+    int during = -1;
+    const auto saved = dm->updScriptsEdit.BeforeExecute;
+    dm->updScriptsEdit.BeforeExecute = [&](TUpdateKind kind) {
+        during = recursive();
+        return saved(kind);
+    };
+    ASSERT_TRUE(dm->EditScript(key));
+    edit("REPEATS").SetValue(12); // refused by the table's check
+    EXPECT_THROW(dm->SaveChanges(false), std::exception);
+    EXPECT_EQ(during, 1);
+    EXPECT_EQ(recursive(), 0);
+    EXPECT_TRUE(dm->IsDataModified()); // the edit is kept
+}
+
+// A script without tax rows has a net amount and a tax of 0, not nothing.
+TEST_F(DispenseDataTest, ScriptWithoutTaxRowsHasANetAmount)
+{
+    const int key = saveNewScript(*dm, "1017A", product("AMOXIL", "500"));
+    ASSERT_EQ(number(QStringLiteral("SELECT count(*) FROM SCRIPTS_TAX WHERE SCRIPT_ID = %1")
+                         .arg(key)),
+              0);
+    ASSERT_TRUE(dm->EditScript(key));
+    ASSERT_FALSE(edit("AMT_NETT").IsNull());
+    EXPECT_EQ(edit("AMT_NETT").AsCurrency(),
+              edit("PACKPRICE").AsCurrency() * std::int64_t(edit("SUPPLY").AsInteger()));
+    EXPECT_EQ(ParseStoredAmount(edit("AMT_TAX").AsString()), Currency());
+    EXPECT_EQ(dm->HeaderTotals().AmtTax, Currency());
+    EXPECT_EQ(dm->HeaderTotals().AmtNett, edit("AMT_NETT").AsCurrency());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pricing
+
+TEST_F(DispenseDataTest, PackPriceWithAndWithoutRepack)
+{
+    const int amoxil = product("AMOXIL", "500");
+    const int packSize =
+        int(number(QStringLiteral("SELECT PACKSIZE FROM PRODUCTS WHERE PRODUCT_ID = %1").arg(amoxil)));
+    ASSERT_EQ(packSize, 20);
+    const struct
+    {
+        const char *patient;
+        bool fee; // price point above 0: the patient's fee is added
+    } cases[] = {{"1017A", false}, {"1006A", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.patient);
+        if (c.fee)
+            change(QStringLiteral("UPDATE CCENTRES SET REPACK_CHG = NULL WHERE "
+                                              "CLIENT_ID2 = '1006A'"));
+        dm->NewScript(QLatin1String(c.patient));
+        pick(*dm, amoxil);
+        const Currency whole =
+            ProductPackPrice(QLatin1String(c.patient), QStringLiteral("00"), amoxil);
+        const Currency fee = c.fee ? money("1.50") : Currency();
+        EXPECT_EQ(edit("PACKPRICE").AsCurrency(), whole + fee);
+        EXPECT_EQ(dm->HeaderTotals().AmtNett, whole + fee);
+
+        // Six of twenty is within 30 percent of the pack: entry 6 of the repack table, -60%.
+        edit("PACKSIZE").SetValue(6);
+        EXPECT_EQ(edit("PACKPRICE").AsCurrency(), RoundCents(whole.Markup(money("-60"))) + fee);
+        const TPriceExplanation explanation = dm->ExplainPrice();
+        EXPECT_EQ(explanation.Amount(), dm->HeaderTotals().AmtGross);
+        bool repackStep = false;
+        for (const TPriceStep &step : explanation.Steps())
+            repackStep = repackStep || step.Kind == TPriceStepKind::psRepackWastage;
+        EXPECT_TRUE(repackStep);
+        dm->CancelChanges();
+    }
+}
+
+// The patient's own repack markup replaces the table.
+TEST_F(DispenseDataTest, PatientRepackMarkupPricesThePartPack)
+{
+    const int amoxil = product("AMOXIL", "500");
+    dm->NewScript(QStringLiteral("1006A")); // price point 1, fee 1.50, repack markup 10%
+    pick(*dm, amoxil);
+    const Currency whole = ProductPackPrice(QStringLiteral("1006A"), QStringLiteral("00"), amoxil);
+    edit("PACKSIZE").SetValue(10);
+    EXPECT_EQ(edit("PACKPRICE").AsCurrency(),
+              RoundCents(whole.Markup(money("10")).MulDiv(10, 20)) + money("1.50"));
+}
+
+TEST_F(DispenseDataTest, ExternalScriptKeepsItsPriceAndNoProductCostsNothing)
+{
+    const int key = saveNewScript(*dm, "1017A", product("AMOXIL", "500"));
+    change(
+        QStringLiteral("UPDATE SCRIPTS SET SOURCE = 'X', PACKPRICE = 3.33 WHERE SCRIPT_ID = %1").arg(key));
+    ASSERT_TRUE(dm->EditScript(key));
+    edit("PACKSIZE").SetValue(5);
+    EXPECT_EQ(edit("PACKPRICE").AsCurrency(), money("3.33"));
+
+    // Without a product the pack costs nothing.
+    dm->NewScript(QStringLiteral("1017A"));
+    edit("PACKSIZE").SetValue(5);
+    EXPECT_EQ(edit("PACKPRICE").AsCurrency(), Currency());
+}
+
+TEST_F(DispenseDataTest, PriceExplanationEndsAtTheTotalPayable)
+{
+    dm->NewScript(QStringLiteral("1006A"));
+    pick(*dm, product("AMOXIL", "500"));
+    edit("SUPPLY").SetValue(2);
+    dm->RefreshTotals();
+    const TPriceExplanation explanation = dm->ExplainPrice();
+    ASSERT_FALSE(explanation.Steps().empty());
+    EXPECT_EQ(explanation.Amount(), dm->HeaderTotals().AmtGross);
+    bool fee = false, supply = false;
+    for (const TPriceStep &step : explanation.Steps()) {
+        fee = fee || step.Kind == TPriceStepKind::psPatientFee;
+        if (step.Kind == TPriceStepKind::psSupply) {
+            supply = true;
+            EXPECT_EQ(step.Total, edit("PACKPRICE").AsCurrency() * std::int64_t(2));
+        }
+    }
+    EXPECT_TRUE(fee);
+    EXPECT_TRUE(supply);
+    // A price typed over the worked-out one is shown as such.
+    edit("PACKPRICE").SetValue(QVariant::fromValue(money("99.00")));
+    dm->RefreshTotals();
+    const TPriceExplanation typed = dm->ExplainPrice();
+    bool entered = false;
+    for (const TPriceStep &step : typed.Steps())
+        entered = entered || (step.Kind == TPriceStepKind::psEnteredPrice &&
+                              step.Total == money("99.00"));
+    EXPECT_TRUE(entered);
+    EXPECT_EQ(typed.Amount(), dm->HeaderTotals().AmtGross);
+}
+
+TEST_F(DispenseDataTest, TaxCodeChecksFollowTheBitsAndClearForZero)
+{
+    EXPECT_EQ(TaxCodeChecks(5, 4), (QList<bool>{true, false, true, false}));
+    EXPECT_EQ(TaxCodeChecks(0, 3), (QList<bool>{false, false, false}));
+    EXPECT_EQ(TaxCodeChecks(8, 2), (QList<bool>{false, false})); // beyond the list: ignored
+    EXPECT_EQ(MoneyText(money("12.5")), QStringLiteral("$12.50"));
+    EXPECT_EQ(MoneyText(money("-1.005")), QStringLiteral("-$1.01"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Repeats
+
+TEST_F(DispenseDataTest, RepeatChainIsDispensedToItsEnd)
+{
+    const int initial = saveNewScript(*dm, "1017A", product("AMOXIL", "500"), 2);
+    const QString firstRepeat =
+        db(QStringLiteral("SELECT NEXTREPEAT_ID FROM SCRIPTS WHERE SCRIPT_ID = %1").arg(initial));
+    ASSERT_EQ(dm->ValidateRepeat(firstRepeat), rcValid);
+    const int one = dm->DispenseRepeat(firstRepeat.toInt());
+    ASSERT_GT(one, initial) << dm->DispenseRepeatError().toStdString();
+    EXPECT_EQ(dm->LastPrimaryKey(), one);
+    const QString row = QStringLiteral(
+        "SELECT NODISPENSED || '/' || REPEATS || '/' || LINKEDSCRIPT || '/' || REPEAT_ID || '/' "
+        "|| (NEXTREPEAT_ID <> 0) || '/' || DISPENSEDATE || '/' || STATUS FROM SCRIPTS WHERE "
+        "SCRIPT_ID = %1");
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    EXPECT_EQ(db(row.arg(one)),
+              QStringLiteral("1/2/%1/%2/1/%3/A").arg(initial).arg(firstRepeat, today));
+    EXPECT_EQ(dm->ValidateRepeat(firstRepeat), rcDispensed);
+    EXPECT_EQ(dm->DispenseRepeat(firstRepeat.toInt()), 0);
+    EXPECT_EQ(dm->DispenseRepeatError(), RepeatCheckMessage(rcDispensed));
+
+    const QString secondRepeat =
+        db(QStringLiteral("SELECT NEXTREPEAT_ID FROM SCRIPTS WHERE SCRIPT_ID = %1").arg(one));
+    const int two = dm->DispenseRepeat(secondRepeat.toInt());
+    ASSERT_GT(two, one);
+    EXPECT_EQ(db(row.arg(two)),
+              QStringLiteral("2/2/%1/%2/0/%3/A").arg(initial).arg(secondRepeat, today));
+    // The list counts the chain's dispensings.
+    ASSERT_TRUE(dm->EditScript(initial));
+    EXPECT_EQ(edit("REPEATCOUNT").AsInteger(), 2);
+}
+
+TEST_F(DispenseDataTest, RepeatCheckCodes)
+{
+    const int amoxil = product("AMOXIL", "500");
+    const int open = saveNewScript(*dm, "1017A", amoxil, 1);
+    const int cancelled = saveNewScript(*dm, "1017A", amoxil, 1);
+    const int noRepeats = saveNewScript(*dm, "1017A", amoxil, 1);
+    const auto next = [&](int key) {
+        return db(QStringLiteral("SELECT NEXTREPEAT_ID FROM SCRIPTS WHERE SCRIPT_ID = %1").arg(key));
+    };
+    change(
+        QStringLiteral("UPDATE SCRIPTS SET STATUS = 'C' WHERE SCRIPT_ID = %1;"
+                       "UPDATE SCRIPTS SET REPEATS = 0 WHERE SCRIPT_ID = %2")
+            .arg(cancelled)
+            .arg(noRepeats));
+    const struct
+    {
+        QString repeat;
+        int code;
+    } cases[] = {{next(open), rcValid},
+                 {QStringLiteral("987654"), rcNotFound},
+                 {next(noRepeats), rcNoRepeats},
+                 {next(cancelled), rcCancelled}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.repeat.toStdString());
+        EXPECT_EQ(dm->ValidateRepeat(c.repeat), c.code);
+        EXPECT_FALSE(dm->qryValidateRepeat.Active());
+        if (c.code != rcValid) {
+            EXPECT_FALSE(RepeatCheckMessage(c.code).isEmpty());
+            EXPECT_EQ(dm->DispenseRepeat(c.repeat.toInt()), 0);
+            EXPECT_EQ(dm->DispenseRepeatError(), RepeatCheckMessage(c.code));
+        }
+    }
+}
+
+// A repeat of a chain whose initial script was cancelled (through the list) is not dispensed.
+TEST_F(DispenseDataTest, CancelledChainIsNeverRepeated)
+{
+    const int initial = saveNewScript(*dm, "1017A", product("AMOXIL", "500"), 3);
+    const int first = dm->DispenseRepeat(
+        db(QStringLiteral("SELECT NEXTREPEAT_ID FROM SCRIPTS WHERE SCRIPT_ID = %1").arg(initial))
+            .toInt());
+    ASSERT_GT(first, 0);
+    dm->ShowScript(initial);
+    ASSERT_EQ(dm->qryScriptsBrowse.RecordCount(), 1);
+    dm->qryScriptsBrowse.Edit();
+    dm->qryScriptsBrowse.FieldByName(QStringLiteral("STATUS")).SetValue(QStringLiteral("C"));
+    main.DataConnector()->DBApplyUpdates({&dm->qryScriptsBrowse});
+    EXPECT_EQ(db(QStringLiteral("SELECT STATUS FROM SCRIPTS WHERE SCRIPT_ID = %1").arg(initial)),
+              QStringLiteral("C"));
+
+    const QString pending =
+        db(QStringLiteral("SELECT NEXTREPEAT_ID FROM SCRIPTS WHERE SCRIPT_ID = %1").arg(first));
+    EXPECT_EQ(dm->ValidateRepeat(pending), rcCancelled);
+    const long long rows = number(QStringLiteral("SELECT count(*) FROM SCRIPTS"));
+    EXPECT_EQ(dm->DispenseRepeat(pending.toInt()), 0);
+    EXPECT_FALSE(dm->DispenseRepeatError().isEmpty());
+    EXPECT_EQ(number(QStringLiteral("SELECT count(*) FROM SCRIPTS")), rows);
+}
+
+// A repeat the check lets through but the insert's conditions exclude writes nothing: 0 and
+// a reason, and neither a key nor a repeat number is used up.
+TEST_F(DispenseDataTest, RepeatThatWritesNoRowReportsFailure)
+{
+    const int initial = saveNewScript(*dm, "1017A", product("AMOXIL", "500"), 2);
+    change(
+        QStringLiteral("UPDATE SCRIPTS SET NODISPENSED = 2 WHERE SCRIPT_ID = %1").arg(initial));
+    const QString pending =
+        db(QStringLiteral("SELECT NEXTREPEAT_ID FROM SCRIPTS WHERE SCRIPT_ID = %1").arg(initial));
+    ASSERT_EQ(dm->ValidateRepeat(pending), rcValid);
+    const long long sequence = scriptSequence();
+    const QString counter =
+        db(QStringLiteral("SELECT KEY_VALUE FROM Generators WHERE KEY_ID = 'REPEAT_ID'"));
+    EXPECT_EQ(dm->DispenseRepeat(pending.toInt()), 0);
+    EXPECT_FALSE(dm->DispenseRepeatError().isEmpty());
+    EXPECT_EQ(scriptSequence(), sequence);
+    EXPECT_EQ(db(QStringLiteral("SELECT KEY_VALUE FROM Generators WHERE KEY_ID = 'REPEAT_ID'")),
+              counter);
+}
+
+// Two workstations dispense the same repeat: the one that checked before the other wrote
+// still loses, and the database refuses a second active row for the repeat whatever writes it.
+TEST_F(DispenseDataTest, TwoWorkstationsRacingForOneRepeatOneWins)
+{
+    const int initial = saveNewScript(*dm, "1017A", product("AMOXIL", "500"), 2);
+    const QString pending =
+        db(QStringLiteral("SELECT NEXTREPEAT_ID FROM SCRIPTS WHERE SCRIPT_ID = %1").arg(initial));
+    Workstation other(path);
+    ASSERT_EQ(other.dispense->ValidateRepeat(pending), rcValid);
+    ASSERT_EQ(dm->ValidateRepeat(pending), rcValid);
+
+    const int won = dm->DispenseRepeat(pending.toInt());
+    const int lost = other.dispense->DispenseRepeat(pending.toInt());
+    EXPECT_GT(won, 0);
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(other.dispense->DispenseRepeatError(), RepeatCheckMessage(rcDispensed));
+    EXPECT_EQ(number(QStringLiteral("SELECT count(*) FROM SCRIPTS WHERE REPEAT_ID = '%1' AND "
+                                    "STATUS = 'A'")
+                         .arg(pending)),
+              1);
+
+    // Another writer copying the row is refused; a cancelled copy is not in the way.
+    SqlFile raw(path);
+    const QString copy = QStringLiteral(
+        "INSERT INTO SCRIPTS (STORE_ID, DISPENSEDATE, PATIENT_ID, DOCTOR_ID, WARD_ID, REPEATS, "
+        "NODISPENSED, STATUS, REPEAT_ID, LINKEDSCRIPT) SELECT STORE_ID, DISPENSEDATE, "
+        "PATIENT_ID, DOCTOR_ID, WARD_ID, REPEATS, NODISPENSED, '%1', REPEAT_ID, LINKEDSCRIPT "
+        "FROM SCRIPTS WHERE SCRIPT_ID = %2");
+    EXPECT_NE(raw.exec(copy.arg(QStringLiteral("A")).arg(won)), 0);
+    EXPECT_TRUE(raw.errorMessage().contains(QStringLiteral("UNIQUE")));
+    EXPECT_EQ(raw.exec(copy.arg(QStringLiteral("C")).arg(won)), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Allergies and warnings
+
+// John Smith (1001A) is allergic to amoxicillin.
+TEST_F(DispenseDataTest, AllergyMatchAndStoredOverride)
+{
+    const int amoxil = product("AMOXIL", "500");
+    const int amoxicillin = int(number(QStringLiteral(
+        "SELECT TEXTLIST_ID FROM TEXTLISTS WHERE LISTTYPE = 'GE' AND DETAILS = 'AMOXICILLIN'")));
+    dm->NewScript(QStringLiteral("1001A"));
+    const int ibuprofen = int(number(
+        QStringLiteral("SELECT GENERIC_ID FROM PRODUCTS WHERE BRAND = 'NUROFEN' LIMIT 1")));
+    ASSERT_GT(ibuprofen, 0);
+    EXPECT_TRUE(dm->MatchingAllergies(ibuprofen).isEmpty());
+    const QList<TAllergyMatch> matches = dm->MatchingAllergies(amoxicillin);
+    ASSERT_EQ(matches.size(), 1);
+    EXPECT_EQ(matches.first().Details, QStringLiteral("AMOXICILLIN"));
+
+    pick(*dm, amoxil);
+    ASSERT_EQ(dm->UnconfirmedAllergies().size(), 1);
+    EXPECT_EQ(dm->GenericWarnings(), QStringList{QStringLiteral("COMPLETE THE WHOLE COURSE")});
+    dm->ConfirmAllergyOverride(matches.first());
+    EXPECT_TRUE(dm->UnconfirmedAllergies().isEmpty());
+    // Nothing is stored while the script is not saved.
+    EXPECT_EQ(number(QStringLiteral("SELECT count(*) FROM ALLERGYOVERRIDES")), 0);
+    ASSERT_TRUE(dm->SaveChanges(false));
+    const int key = dm->LastPrimaryKey();
+    EXPECT_EQ(db(QStringLiteral("SELECT SCRIPT_ID || '/' || GENERIC_ID || '/' || OPERATOR || '/' "
+                                "|| substr(OVERRIDETIME, 1, 10) FROM ALLERGYOVERRIDES")),
+              QStringLiteral("%1/%2/DefaultUser/%3")
+                  .arg(key)
+                  .arg(amoxicillin)
+                  .arg(QDate::currentDate().toString(Qt::ISODate)));
+
+    // Opened again, the script shows its override and needs no other.
+    ASSERT_TRUE(dm->EditScript(key));
+    EXPECT_EQ(dm->qryAllergyOverrides.RecordCount(), 1);
+    EXPECT_TRUE(dm->UnconfirmedAllergies().isEmpty());
+}
+
+// An override goes with its script, in one transaction: when either cannot be written neither
+// is, and a cancelled script stores none.
+TEST_F(DispenseDataTest, OverrideIsStoredOnlyWithItsScript)
+{
+    const int amoxil = product("AMOXIL", "500");
+    const long long sequence = scriptSequence();
+    dm->NewScript(QStringLiteral("1001A"));
+    pick(*dm, amoxil);
+    dm->ConfirmAllergyOverride(dm->UnconfirmedAllergies().value(0));
+    change(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON ALLERGYOVERRIDES "
+                          "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    EXPECT_THROW(dm->SaveChanges(false), std::exception);
+    EXPECT_EQ(scriptSequence(), sequence);
+    EXPECT_EQ(number(QStringLiteral("SELECT count(*) FROM ALLERGYOVERRIDES")), 0);
+    change(QStringLiteral("DROP TRIGGER refuse"));
+    ASSERT_TRUE(dm->SaveChanges(false)); // the edits were kept
+    EXPECT_EQ(dm->LastPrimaryKey(), sequence + 1);
+    EXPECT_EQ(number(QStringLiteral("SELECT count(*) FROM ALLERGYOVERRIDES WHERE SCRIPT_ID = %1")
+                         .arg(dm->LastPrimaryKey())),
+              1);
+
+    TdmDispense other(&main);
+    other.NewScript(QStringLiteral("1001A"));
+    pick(other, amoxil);
+    other.ConfirmAllergyOverride(other.UnconfirmedAllergies().value(0));
+    other.CancelChanges();
+    EXPECT_EQ(number(QStringLiteral("SELECT count(*) FROM ALLERGYOVERRIDES")), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The script list
+
+TEST_F(DispenseDataTest, ListShowsFlagsTypesAndRepeatsLeft)
+{
+    const int key = saveNewScript(*dm, "1017A", product("AMOXIL", "500"), 5);
+    change(QStringLiteral("UPDATE SCRIPTS SET AUTHORITY = 1, NODISPENSED = 2, "
+                                      "SCRIPTTYPE = 4, PACKPRICE = 12.5 WHERE SCRIPT_ID = %1")
+                           .arg(key));
+    dm->ShowScript(key);
+    TDataSet &list = dm->qryScriptsBrowse;
+    ASSERT_EQ(list.RecordCount(), 1);
+    const auto text = [&list](const char *name) {
+        return list.FieldByName(QLatin1String(name)).DisplayText();
+    };
+    EXPECT_EQ(text("AUTHORITY"), QStringLiteral("Y"));
+    EXPECT_EQ(text("SCRIPT_OWING"), QStringLiteral("N"));
+    EXPECT_EQ(text("SCRIPTTYPE"), QStringLiteral("Veterans"));
+    EXPECT_EQ(list.FieldByName(QStringLiteral("REPEATSLEFT")).AsInteger(), 3);
+    EXPECT_EQ(text("AMT_GROSS"), QStringLiteral("$12.50"));
+    EXPECT_TRUE(text("DESCRIPTION").contains(QStringLiteral("500")));
+    EXPECT_EQ(list.FieldByName(QStringLiteral("AMT_GROSS")).DisplayLabel, QStringLiteral("Charge"));
+}
+
+// The patient of the list is a bound value: a patient key with a quote finds nothing rather
+// than changing the statement.
+TEST_F(DispenseDataTest, PatientFilterIsBound)
+{
+    const int amoxil = product("AMOXIL", "500");
+    saveNewScript(*dm, "1017A", amoxil);
+    saveNewScript(*dm, "1017A", amoxil);
+    dm->ShowPatientScripts(QStringLiteral("1017A"));
+    EXPECT_EQ(dm->qryScriptsBrowse.RecordCount(), 2);
+    EXPECT_TRUE(dm->qryScriptsBrowse.SQL().contains(QStringLiteral(":PATIENTID")));
+    dm->ShowPatientScripts(QStringLiteral("1017A' or '1' = '1"));
+    EXPECT_EQ(dm->qryScriptsBrowse.RecordCount(), 0);
+    dm->ShowPatientScripts(QString());
+    EXPECT_EQ(dm->qryScriptsBrowse.RecordCount(),
+              number(QStringLiteral("SELECT count(*) FROM SCRIPTS WHERE STATUS <> 'R'")));
+}
+
+} // namespace
