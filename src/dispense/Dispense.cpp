@@ -585,6 +585,10 @@ void TdmDispense::setupWarningsAndOverrides()
     };
     qryAllergyOverrides.SetUpdateObject(&updAllergyOverrides);
     qryAllergyOverrides.AfterOpen = [](TDataSet &d) {
+        // The module fills every value (the keys at the save), so nothing here is for the
+        // user to complete, and an empty list is no incomplete record.
+        for (int i = 0; i < d.FieldCount(); ++i)
+            d.Fields(i).Required = false;
         label(d, "DETAILS", "Allergy");
         label(d, "OVERRIDETIME", "Confirmed");
         label(d, "OPERATOR", "Operator");

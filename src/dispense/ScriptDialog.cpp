@@ -601,7 +601,10 @@ void TfrmScriptDialog::showPatientDetails()
     m_dispenseCount->setText(fieldText(*m_script, "NODISPENSED"));
     m_linkedScript->setText(fieldText(*m_script, "LINKEDSCRIPT"));
     m_pharmacist->setText(fieldText(*m_script, "PHARMACIST"));
-    const TField *notes = m_script->FindField(QStringLiteral("NOTES"));
+    // The account's notes as they are now (a new script has none of its own yet).
+    const TField *notes = found ? patient.FindField(QStringLiteral("NOTES")) : nullptr;
+    if (!notes || notes->IsNull())
+        notes = m_script->FindField(QStringLiteral("NOTES"));
     m_patientNotes->setPlainText(notes ? notes->AsString() : QString());
 }
 

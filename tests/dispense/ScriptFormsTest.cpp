@@ -204,7 +204,7 @@ TEST_F(ScriptFormsTest, AllergyStop)
     bool labelAfterOverride = false;
     SetModalRunnerForTesting([&](QDialog &dialog) {
         auto &script = static_cast<TfrmScriptDialog &>(dialog);
-        dialog.show();
+        activate(dialog);
         EXPECT_EQ(script.pcPatientInfo()->indexOf(script.tsWarnings()), -1);
         dialogs::QueueAnswer(dialogs::No);
         tookWhenRefused = script.TakeProduct(picked(amoxil));
@@ -347,7 +347,7 @@ TEST_F(ScriptFormsTest, HoldDisablesLabelsAndTheLabelQuestionTestsTheNewScript)
         QString state;
         SetModalRunnerForTesting([&](QDialog &dialog) {
             auto &script = static_cast<TfrmScriptDialog &>(dialog);
-            dialog.show();
+            activate(dialog);
             EXPECT_TRUE(script.TakeProduct(picked(panadol)));
             EXPECT_TRUE(script.actPrintLabel()->isEnabled());
             script.ScriptOptions()->setCurrentRow(0);
@@ -362,7 +362,8 @@ TEST_F(ScriptFormsTest, HoldDisablesLabelsAndTheLabelQuestionTestsTheNewScript)
             return dialog.result();
         });
         dialogs::QueueAnswer(dialogs::No);
-        ASSERT_TRUE(TfrmScriptPicker::NewScript(QStringLiteral("1002A"), false));
+        ASSERT_TRUE(TfrmScriptPicker::NewScript(QStringLiteral("1002A"), false))
+            << dialogs::TakeShownTexts().join(QLatin1Char('|')).toStdString();
         EXPECT_FALSE(labelsWhileHeld);
         EXPECT_EQ(state, QStringLiteral("On Hold"));
         const int saved = newestScript("1002A");
@@ -394,7 +395,7 @@ TEST_F(ScriptFormsTest, PlaceholdersNotesAndThePriceExplained)
             shownTitle = dialog.windowTitle();
             return int(QDialog::Rejected);
         }
-        dialog.show();
+        activate(dialog);
         EXPECT_TRUE(script->DIRECTIONS()->toPlainText().isEmpty());
         EXPECT_EQ(script->DIRECTIONS()->placeholderText(), QStringLiteral("Directions"));
         EXPECT_EQ(script->PatientNotes()->placeholderText(), QStringLiteral("Patient Notes"));
@@ -406,7 +407,8 @@ TEST_F(ScriptFormsTest, PlaceholdersNotesAndThePriceExplained)
         QTest::keyClick(&dialog, Qt::Key_S, Qt::ControlModifier);
         return dialog.result();
     });
-    ASSERT_TRUE(TfrmScriptDialog::ShowMySelf(&dispense, 0, QStringLiteral("1002A"), true, false));
+    ASSERT_TRUE(TfrmScriptDialog::ShowMySelf(&dispense, 0, QStringLiteral("1002A"), true, false))
+        << dialogs::TakeShownTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(shownTitle, QStringLiteral("How the price was worked out"));
     EXPECT_FALSE(explanation.isEmpty());
     const int saved = newestScript("1002A");
@@ -443,7 +445,7 @@ TEST_F(ScriptFormsTest, RepeatsFromTheList)
 
     QString caption;
     SetModalRunnerForTesting([&](QDialog &dialog) {
-        dialog.show();
+        activate(dialog);
         caption = dialog.windowTitle();
         QTest::keyClick(&dialog, Qt::Key_S, Qt::ControlModifier);
         return dialog.result();
