@@ -93,17 +93,31 @@ protected:
                       .arg(QLatin1String(patient)))
             .toInt();
     }
+    // True once the application has made the window its active one (the window system tells
+    // the window a moment before).
+    static bool isActive(QWidget *window)
+    {
+        return window && QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+    }
     static void activate(QWidget &window)
     {
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(isActive(&window));
     }
-    // Types into whatever has the focus, one key at a time, as a person does.
+    // Presses a key where the focus is, and lets the program react before the next one, as
+    // a person does.
+    static void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+        QCoreApplication::processEvents();
+    }
     static void typeKeys(const QString &text)
     {
-        for (const QChar c : text)
+        for (const QChar c : text) {
             QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+            QCoreApplication::processEvents();
+        }
     }
     // A product request as the selector fills it.
     TProductRequest picked(int productID)
@@ -138,34 +152,49 @@ TEST_F(ScriptFormsTest, KeyboardOnlyDispensingFromThePatientList)
     ASSERT_EQ(patients.CurrentPatientID(), QStringLiteral("1002A"));
     ASSERT_EQ(QApplication::focusWidget(), patients.ListGrid());
 
+    // The dialogs run modally as in the program; the keys are pressed from inside their loops.
     QStringList steps;
     bool selectorSeen = false;
-    SetModalRunnerForTesting([&](QDialog &dialog) {
-        auto *script = qobject_cast<TfrmScriptDialog *>(&dialog);
-        if (!script)
-            return int(QDialog::Rejected);
-        activate(dialog);
+    const auto pickProduct = [&] {
+        auto *selector = qobject_cast<TfrmProductSelector *>(QApplication::activeModalWidget());
+        if (!isActive(selector))
+            return;
+        selectorSeen = true;
+        typeKeys(QStringLiteral("PANADOL"));
+        press(Qt::Key_Return); // find
+        steps << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                              : QStringLiteral("no focus"));
+        press(Qt::Key_Return); // pick
+        if (selector->isVisible()) { // not picked: leave its loop all the same
+            steps << QStringLiteral("selector still open");
+            selector->reject();
+        }
+    };
+    const auto dispense = [&] {
+        auto *script = qobject_cast<TfrmScriptDialog *>(QApplication::activeModalWidget());
+        if (!isActive(script))
+            return;
         EXPECT_EQ(QApplication::focusWidget(), script->ProductIDBarcode());
-        QTimer::singleShot(0, [&] {
-            auto *selector =
-                qobject_cast<TfrmProductSelector *>(QApplication::activeModalWidget());
-            if (!selector)
-                return;
-            selectorSeen = true;
-            typeKeys(QStringLiteral("PANADOL"));
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // find
+        QTimer::singleShot(0, pickProduct);
+        press(Qt::Key_F4);
+        script->activateWindow(); // as the window manager does when the selector closes
+        if (!isActive(script) || !QApplication::focusWidget()) {
+            script->reject();
+            return;
+        }
+        for (int i = 0; i < 3; ++i) {
             steps << QApplication::focusWidget()->objectName();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // pick
-        });
-        QTest::keyClick(script->ProductIDBarcode(), Qt::Key_F4);
-        steps << QApplication::focusWidget()->objectName();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        steps << QApplication::focusWidget()->objectName();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        steps << QApplication::focusWidget()->objectName();
+            if (i < 2)
+                press(Qt::Key_Tab);
+        }
         typeKeys(QStringLiteral("ONE TWICE DAILY"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
-        return script->result();
+        press(Qt::Key_S, Qt::ControlModifier);
+        if (script->isVisible()) // not saved: leave the loop all the same
+            script->reject();
+    };
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        QTimer::singleShot(0, dispense);
+        return dialog.exec();
     });
     dialogs::QueueAnswer(dialogs::Yes); // the label
     QTest::keyClick(patients.ListGrid(), Qt::Key_F5);
