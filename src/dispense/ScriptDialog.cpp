@@ -118,6 +118,9 @@ TfrmScriptDialog::TfrmScriptDialog(QWidget *parent, TdmDispense *dispense,
     bodyLayout->addLayout(columns, 1);
     layout->addWidget(body, 1);
 
+    // The buttons keep their own width at the right of the bar.
+    if (auto *bar = qobject_cast<QBoxLayout *>(tbxSave()->parentWidget()->layout()))
+        bar->insertStretch(bar->indexOf(STATUS()) + 1, 1);
     tbxSave()->setText(QStringLiteral("&Save"));
     tbxSave()->setToolTip(QStringLiteral("Save the script (Ctrl+S)"));
     auto *saveKey = new QShortcut(QKeySequence::Save, this);
@@ -491,8 +494,10 @@ QWidget *TfrmScriptDialog::buildRightPanel()
 
     m_patientInfo = new QTabWidget(panel);
     m_patientInfo->setObjectName(QStringLiteral("pcPatientInfo"));
+    // The Warnings page is a tab only while there is a warning.
     m_warningsPage = new QWidget(m_patientInfo);
     m_warningsPage->setObjectName(QStringLiteral("tsWarnings"));
+    m_warningsPage->hide();
     auto *warningLayout = new QVBoxLayout(m_warningsPage);
     m_warnings = new QPlainTextEdit(m_warningsPage);
     m_warnings->setObjectName(QStringLiteral("WarningsText"));
@@ -881,6 +886,7 @@ void TfrmScriptDialog::showWarnings()
     if (lines.isEmpty()) {
         if (at >= 0)
             m_patientInfo->removeTab(at);
+        m_warningsPage->hide();
         return;
     }
     if (at < 0)

@@ -10,6 +10,7 @@
 #include "forms/BaseForms.h"
 #include "forms/DBControls.h"
 #include "forms/DBGridModel.h"
+#include "inventory/TaxTables.h"
 #include "patients/PatientPicker.h"
 #include "patients/Patients.h"
 #include "platform/Dialogs.h"
@@ -17,6 +18,7 @@
 #include "data/RuntimeData.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QSet>
@@ -207,6 +209,24 @@ TEST_F(PatientPickerTest, MainWindowShowsThePatientListWithItsShortcuts)
     QTest::keyClick(module->PatientPicker()->SearchEdit(), Qt::Key_Return);
     EXPECT_TRUE(viewRx->isEnabled());
     EXPECT_TRUE(window->ShortcutButton(QStringLiteral("tbDispenseAddRx"))->isEnabled());
+
+    // F4 and F5 from the list open the patient's scripts and a new script.
+    TdmTaxTables taxTables(main.DataConnector()); // loaded at start-up, with the store
+    runtime.SetDefaultStore(QStringLiteral("00"), 2);
+    QStringList shown;
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        shown << QString::fromLatin1(dialog.metaObject()->className());
+        return int(QDialog::Rejected);
+    });
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }));
+    module->PatientPicker()->ListGrid()->setFocus();
+    QTest::keyClick(module->PatientPicker()->ListGrid(), Qt::Key_F4);
+    dialogs::TakeShownTexts();
+    QTest::keyClick(module->PatientPicker()->ListGrid(), Qt::Key_F5);
+    SetModalRunnerForTesting({});
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("corvane::TfrmScriptPicker"),
+                                  QStringLiteral("corvane::TfrmScriptDialog")}));
 
     // Find Script No opens the script; a text that is no number is refused.
     const QString script = corvane::test::SqlFile(path).text(
