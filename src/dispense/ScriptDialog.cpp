@@ -562,6 +562,13 @@ void TfrmScriptDialog::showEvent(QShowEvent *event)
     if (m_shown || !m_script->Active())
         return;
     m_shown = true;
+    // The allergies by name only.
+    TDataSet &allergies = m_dispense->qryAllergies;
+    for (int i = 0; i < allergies.FieldCount(); ++i)
+        allergies.Fields(i).Visible =
+            allergies.Fields(i).FieldName.compare(QLatin1String("DETAILS"), Qt::CaseInsensitive) == 0;
+    if (auto *model = qobject_cast<TDBGridModel *>(m_allergies->model()))
+        model->Reset();
     showPatientDetails();
     loadScriptTypesAndOptions();
     setEditState();

@@ -17,6 +17,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -301,6 +303,10 @@ bool TfrmScriptPicker::ShowMySelf(const QString &patientID, int scriptID)
     }
     form.UpdateScriptActions();
     form.ListGrid()->setFocus();
+    // The list opens at its first column.
+    QTimer::singleShot(0, &form, [list = form.ListGrid()] {
+        list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->minimum());
+    });
     return ExecModal(form) == QDialog::Accepted;
 }
 
