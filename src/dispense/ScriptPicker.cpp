@@ -540,9 +540,4 @@ void TfrmScriptPicker::ShowReports()
                             : 0);
 }
 
-void TfrmScriptPicker::keyPressEvent(QKeyEvent *event)
-{
-    TfrmDBSearchModuleTBX::keyPressEvent(event);
-}
-
 } // namespace corvane

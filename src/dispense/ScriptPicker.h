@@ -53,9 +53,6 @@ public:
     // Moves to a script of the list, searching for it when the list is not one patient's.
     void ShowSavedScript(int scriptID);
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     TfrmScriptPicker(QWidget *owner, std::unique_ptr<TdmDispense> dispense);
     void setupGrid();

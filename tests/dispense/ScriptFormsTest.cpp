@@ -521,3 +521,21 @@ TEST_F(ScriptFormsTest, RepeatsFromTheList)
 }
 
 } // namespace
+
+namespace {
+
+// Report parameters that name a script or a repeat are filled by picking from the script list.
+TEST_F(ScriptFormsTest, ScriptAndRepeatLookups)
+{
+    TLookupMgr lookups;
+    SetModalRunnerForTesting([](QDialog &dialog) {
+        auto &list = dynamic_cast<TfrmScriptPicker &>(dialog);
+        list.DoQuerySearch(QStringLiteral("SCRIPT_ID"), QStringLiteral("13"));
+        return int(QDialog::Accepted);
+    });
+    EXPECT_EQ(lookups.LookupKey(34).toInt(), 13);
+    EXPECT_EQ(lookups.LookupKey(33).toString(),
+              db(QStringLiteral("select REPEAT_ID from SCRIPTS where SCRIPT_ID = 13")));
+}
+
+} // namespace
