@@ -1,5 +1,7 @@
 #include "Scenarios.h"
 
+#include "DispenseScenario.h"
+
 #include "data/Connection.h"
 #include "data/DataConnector.h"
 #include "data/DbErrors.h"
@@ -279,6 +281,8 @@ std::vector<Scenario> makeScenarios(SqliteConnection &connection)
                              oursRead(selector->qryProds, 50);
                          },
                          [db, searchSQL] { rawRead(db, searchSQL, 50); }});
+
+    addDispenseScenarios(scenarios, connection.path());
     return scenarios;
 }
 

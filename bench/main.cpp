@@ -71,7 +71,8 @@ int main(int argc, char *argv[])
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty() || args.first().startsWith(QLatin1Char('-'))) {
         std::fputs("usage: corvane-bench DBPATH [SCENARIO...]\n"
-                   "scenarios: open-first-screen scan apply search price product-search report-pdf "
+                   "scenarios: open-first-screen scan apply search price product-search dispense "
+                   "patient-scripts report-pdf "
                    "(all when none is named)\n",
                    stderr);
         return 2;

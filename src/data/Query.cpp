@@ -563,21 +563,24 @@ void TZQuery::InternalOpen()
 void TZQuery::defineFields(sqlite3_stmt *stmt, bool hasRow)
 {
     const int columns = sqlite3_column_count(stmt);
+    QStringList columnNames;
+    columnNames.reserve(columns);
+    for (int c = 0; c < columns; ++c)
+        columnNames << QString::fromUtf8(sqlite3_column_name(stmt, c));
     // Fields made from an earlier result stay (with whatever labels and origins a form gave
     // them) while the result has the same columns; another result makes them afresh.
     bool sameColumns = m_defaultFields && FieldCount() == columns;
     for (int c = 0; sameColumns && c < columns; ++c)
-        sameColumns = Fields(c).FieldName.compare(QString::fromUtf8(sqlite3_column_name(stmt, c)),
-                                                  Qt::CaseInsensitive) == 0 ||
-                      Fields(c).FieldName.startsWith(
-                          QString::fromUtf8(sqlite3_column_name(stmt, c)) + QLatin1Char('_'));
+        sameColumns =
+            Fields(c).FieldName.compare(columnNames[c], Qt::CaseInsensitive) == 0 ||
+            Fields(c).FieldName.startsWith(columnNames[c] + QLatin1Char('_'));
     if (FieldCount() == 0 || (m_defaultFields && !sameColumns)) {
         // Fields made from the result; a repeated column name gets "_1", "_2", ...
         if (m_defaultFields)
             ClearFields();
         m_defaultFields = true;
         for (int c = 0; c < columns; ++c) {
-            QString name = QString::fromUtf8(sqlite3_column_name(stmt, c));
+            QString name = columnNames[c];
             const QString base = name;
             for (int n = 1; FindField(name); ++n)
                 name = QStringLiteral("%1_%2").arg(base).arg(n);
@@ -609,9 +612,9 @@ void TZQuery::defineFields(sqlite3_stmt *stmt, bool hasRow)
         for (int c = 0; c < columns; ++c) {
             if (taken[std::size_t(c)])
                 continue;
-            const QString column = QString::fromUtf8(sqlite3_column_name(stmt, c));
             if (m_defaultFields ? c == f
-                                : column.compare(field.FieldName, Qt::CaseInsensitive) == 0) {
+                                : columnNames[c].compare(field.FieldName, Qt::CaseInsensitive) ==
+                                      0) {
                 m_columnOfField[std::size_t(f)] = c;
                 taken[std::size_t(c)] = true;
                 break;
@@ -730,13 +733,17 @@ void TZQuery::InternalApplyChange(TUpdateKind kind, TRecordData &record)
     if (kind == TUpdateKind::ukDelete || m_updateObject->RefreshSQL.trimmed().isEmpty())
         return;
     // Re-read what the database made of the row; old and new values are the same now.
-    // The row is named by the values the write was given, which may differ from the record's
-    // (a key drawn as the row was saved).
+    // A new value the write was given names the row as written, also where it differs from
+    // the record's (a key drawn as the row was saved).
     const QString &refresh = m_updateObject->RefreshSQL;
     TParams params = refreshParams(refresh, *this, record.values);
-    for (int i = 0; i < params.Count(); ++i)
-        if (const TParam *written = m_updateObject->Params().FindParam(params[i].Name()))
+    for (int i = 0; i < params.Count(); ++i) {
+        const QString &name = params[i].Name();
+        if (name.left(4).compare(QLatin1String("OLD_"), Qt::CaseInsensitive) == 0)
+            continue;
+        if (const TParam *written = m_updateObject->Params().FindParam(name))
             params[i].SetValue(written->Value());
+    }
     reloadRow(connection, refresh, params, *this, record);
     CalculateFields(record);
 }

@@ -2,7 +2,6 @@
 
 #include "data/Connection.h"
 #include "data/DataConnector.h"
-#include "data/LookupTools.h"
 #include "data/MainDataModule.h"
 #include "data/RuntimeData.h"
 #include "data/Transaction.h"
@@ -239,8 +238,6 @@ TdmDispense::TdmDispense(TdmMain *main, QObject *parent)
     FHeaderTotals = std::make_unique<THeaderTotals>(THeaderTotalType::htScript);
     if (module && !module->ModuleRounding.isEmpty())
         FHeaderTotals->RoundingCode = module->ModuleRounding;
-    // A save draws the key of a new script afresh inside its own transaction.
-    FBeforeSaveChanges = [this](THVDataModule &) { m_keyThisSave = 0; };
     openWhole(qrySigCodes);
 }
 
@@ -433,23 +430,19 @@ void TdmDispense::editOpened()
     label(d, "DISPENSEDATE", "Dispense Date");
     label(d, "WARD_ID", "Ward");
 
-    field(d, "DOCTOR_ID").OnValidate = [](TField &f) {
-        TLookupTools *tools = TLookupTools::Instance();
-        const QString store = field(*f.DataSet(), "STORE_ID").AsString();
-        if (!tools->LookupKey(QStringLiteral("select * from DOCTORS where DOCTOR_ID = "
-                                             ":DOCTOR_ID and STORE_ID = :STORE_ID"),
-                              {f.AsString(), store}))
-            throw EInvalidValue(QStringLiteral("Doctor not found"));
-        TZQuery *doctor = tools->LookupDataSet();
-        field(*f.DataSet(), "DOCTORNAME")
-            .SetValue(field(*doctor, "SURNAME").AsString() + QStringLiteral(", ") +
-                      field(*doctor, "FIRSTNAME").AsString());
-    };
-    field(d, "WARD_ID").OnValidate = [](TField &f) {
+    field(d, "DOCTOR_ID").OnValidate = [this](TField &f) {
         QString name;
-        TLookupTools::Instance()->ValidateKey(
-            QStringLiteral("select * from CCENTRES Where CLIENT_ID2 = :CLIENT_ID"),
-            {f.AsString()}, QStringLiteral("CCNAME"), true, name);
+        if (!lookupText("select SURNAME || ', ' || coalesce(FIRSTNAME, '') from DOCTORS where "
+                        "DOCTOR_ID = :DOCTOR_ID and STORE_ID = :STORE_ID",
+                        {f.AsString(), field(*f.DataSet(), "STORE_ID").AsString()}, name))
+            throw EInvalidValue(QStringLiteral("Doctor not found"));
+        field(*f.DataSet(), "DOCTORNAME").SetValue(name);
+    };
+    field(d, "WARD_ID").OnValidate = [this](TField &f) {
+        QString name;
+        if (!lookupText("select CCNAME from CCENTRES Where CLIENT_ID2 = :CLIENT_ID",
+                        {f.AsString()}, name))
+            throw EInvalidValue(QStringLiteral("Value not found"));
         field(*f.DataSet(), "WARDNAME").SetValue(name);
     };
     field(d, "SCRIPTTYPE").OnValidate = [this](TField &f) {
@@ -573,14 +566,16 @@ void TdmDispense::setupWarningsAndOverrides()
     updAllergyOverrides.InsertSQL = QStringLiteral(
         "insert into ALLERGYOVERRIDES (SCRIPT_ID, GENERIC_ID, OVERRIDETIME, OPERATOR)\n"
         "values (:SCRIPT_ID, :GENERIC_ID, :OVERRIDETIME, :OPERATOR)");
-    // An override belongs to the script saved in the same transaction: a new script's key is
-    // drawn by that save.
+    // An override belongs to the script saved before it in the same transaction: a new
+    // script's record holds the key drawn by that save once its row has been read back.
     updAllergyOverrides.BeforeExecute = [this](TUpdateKind kind) {
         if (kind != TUpdateKind::ukInsert)
             return false;
-        const int key = m_keyThisSave ? m_keyThisSave
-                                      : int(field(qryScriptsEdit, "SCRIPT_ID").AsLargeInt());
-        updAllergyOverrides.Params().ParamByName(QStringLiteral("SCRIPT_ID")).SetValue(key);
+        const TField &key = field(qryScriptsEdit, "SCRIPT_ID");
+        if (!qryScriptsEdit.Active() || key.IsNull())
+            throw Exception(QStringLiteral("An allergy override cannot be stored before its "
+                                           "script"));
+        updAllergyOverrides.Params().ParamByName(QStringLiteral("SCRIPT_ID")).SetValue(key.Value());
         return true;
     };
     qryAllergyOverrides.SetUpdateObject(&updAllergyOverrides);
@@ -599,9 +594,9 @@ bool TdmDispense::assignNewScriptKey()
 {
     // Drawn inside the saving transaction on every attempt: a save that fails or a dialog that
     // is cancelled takes no key, and two workstations never draw the same one.
-    m_keyThisSave = m_main->GetNewPrimaryKey(QStringLiteral("SCRIPTS"));
-    updScriptsEdit.Params().ParamByName(QStringLiteral("SCRIPT_ID")).SetValue(m_keyThisSave);
-    m_savedScriptID = m_keyThisSave;
+    const int key = m_main->GetNewPrimaryKey(QStringLiteral("SCRIPTS"));
+    updScriptsEdit.Params().ParamByName(QStringLiteral("SCRIPT_ID")).SetValue(key);
+    m_savedScriptID = key;
     return true;
 }
 
@@ -640,9 +635,7 @@ void TdmDispense::newScriptDefaults(TDataSet &d)
     const QString store = m_main->Runtime() ? m_main->Runtime()->DefaultStoreCode() : QString();
     field(d, "STORE_ID").SetValue(store);
     QString approval;
-    TLookupTools::Instance()->ValidateKey(
-        QStringLiteral("select * from Stores where STORE_ID = :STORE_ID"), {store},
-        QStringLiteral("APPROVALNO"), false, approval);
+    lookupText("select APPROVALNO from Stores where STORE_ID = :STORE_ID", {store}, approval);
     field(d, "PHARMACY_ID").SetValue(approval);
     field(d, "REPEATS").SetValue(0);
     field(d, "SUPPLY").SetValue(1);
@@ -664,10 +657,37 @@ void TdmDispense::newScriptDefaults(TDataSet &d)
     field(d, "OPTIONS").SetValue(0);
     field(d, "WARD_ID").SetValue(field(qryPatients, "WARD_ID").Value());
     QString wardName;
-    if (TLookupTools::Instance()->ValidateKey(
-            QStringLiteral("select * from CLIENTS_VIEW Where CLIENT_ID2 = :CLIENT_ID"),
-            {field(d, "WARD_ID").AsString()}, QStringLiteral("CLIENTNAME"), false, wardName))
+    if (lookupText("select CLIENTNAME from CLIENTS_VIEW Where CLIENT_ID2 = :CLIENT_ID",
+                   {field(d, "WARD_ID").AsString()}, wardName))
         field(d, "WARDNAME").SetValue(wardName);
+}
+
+bool TdmDispense::lookupText(const char *sql, std::initializer_list<QVariant> params,
+                             QString &value)
+{
+    value.clear();
+    for (const QVariant &param : params)
+        if (param.isNull() || (param.typeId() == QMetaType::QString && param.toString().isEmpty()))
+            return false;
+    TZQuery *query = nullptr;
+    for (const auto &[text, kept] : m_lookups)
+        if (text == sql)
+            query = kept.get();
+    if (!query) {
+        m_lookups.emplace_back(sql, DataConnector()->CreateNewQuery(QString::fromLatin1(sql)));
+        query = m_lookups.back().second.get();
+        query->Name = QStringLiteral("qryDispenseLookup");
+    }
+    query->Close();
+    int index = 0;
+    for (const QVariant &param : params)
+        query->Params()[index++].SetValue(param);
+    openWhole(*query);
+    const bool found = !query->IsEmpty();
+    if (found)
+        value = query->Fields(0).AsString();
+    query->Close();
+    return found;
 }
 
 void TdmDispense::ShowScript(int ScriptID)

@@ -12,7 +12,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace corvane {
 
@@ -197,13 +200,16 @@ private:
     bool assignNewScriptKey();
     void openPatient(const QString &patientID);
     int recordGenericID() const;
+    // The first column of the row a keyed statement finds, through a query kept for that
+    // statement; false (and nothing read) when a value is empty or no row is found.
+    bool lookupText(const char *sql, std::initializer_list<QVariant> params, QString &value);
 
     TdmMain *m_main;
     QString FPatientIDFilter;
     std::unique_ptr<THeaderTotals> FHeaderTotals;
     QString m_browsePatient;
     int m_savedScriptID = 0;
-    int m_keyThisSave = 0; // the key drawn by the save in progress
+    std::vector<std::pair<const char *, std::unique_ptr<TZQuery>>> m_lookups;
     QString m_dispenseError;
 };
 

@@ -455,6 +455,12 @@ void addAllergenGenerics(DataWriter &writer)
 void addGenericWarnings(Database &db)
 {
     db.exec(QStringLiteral(
+        "INSERT INTO TEXTLISTS (LISTTYPE, IDENTIFIER, DETAILS) VALUES "
+        "('W', '', 'AVOID PROLONGED EXPOSURE TO SUNLIGHT'), ('W', '', 'MAY CAUSE DIZZINESS'), "
+        "('W', '', 'SWALLOW WHOLE. DO NOT CRUSH OR CHEW');"
+        "UPDATE TEXTLISTS SET IDENTIFIER = CAST(TEXTLIST_ID AS TEXT) "
+        "WHERE LISTTYPE = 'W' AND IDENTIFIER = ''"));
+    db.exec(QStringLiteral(
         "INSERT INTO GENERICSINFO (GENERIC_ID, INFOTYPE, INFOLINK) "
         "SELECT G.TEXTLIST_ID, 0, W.TEXTLIST_ID FROM (VALUES "
         "('TEMAZEPAM', 'MAY CAUSE DROWSINESS%'), ('DIAZEPAM', 'MAY CAUSE DROWSINESS%'), "
@@ -462,7 +468,12 @@ void addGenericWarnings(Database &db)
         "('METFORMIN', 'TAKE WITH FOOD'), ('AMOXICILLIN', 'COMPLETE THE WHOLE COURSE'), "
         "('CEFALEXIN', 'COMPLETE THE WHOLE COURSE'), ('METRONIDAZOLE', 'AVOID ALCOHOL'), "
         "('CODEINE + PARACETAMOL', 'DO NOT TAKE WITH OTHER%'), "
-        "('INSULIN GLARGINE', 'KEEP REFRIGERATED%')) AS L "
+        "('INSULIN GLARGINE', 'KEEP REFRIGERATED%'), "
+        "('DOXYCYCLINE', 'AVOID PROLONGED EXPOSURE%'), ('DOXYCYCLINE', 'COMPLETE THE WHOLE%'), "
+        "('IBUPROFEN', 'TAKE WITH FOOD'), ('ASPIRIN', 'TAKE WITH FOOD'), "
+        "('MORPHINE', 'MAY CAUSE DROWSINESS%'), ('MORPHINE', 'AVOID ALCOHOL'), "
+        "('MORPHINE', 'SWALLOW WHOLE%'), ('CODEINE + PARACETAMOL', 'MAY CAUSE DROWSINESS%'), "
+        "('AMLODIPINE', 'MAY CAUSE DIZZINESS')) AS L "
         "JOIN TEXTLISTS G ON G.LISTTYPE = 'GE' AND G.DETAILS = L.column1 "
         "JOIN TEXTLISTS W ON W.LISTTYPE = 'W' AND W.DETAILS LIKE L.column2"));
 }
@@ -498,6 +509,31 @@ void addDemoScripts(DataWriter &writer, const std::vector<PatientInfo> &patients
                                   writer.chance(0.04));
         }
     }
+}
+
+// Scripts every demonstration database has, whatever the random ones: Mary Smith (1002A) has a
+// Lipitor chain with one of its two repeats dispensed and one left to dispense, and a cancelled
+// Panadol script.
+void addExampleScripts(Database &db, DataWriter &writer, const std::vector<PatientInfo> &patients,
+                       const std::vector<ProductInfo> &products)
+{
+    const auto patient = std::find_if(patients.begin(), patients.end(), [](const PatientInfo &p) {
+        return p.id == QLatin1String("1002A");
+    });
+    const auto productNamed = [&](const char *sql) {
+        const std::int64_t id = db.scalar(sql);
+        return std::find_if(products.begin(), products.end(),
+                            [id](const ProductInfo &p) { return p.id == id; });
+    };
+    const auto lipitor =
+        productNamed("SELECT PRODUCT_ID FROM PRODUCTS WHERE BRAND = 'LIPITOR' ORDER BY PRODUCT_ID");
+    const auto panadol =
+        productNamed("SELECT PRODUCT_ID FROM PRODUCTS WHERE BRAND = 'PANADOL' ORDER BY PRODUCT_ID");
+    if (patient == patients.end() || lipitor == products.end() || panadol == products.end())
+        return;
+    const QDate today = QDate::currentDate();
+    writer.addScriptChain(*patient, *lipitor, today.addDays(-30), 2, 1, 28, false);
+    writer.addScriptChain(*patient, *panadol, today.addDays(-12), 0, 0, 28, true);
 }
 
 const char *const kSurnames[] = {
@@ -654,7 +690,9 @@ void addDemoData(Database &db)
     addGenericWarnings(db);
     addClinicalNotes(db);
     addPricingExamples(db);
-    addDemoScripts(writer, loadPatients(db), products);
+    const std::vector<PatientInfo> patients = loadPatients(db);
+    addDemoScripts(writer, patients, products);
+    addExampleScripts(db, writer, patients, products);
     writer.saveCounters();
 }
 
