@@ -42,7 +42,7 @@ std::unique_ptr<TdmDispense> makeDispense()
 
 const QString kLabelQuestion = QStringLiteral("Would you like to print a label for this script?");
 
-// Text colours of the list's rows: the Part's red, green and blue, made lighter on a dark
+// Text colours of the list's rows: red, green and blue, made lighter on a dark
 // palette so that they stay readable.
 QColor rowColour(const QPalette &palette, Qt::GlobalColor colour)
 {
