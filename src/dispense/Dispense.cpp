@@ -5,15 +5,14 @@
 #include "data/MainDataModule.h"
 #include "data/RuntimeData.h"
 #include "data/Transaction.h"
+#include "dispense/DispenseReports.h"
 #include "inventory/InventoryTools.h"
 #include "inventory/LineItems.h"
-#include "platform/Settings.h"
 #include "shell/ModuleClass.h"
 #include "utils/Exceptions.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QSettings>
 #include <QWidget>
 
 #include <sqlite3.h>
@@ -580,6 +579,10 @@ void TdmDispense::setupWarningsAndOverrides()
     };
     qryAllergyOverrides.SetUpdateObject(&updAllergyOverrides);
     qryAllergyOverrides.AfterOpen = [](TDataSet &d) {
+        // The module fills every value (the keys at the save), so nothing here is for the
+        // user to complete, and an empty list is no incomplete record.
+        for (int i = 0; i < d.FieldCount(); ++i)
+            d.Fields(i).Required = false;
         label(d, "DETAILS", "Allergy");
         label(d, "OVERRIDETIME", "Confirmed");
         label(d, "OPERATOR", "Operator");
@@ -721,8 +724,7 @@ int TdmDispense::LastPrimaryKey() const
 
 int TdmDispense::DefaultScriptLabel()
 {
-    const auto settings = platform::openSettings();
-    return settings->value(QStringLiteral("DefaultReports/ScriptLabel"), 0).toInt();
+    return corvane::DefaultScriptLabel();
 }
 
 void TdmDispense::ScatterProduct(const TProductRequest &ProductRequest)

@@ -1,6 +1,8 @@
 #include "dispense/DispenseModule.h"
 
+#include "appearance/ExceptionDialog.h"
 #include "dispense/DispenseReports.h"
+#include "dispense/ScriptPicker.h"
 
 #include "data/LookupTools.h"
 #include "data/MainDataModule.h"
@@ -44,6 +46,18 @@ QVariant TLookupMgr::LookupKey(int lookupConstant)
         return THVLookup4TBXPicker::LookupKey(
             [](QWidget *owner) { return new TfrmPatientPicker(owner); },
             QStringLiteral("ACCOUNT_ID"), QStringLiteral("PATIENTNAME"));
+    if (lookupConstant == 33 || lookupConstant == 34) {
+        // A repeat or a script, picked from the list of scripts.
+        const QString column =
+            lookupConstant == 33 ? QStringLiteral("REPEAT_ID") : QStringLiteral("SCRIPT_ID");
+        return THVLookup4TBXPicker::LookupKey(
+            [](QWidget *owner) {
+                auto *scripts = new TfrmScriptPicker(owner);
+                scripts->SetOrderByText(QStringLiteral("DISPENSEDATE DESC, SCRIPT_ID DESC"));
+                return scripts;
+            },
+            column, column);
+    }
     return THVLookup4TBXPicker::LookupKey(lookupConstant);
 }
 
@@ -58,6 +72,20 @@ TDispenseModule::TDispenseModule(QWidget *owner, THVDataConnector *connector)
     AddMainForm(m_patients);
     AddActionMap(QStringLiteral("actDispenseScripts"),
                  m_patients->Action(QStringLiteral("actScripts")));
+    // The patient list's script commands open the script screens of this module.
+    const auto guarded = [](std::function<void(const QString &)> command) {
+        return [command = std::move(command)](const QString &patientID) {
+            try {
+                command(patientID);
+            } catch (...) {
+                TExceptionDialogMail::ExceptionHandler(std::current_exception());
+            }
+        };
+    };
+    m_patients->SetScriptCommands(
+        {guarded([](const QString &patient) { TfrmScriptPicker::ShowMySelf(patient, 0); }),
+         guarded([](const QString &patient) { TfrmScriptPicker::NewScript(patient, false); }),
+         guarded([](const QString &patient) { TfrmScriptPicker::NewScript(patient, true); })});
     if (TdmMetaData *meta = TdmMetaData::Instance()) {
         ModuleRounding = meta->GetMetaString(1010);
         ModuleTaxCodes = meta->GetMetaString(1100);
@@ -72,6 +100,8 @@ TDispenseModule::TDispenseModule(QWidget *owner, THVDataConnector *connector)
                     FindScript();
                 } catch (const Exception &error) {
                     dialogs::Error(error.message());
+                } catch (...) {
+                    TExceptionDialogMail::ExceptionHandler(std::current_exception());
                 }
             });
             button->setEnabled(true);
@@ -162,15 +192,7 @@ void TDispenseModule::FindScript()
     const int scriptNo = text->trimmed().toInt(&ok);
     if (!ok)
         throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(*text));
-    QString patient;
-    if (!TLookupTools::Instance()->ValidateKey(
-            QStringLiteral("select PATIENT_ID from SCRIPTS where SCRIPT_ID = :SCRIPT_ID"),
-            {scriptNo}, QStringLiteral("PATIENT_ID"), false, patient)) {
-        dialogs::Information(QStringLiteral("Script No %1 was not found").arg(scriptNo));
-        return;
-    }
-    // The script screens are not part of this version: show the script's patient.
-    m_patients->DoQuerySearch(QStringLiteral("PATIENT_ID"), patient);
+    TfrmScriptPicker::EditScript(scriptNo);
 }
 
 } // namespace corvane

@@ -15,8 +15,7 @@ class TfrmHVReportDefPicker;
 class TfrmPatientPicker;
 
 // The dispensing module's lookups for report parameters: products through the product
-// selector, patients by account. Scripts are looked up once their screens are part of the
-// program.
+// selector, patients by account, scripts and repeats through the list of scripts.
 class TLookupMgr : public THVLookup4TBXPicker
 {
 public:
@@ -44,7 +43,7 @@ public:
     void LoadReportPages() override;
     void RefreshActions(QWidget *activeForm) override;
 
-    // Asks for a script number and shows its patient in the list.
+    // Asks for a script number and opens that script.
     void FindScript();
     // The products of the store, in their own window.
     void BrowseDrugs();

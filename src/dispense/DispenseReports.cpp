@@ -340,4 +340,23 @@ void ExecuteScriptLabel(TReportExecution action, int scriptID)
     ExecuteScriptReport(action, ScriptLabelReportName(names, DefaultScriptLabel()), scriptID);
 }
 
+bool DispenseReportsAvailable()
+{
+    return TReportManagerLink::Instance() != nullptr;
+}
+
+void ShowDispenseReports(int scriptID)
+{
+    TReportManagerLink *manager = TReportManagerLink::Instance();
+    if (!manager) {
+        dialogs::Error(QStringLiteral("Reports are not available: the report manager is not "
+                                      "running"));
+        return;
+    }
+    manager->SetParameterValue(kDispenseReportPage, QStringLiteral("Store"), defaultStoreCode());
+    if (scriptID > 0)
+        manager->SetParameterValue(kDispenseReportPage, kScriptKeyName, QString::number(scriptID));
+    manager->ShowMyself(kDispenseReportPage, 0);
+}
+
 } // namespace corvane

@@ -1,5 +1,6 @@
 #include "patients/PatientPicker.h"
 
+#include "data/DataConnector.h"
 #include "data/DataSource.h"
 #include "data/MainDataModule.h"
 #include "forms/DBGridModel.h"
@@ -120,8 +121,8 @@ void TfrmPatientPicker::setupActions()
         menu->addAction(action);
         return action;
     };
-    // Scripts and new scripts open the dispensing screens, which are not part of this
-    // version yet: the commands are shown, disabled.
+    // Scripts and new scripts open the dispensing screens, which the dispensing module gives
+    // (SetScriptCommands); until then the commands are disabled.
     add("actAddScript", "Add Script", QKeySequence(Qt::Key_F5));
     add("actScripts", "Scripts", QKeySequence(Qt::Key_F4));
     add("actOutsideRepeat", "Outside Repeat", {});
@@ -136,9 +137,8 @@ void TfrmPatientPicker::setupActions()
     if (auto *menus = findChild<QMenuBar *>(QStringLiteral("ModuleMenu")))
         menus->addMenu(menu);
     addActions(menu->actions());
-    for (const char *name :
-         {"actAddScript", "actScripts", "actOutsideRepeat"})
-        SetUnavailable(QLatin1String(name));
+    for (const char *name : {"actAddScript", "actScripts", "actOutsideRepeat"})
+        Action(QLatin1String(name))->setEnabled(false);
 
     // Printing and previewing make a list report of the patients shown, through the module's
     // report manager; a form without a module has none.
@@ -162,6 +162,45 @@ void TfrmPatientPicker::setupActions()
             &TfrmPatientPicker::OpenPatient);
     connect(Action(QStringLiteral("actDelete")), &QAction::triggered, this,
             &TfrmPatientPicker::DeletePatient);
+}
+
+void TfrmPatientPicker::SetScriptCommands(TScriptCommands commands)
+{
+    // The rights on scripts decide: viewing them lists them, changing them dispenses.
+    TDataSet *list = &m_patients->qryPatientsBrowse;
+    const TPermissions scriptRights = TControlAccessList::DBRightsToPermissions(
+        m_patients->DataConnector()->GetNativeTableRights(QStringLiteral("SCRIPTS")));
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &)> run;
+        TPermissions right;
+    } commandList[] = {{"actScripts", std::move(commands.Scripts), perView},
+                       {"actAddScript", std::move(commands.AddScript), perEdit},
+                       {"actOutsideRepeat", std::move(commands.OutsideRepeat), perEdit}};
+    for (const auto &command : commandList) {
+        QAction *action = Action(QLatin1String(command.name));
+        if (!command.run)
+            continue;
+        action->setProperty("tag", 0); // enabled while the list has a current patient
+        ControlAccessList().AddAction(action, command.right, scriptRights,
+                                      reinterpret_cast<QObject *>(list));
+        connect(action, &QAction::triggered, this, [this, run = command.run] {
+            const QString patient = CurrentPatientID();
+            if (!patient.isEmpty())
+                run(patient);
+        });
+    }
+    SetActionStates();
+    ControlAccessList().SetAccessStates(reinterpret_cast<QObject *>(list));
+}
+
+QString TfrmPatientPicker::CurrentPatientID() const
+{
+    TZQuery &list = m_patients->qryPatientsBrowse;
+    if (!list.Active() || list.IsEmpty())
+        return {};
+    return list.FieldByName(QStringLiteral("PATIENT_ID")).AsString();
 }
 
 QString TfrmPatientPicker::GetPatientName() const

@@ -2,6 +2,7 @@
 
 #include "forms/PickerForms.h"
 
+#include <functional>
 #include <memory>
 
 namespace corvane {
@@ -30,6 +31,18 @@ public:
     void OpenPatient();
     // Deletes the current patient after asking; a patient with dispensings stays.
     void DeletePatient();
+
+    // What the script commands do for the current patient: the dispensing module gives them
+    // (this layer knows no scripts). Without them the commands stay disabled.
+    struct TScriptCommands
+    {
+        std::function<void(const QString &patientID)> Scripts;
+        std::function<void(const QString &patientID)> AddScript;
+        std::function<void(const QString &patientID)> OutsideRepeat;
+    };
+    void SetScriptCommands(TScriptCommands commands);
+    // The current row's patient, or empty.
+    QString CurrentPatientID() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

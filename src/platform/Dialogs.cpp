@@ -120,6 +120,11 @@ bool Confirm(const QString &text, const QString &title)
     return ask(Kind::Confirmation, title, text, Yes | No, No) == Yes;
 }
 
+bool ConfirmWarning(const QString &text, const QString &title)
+{
+    return ask(Kind::Warning, title, text, Yes | No, No) == Yes;
+}
+
 Button ConfirmCancel(const QString &text, const QString &title)
 {
     return ask(Kind::Confirmation, title, text, Yes | No | Cancel, Cancel);

@@ -39,6 +39,8 @@ void WriteEnded();
 
 // Yes/No question; true for Yes.
 bool Confirm(const QString &text, const QString &title = {});
+// Yes/No question shown as a warning (something may go wrong); No is the default. True for Yes.
+bool ConfirmWarning(const QString &text, const QString &title = {});
 // Yes/No/Cancel question.
 Button ConfirmCancel(const QString &text, const QString &title = {});
 void Information(const QString &text, const QString &title = {});

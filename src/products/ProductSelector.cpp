@@ -9,6 +9,7 @@
 #include "reports/ParameterGrid.h"
 #include "utils/Exceptions.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -71,6 +72,13 @@ TfrmProductSelector::TfrmProductSelector(const TProductRequest &request,
     m_userValues->installEventFilter(this);
     for (int c = 0; c < 8; ++c)
         m_userValues->setItem(0, c, new QTableWidgetItem);
+    // Enter in a value being typed ends the typing and finds at once: the cell's editor keeps
+    // that Enter to itself, and its text reaches the cell only after it closes.
+    connect(m_userValues->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
+                if (hint == QAbstractItemDelegate::SubmitModelCache)
+                    Find();
+            });
     connect(m_userValues, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
         // Typed text is upper case; a name or size typed clears the ID.
         const QSignalBlocker blocker(m_userValues);

@@ -10,6 +10,7 @@
 #include "forms/BaseForms.h"
 #include "forms/DBControls.h"
 #include "forms/DBGridModel.h"
+#include "inventory/TaxTables.h"
 #include "patients/PatientPicker.h"
 #include "patients/Patients.h"
 #include "platform/Dialogs.h"
@@ -17,6 +18,7 @@
 #include "data/RuntimeData.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QSet>
@@ -202,20 +204,43 @@ TEST_F(PatientPickerTest, MainWindowShowsThePatientListWithItsShortcuts)
     EXPECT_EQ(window->PcMain()->currentWidget(), module->PatientPicker());
     QPushButton *viewRx = window->ShortcutButton(QStringLiteral("tbDispenseViewRx"));
     EXPECT_EQ(viewRx->text(), QStringLiteral("Browse All Scripts - F4"));
-    EXPECT_FALSE(viewRx->isEnabled()); // the script screens are not there yet
+    EXPECT_FALSE(viewRx->isEnabled()); // no patient is listed yet
+    module->PatientPicker()->SearchEdit()->setText(QStringLiteral("SMITH MARY"));
+    QTest::keyClick(module->PatientPicker()->SearchEdit(), Qt::Key_Return);
+    EXPECT_TRUE(viewRx->isEnabled());
+    EXPECT_TRUE(window->ShortcutButton(QStringLiteral("tbDispenseAddRx"))->isEnabled());
 
-    // Find Script No shows the script's patient; a text that is no number is refused.
-    const QString patient = corvane::test::SqlFile(path).text(
-        QStringLiteral("SELECT PATIENT_ID FROM SCRIPTS ORDER BY SCRIPT_ID LIMIT 1"));
+    // F4 and F5 from the list open the patient's scripts and a new script.
+    TdmTaxTables taxTables(main.DataConnector()); // loaded at start-up, with the store
+    runtime.SetDefaultStore(QStringLiteral("00"), 2);
+    QStringList shown;
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        shown << QString::fromLatin1(dialog.metaObject()->className());
+        return int(QDialog::Rejected);
+    });
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }));
+    module->PatientPicker()->ListGrid()->setFocus();
+    QTest::keyClick(module->PatientPicker()->ListGrid(), Qt::Key_F4);
+    dialogs::TakeShownTexts();
+    QTest::keyClick(module->PatientPicker()->ListGrid(), Qt::Key_F5);
+    SetModalRunnerForTesting({});
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("corvane::TfrmScriptPicker"),
+                                  QStringLiteral("corvane::TfrmScriptDialog")}));
+
+    // Find Script No opens the script; a text that is no number is refused.
     const QString script = corvane::test::SqlFile(path).text(
         QStringLiteral("SELECT SCRIPT_ID FROM SCRIPTS ORDER BY SCRIPT_ID LIMIT 1"));
+    QString opened;
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        dialog.show();
+        opened = dialog.windowTitle();
+        return int(QDialog::Rejected);
+    });
     dialogs::QueueInput(script);
     window->ShortcutButton(QStringLiteral("tbDispenseFindScript"))->click();
-    EXPECT_EQ(module->PatientPicker()
-                  ->Patients()
-                  ->qryPatientsBrowse.FieldByName(QStringLiteral("PATIENT_ID"))
-                  .AsString(),
-              patient);
+    SetModalRunnerForTesting({});
+    EXPECT_EQ(opened, QStringLiteral("Script 00") + script);
     dialogs::TakeShownTexts();
     dialogs::QueueInput(QStringLiteral("12a"));
     window->ShortcutButton(QStringLiteral("tbDispenseFindScript"))->click();

@@ -1,0 +1,1014 @@
+#include "dispense/ScriptDialog.h"
+
+#include "appearance/ExceptionDialog.h"
+#include "data/DataSource.h"
+#include "data/Query.h"
+#include "dispense/Dispense.h"
+#include "dispense/DispenseReports.h"
+#include "forms/CommonControls.h"
+#include "forms/DBControls.h"
+#include "forms/DBGridModel.h"
+#include "inventory/PriceExplanation.h"
+#include "inventory/PricePoints.h"
+#include "inventory/TaxTables.h"
+#include "patients/AddressUnit.h"
+#include "platform/Dialogs.h"
+#include "products/ProductSelector.h"
+#include "shell/ModuleClass.h"
+#include "utils/Exceptions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace {
+
+// Product options that free the pack price and the pack size.
+constexpr int kPriceMayVary = 2;
+constexpr int kBrokenPacksAllowed = 8;
+
+template<typename Control> Control *bound(QWidget *parent, TDataSource *source, const char *field)
+{
+    auto *control = new Control(parent);
+    control->setObjectName(QLatin1String(field));
+    control->DataLink().SetDataSource(source);
+    control->DataLink().SetDataField(QLatin1String(field));
+    return control;
+}
+
+QLabel *buddyLabel(const QString &caption, QWidget *buddy)
+{
+    auto *label = new QLabel(caption, buddy->parentWidget());
+    label->setBuddy(buddy);
+    return label;
+}
+
+QLabel *valueLabel(QWidget *parent, const QString &name)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+QString fieldText(const TDataSet &data, const char *name)
+{
+    if (!data.Active())
+        return {};
+    const TField *field = data.FindField(QLatin1String(name));
+    return field ? field->DisplayText() : QString();
+}
+
+} // namespace
+
+TfrmScriptDialog::TfrmScriptDialog(QWidget *parent, TdmDispense *dispense,
+                                   THVModuleClass *moduleOwner)
+    : THVAdvancedDBForm(parent, dispense)
+    , m_dispense(dispense)
+    , m_script(&dispense->qryScriptsEdit)
+    , m_moduleOwner(moduleOwner ? moduleOwner : dispense->ActiveModule())
+    , m_patientSource(new TDataSource(this))
+    , m_allergySource(new TDataSource(this))
+{
+    setObjectName(QStringLiteral("frmScriptDialog"));
+    setWindowTitle(QStringLiteral("Script"));
+    setWindowFlag(Qt::WindowMinimizeButtonHint, true);
+    dispense->ValidateBeforeSave = true;
+    SetDataSet(m_script);
+    m_patientSource->SetDataSet(&dispense->qryPatients);
+    m_allergySource->SetDataSet(&dispense->qryAllergies);
+
+    auto *layout = new QVBoxLayout(ClientArea());
+    layout->setContentsMargins(0, 0, 0, 0);
+    buildToolbar(ClientArea());
+    auto *body = new QWidget(ClientArea());
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->addWidget(buildTop());
+    auto *columns = new QHBoxLayout;
+    auto *left = new QVBoxLayout;
+    left->addWidget(buildProductPanel());
+    left->addWidget(buildScriptPanel(), 1);
+    columns->addLayout(left, 5);
+    columns->addWidget(buildSummary(), 3);
+    columns->addWidget(buildRightPanel(), 4);
+    bodyLayout->addLayout(columns, 1);
+    layout->addWidget(body, 1);
+
+    // The buttons keep their own width at the right of the bar.
+    if (auto *bar = qobject_cast<QBoxLayout *>(tbxSave()->parentWidget()->layout()))
+        bar->insertStretch(bar->indexOf(STATUS()) + 1, 1);
+    tbxSave()->setText(QStringLiteral("&Save"));
+    tbxSave()->setToolTip(QStringLiteral("Save the script (Ctrl+S)"));
+    auto *saveKey = new QShortcut(QKeySequence::Save, this);
+    connect(saveKey, &QShortcut::activated, this, [this] {
+        if (tbxSave()->isVisible() && tbxSave()->isEnabled()) {
+            tbxSave()->setFocus(Qt::ShortcutFocusReason); // the field being typed in is kept
+            tbxSave()->click();
+        }
+    });
+
+    // The product and what is dispensed of it first, as the dialog opens there; then the
+    // script's particulars, the totals and the patient's information.
+    SetTabOrder({m_product, m_productButton, m_supply, m_packSize, m_packPrice, m_directions,
+                 m_scriptType, m_options, m_repeatID, m_extPharmacy, m_explain, m_patientInfo,
+                 m_allergies, m_warnings, tbxApply(), tbxSave(), tbxCancel()});
+
+    connect(DataSource(), &TDataSource::dataSetEvent, this, [this](TDataEvent event, TField *field) {
+        if (event == TDataEvent::deFieldChange && field)
+            dataChange(field);
+        else if (event == TDataEvent::deRecordChange || event == TDataEvent::deDataSetScroll ||
+                 event == TDataEvent::deDataSetChange)
+            showProduct();
+    });
+    resize(1120, 700);
+}
+
+TfrmScriptDialog::~TfrmScriptDialog()
+{
+    m_patientSource->SetDataSet(nullptr);
+    m_allergySource->SetDataSet(nullptr);
+    DataSource()->SetDataSet(nullptr);
+}
+
+void TfrmScriptDialog::buildToolbar(QWidget *host)
+{
+    auto *toolbar = new QToolBar(host);
+    toolbar->setObjectName(QStringLiteral("ToolBar"));
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    host->layout()->addWidget(toolbar);
+    m_actReports = new QAction(QStringLiteral("&Reports"), this);
+    m_actReports->setObjectName(QStringLiteral("actReports"));
+    m_actPrintLabel = new QAction(QStringLiteral("&Print Label"), this);
+    m_actPrintLabel->setObjectName(QStringLiteral("actPrintLabel"));
+    m_actPreviewLabel = new QAction(QStringLiteral("Pre&view Label"), this);
+    m_actPreviewLabel->setObjectName(QStringLiteral("actPreviewLabel"));
+    m_actPrintRepeat = new QAction(QStringLiteral("P&rint Repeat"), this);
+    m_actPrintRepeat->setObjectName(QStringLiteral("actPrintRepeat"));
+    m_actPreviewRepeat = new QAction(QStringLiteral("Preview Repeat"), this);
+    m_actPreviewRepeat->setObjectName(QStringLiteral("actPreviewRepeat"));
+    m_actPrintLabel->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
+    m_actPreviewLabel->setIcon(QIcon::fromTheme(QStringLiteral("document-print-preview")));
+    toolbar->addAction(m_actReports);
+    auto menuButton = [toolbar, this](const QString &caption, const char *name,
+                                      QList<QAction *> actions) {
+        auto *button = new QToolButton(toolbar);
+        button->setObjectName(QLatin1String(name));
+        button->setText(caption);
+        button->setPopupMode(QToolButton::InstantPopup);
+        auto *menu = new QMenu(button);
+        menu->addActions(actions);
+        button->setMenu(menu);
+        toolbar->addWidget(button);
+        return button;
+    };
+    QToolButton *label =
+        menuButton(QStringLiteral("&Label"), "tbLabel", {m_actPrintLabel, m_actPreviewLabel});
+    label->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
+    label->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    QToolButton *repeat = menuButton(QStringLiteral("Repeat"), "tbRepeat",
+                                     {m_actPrintRepeat, m_actPreviewRepeat});
+    // The repeat form is not printed in this edition.
+    repeat->setEnabled(false);
+    connect(m_actPrintLabel, &QAction::triggered, this,
+            [this] { PrintLabel(TReportExecution::execPrint); });
+    connect(m_actPreviewLabel, &QAction::triggered, this,
+            [this] { PrintLabel(TReportExecution::execPreview); });
+    connect(m_actReports, &QAction::triggered, this, &TfrmScriptDialog::ShowReports);
+    addActions({m_actReports, m_actPrintLabel, m_actPreviewLabel});
+}
+
+QWidget *TfrmScriptDialog::buildTop()
+{
+    m_top = new QFrame(this);
+    m_top->setObjectName(QStringLiteral("pnlTop"));
+    static_cast<QFrame *>(m_top)->setFrameShape(QFrame::StyledPanel);
+    auto *grid = new QGridLayout(m_top);
+    m_patientID = valueLabel(m_top, QStringLiteral("PATIENT_ID"));
+    m_patientName = valueLabel(m_top, QStringLiteral("PatientName"));
+    QFont bold = m_patientName->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    m_patientName->setFont(bold);
+    auto *nameRow = new QHBoxLayout;
+    nameRow->addWidget(m_patientName);
+    nameRow->addWidget(m_patientID);
+    nameRow->addStretch(1);
+    grid->addLayout(nameRow, 0, 0, 1, 6);
+
+    // Particulars of the patient row, in two columns of label and value.
+    const struct
+    {
+        const char *field;
+        const char *caption;
+    } particulars[] = {{"BIRTHDATE", "Date Of Birth:"},   {"UR_MR_NO", "UR/MR:"},
+                       {"CONCESSION", "Concession:"},     {"REPAT", "Repat:"},
+                       {"HEALTHCARD", "Healthcard:"},     {"INSURANCE", "Insurance:"},
+                       {"SAFENET_LOCAL", "Safety Net:"}};
+    int row = 1;
+    int column = 0;
+    for (const auto &particular : particulars) {
+        QLabel *value = valueLabel(m_top, QLatin1String(particular.field));
+        grid->addWidget(new QLabel(QLatin1String(particular.caption), m_top), row, column);
+        grid->addWidget(value, row, column + 1);
+        m_patientFieldNames << QLatin1String(particular.field);
+        m_patientFields << value;
+        column += 2;
+        if (column == 4) {
+            column = 0;
+            ++row;
+        }
+    }
+    m_patientAddress = valueLabel(m_top, QStringLiteral("PatientAddress"));
+    m_patientAddress->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    grid->addWidget(new QLabel(QStringLiteral("Address:"), m_top), 1, 4, Qt::AlignTop);
+    grid->addWidget(m_patientAddress, 1, 5, 3, 1, Qt::AlignTop);
+
+    // The script's own particulars on the right.
+    auto *script = new QFormLayout;
+    m_scriptDate = bound<TDBDateEdit>(m_top, DataSource(), "SCRIPT_DATE");
+    m_scriptDate->setEnabled(false);
+    m_store = bound<TDBEdit>(m_top, DataSource(), "STORE_ID");
+    m_store->setEnabled(false);
+    m_store->setMaximumWidth(m_store->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 16);
+    m_pharmacist = valueLabel(m_top, QStringLiteral("Pharmacist"));
+    script->addRow(QStringLiteral("Dispense Date:"), m_scriptDate);
+    script->addRow(QStringLiteral("Store:"), m_store);
+    script->addRow(QStringLiteral("Dispensed By:"), m_pharmacist);
+    grid->addLayout(script, 0, 6, 4, 1);
+
+    // The account's notes, shown for reference: they are kept with the patient, not here.
+    m_patientNotes = new QPlainTextEdit(m_top);
+    m_patientNotes->setObjectName(QStringLiteral("PatientNotes"));
+    m_patientNotes->setReadOnly(true);
+    m_patientNotes->setPlaceholderText(QStringLiteral("Patient Notes"));
+    m_patientNotes->setFocusPolicy(Qt::ClickFocus);
+    m_patientNotes->setToolTip(QStringLiteral("The account's notes; change them in the patient's "
+                                              "record"));
+    m_patientNotes->setMaximumHeight(m_patientNotes->fontMetrics().lineSpacing() * 4 + 12);
+    grid->addWidget(m_patientNotes, 0, 7, 4, 1);
+    grid->setColumnStretch(5, 2);
+    grid->setColumnStretch(7, 3);
+    return m_top;
+}
+
+QWidget *TfrmScriptDialog::buildProductPanel()
+{
+    auto *panel = new QGroupBox(QStringLiteral("Dispensed"), this);
+    m_productPanel = panel;
+    panel->setObjectName(QStringLiteral("pnlBottomLeft"));
+    auto *form = new QGridLayout(panel);
+
+    // The product is chosen in the product selector: F4, Alt+Down or the button open it.
+    m_product = new QLineEdit(panel);
+    m_product->setObjectName(QStringLiteral("ProductIDBarcode"));
+    m_product->setReadOnly(true);
+    m_product->setPlaceholderText(QStringLiteral("F4 to choose the product"));
+    m_product->setToolTip(QStringLiteral("Press F4 or Alt+Down to choose the product"));
+    m_product->installEventFilter(this);
+    m_productButton = new QToolButton(panel);
+    m_productButton->setObjectName(QStringLiteral("btnProduct"));
+    m_productButton->setText(QStringLiteral("…"));
+    m_productButton->setToolTip(QStringLiteral("Choose the product (F4)"));
+    m_productButton->setFocusPolicy(Qt::NoFocus);
+    connect(m_productButton, &QToolButton::clicked, this, &TfrmScriptDialog::PickProduct);
+    auto *productRow = new QHBoxLayout;
+    productRow->addWidget(m_product, 1);
+    productRow->addWidget(m_productButton);
+    form->addWidget(buddyLabel(QStringLiteral("&Product:"), m_product), 0, 0);
+    form->addLayout(productRow, 0, 1, 1, 5);
+
+    m_supply = bound<TDBEdit>(panel, DataSource(), "SUPPLY");
+    m_packSize = bound<TDBEdit>(panel, DataSource(), "PACKSIZE");
+    m_packPrice = bound<TDBEdit>(panel, DataSource(), "PACKPRICE");
+    for (TDBEdit *number : {m_supply, m_packSize, m_packPrice})
+        number->setAlignment(Qt::AlignRight);
+    form->addWidget(buddyLabel(QStringLiteral("Pac&ks:"), m_supply), 1, 0);
+    form->addWidget(m_supply, 1, 1);
+    form->addWidget(buddyLabel(QStringLiteral("Pack si&ze:"), m_packSize), 1, 2);
+    form->addWidget(m_packSize, 1, 3);
+    form->addWidget(buddyLabel(QStringLiteral("Pack pr&ice:"), m_packPrice), 1, 4);
+    form->addWidget(m_packPrice, 1, 5);
+
+    m_repeats = bound<TDBEdit>(panel, DataSource(), "REPEATS");
+    m_repeats->setEnabled(false);
+    m_repeats->setAlignment(Qt::AlignRight);
+    m_dispenseCount = valueLabel(panel, QStringLiteral("DISPENSECOUNT"));
+    m_linkedScript = valueLabel(panel, QStringLiteral("LINKEDSCRIPT"));
+    form->addWidget(new QLabel(QStringLiteral("Total Repeats:"), panel), 2, 0);
+    form->addWidget(m_repeats, 2, 1);
+    form->addWidget(new QLabel(QStringLiteral("Repeat No:"), panel), 2, 2);
+    form->addWidget(m_dispenseCount, 2, 3);
+    form->addWidget(new QLabel(QStringLiteral("Original Rx:"), panel), 2, 4);
+    form->addWidget(m_linkedScript, 2, 5);
+
+    m_directions = bound<TDBQNTextMemo>(panel, DataSource(), "DIRECTIONS");
+    m_directions->MaxLength = 100;
+    m_directions->setPlaceholderText(QStringLiteral("Directions"));
+    m_directions->setMaximumHeight(m_directions->fontMetrics().lineSpacing() * 3 + 14);
+    form->addWidget(buddyLabel(QStringLiteral("&Directions:"), m_directions), 3, 0, Qt::AlignTop);
+    form->addWidget(m_directions, 3, 1, 1, 5);
+    auto *hint =
+        new QLabel(QStringLiteral("Start directions with a \"/\" to disable sig translations"), panel);
+    hint->setObjectName(QStringLiteral("lblDirectionsHint"));
+    hint->setWordWrap(true);
+    hint->setEnabled(false);
+    form->addWidget(hint, 4, 1, 1, 5);
+    form->setColumnStretch(1, 1);
+    form->setColumnStretch(3, 1);
+    form->setColumnStretch(5, 1);
+    return panel;
+}
+
+QWidget *TfrmScriptDialog::buildScriptPanel()
+{
+    auto *panel = new QGroupBox(QStringLiteral("Script"), this);
+    m_scriptPanel = panel;
+    panel->setObjectName(QStringLiteral("pnlTopLeft"));
+    auto *form = new QGridLayout(panel);
+
+    m_scriptType = new TDBComboBox(panel);
+    m_scriptType->setObjectName(QStringLiteral("SCRIPTTYPE"));
+    form->addWidget(buddyLabel(QStringLiteral("Script &Type:"), m_scriptType), 0, 0);
+    form->addWidget(m_scriptType, 0, 1, 1, 3);
+
+    m_ward = bound<TDBEdit>(panel, DataSource(), "WARD_ID");
+    m_ward->setEnabled(false);
+    m_wardName = valueLabel(panel, QStringLiteral("WARDNAME"));
+    m_doctor = bound<TDBEdit>(panel, DataSource(), "DOCTOR_ID");
+    m_doctor->UpperCase = true;
+    m_doctor->setEnabled(false);
+    m_doctorName = valueLabel(panel, QStringLiteral("DOCTORNAME"));
+    form->addWidget(new QLabel(QStringLiteral("Ward:"), panel), 1, 0);
+    form->addWidget(m_ward, 1, 1);
+    form->addWidget(m_wardName, 1, 2, 1, 2);
+    form->addWidget(new QLabel(QStringLiteral("Doctor:"), panel), 2, 0);
+    form->addWidget(m_doctor, 2, 1);
+    form->addWidget(m_doctorName, 2, 2, 1, 2);
+
+    m_options = new TqnCheckListBox(panel);
+    m_options->setObjectName(QStringLiteral("ScriptOptions"));
+    m_options->setMaximumHeight(m_options->fontMetrics().lineSpacing() * 6 + 12);
+    m_options->OnClickCheck = [this](int index, Qt::CheckState) { optionClicked(index); };
+    m_options->OnChanging = [this](int index, Qt::CheckState) {
+        if (index == soOutsideRepeat)
+            return false; // set by the command that opened the script
+        if (index == soAuthority)
+            return m_scriptType->currentIndex() > 0;
+        return true;
+    };
+    form->addWidget(buddyLabel(QStringLiteral("&Options:"), m_options), 3, 0, Qt::AlignTop);
+    form->addWidget(m_options, 3, 1, 1, 3);
+
+    m_repeatID = bound<TDBEdit>(panel, DataSource(), "REPEAT_ID");
+    m_extPharmacy = bound<TDBEdit>(panel, DataSource(), "EXTPHARMACY");
+    m_extPharmacy->UpperCase = true;
+    m_repeatID->setEnabled(false);
+    m_extPharmacy->setEnabled(false);
+    form->addWidget(buddyLabel(QStringLiteral("Repeat &No:"), m_repeatID), 4, 0);
+    form->addWidget(m_repeatID, 4, 1);
+    form->addWidget(buddyLabel(QStringLiteral("E&xt Pharmacy:"), m_extPharmacy), 4, 2);
+    form->addWidget(m_extPharmacy, 4, 3);
+    form->setColumnStretch(1, 1);
+    form->setColumnStretch(3, 1);
+    form->setRowStretch(5, 1);
+
+    // A script type the patient cannot have is refused at once, and the list offered again.
+    connect(m_scriptType, &QComboBox::activated, this, [this](int) { scriptTypeChanged(); });
+    return panel;
+}
+
+QWidget *TfrmScriptDialog::buildSummary()
+{
+    auto *panel = new QGroupBox(QStringLiteral("Totals"), this);
+    panel->setObjectName(QStringLiteral("pnlSummary"));
+    auto *layout = new QVBoxLayout(panel);
+    m_totals = new QTableWidget(5, 2, panel);
+    m_totals->setObjectName(QStringLiteral("gridTotals"));
+    m_totals->horizontalHeader()->hide();
+    m_totals->verticalHeader()->hide();
+    m_totals->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_totals->setSelectionMode(QAbstractItemView::NoSelection);
+    m_totals->setFocusPolicy(Qt::NoFocus);
+    m_totals->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_totals->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    const int rowHeight = std::max(24, m_totals->fontMetrics().height() + 8);
+    m_totals->verticalHeader()->setDefaultSectionSize(rowHeight);
+    m_totals->setFixedHeight(rowHeight * 5 + 2 * m_totals->frameWidth());
+    const QStringList captions{QStringLiteral("Sub Total"), QStringLiteral("Tax"),
+                               QStringLiteral("Less Claim"), QStringLiteral("Rounding"),
+                               QStringLiteral("Total Payable")};
+    for (int row = 0; row < 5; ++row) {
+        auto *caption = new QTableWidgetItem(captions.at(row));
+        caption->setBackground(palette().brush(QPalette::Window));
+        auto *value = new QTableWidgetItem;
+        value->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        value->setBackground(QColor(Qt::white));
+        value->setForeground(QColor(Qt::black));
+        if (row == 4) {
+            QFont bold = value->font();
+            bold.setBold(true);
+            value->setFont(bold);
+            caption->setFont(bold);
+        }
+        m_totals->setItem(row, 0, caption);
+        m_totals->setItem(row, 1, value);
+    }
+    layout->addWidget(m_totals);
+
+    m_explain = new QPushButton(QStringLiteral("Expl&ain Price…"), panel);
+    m_explain->setObjectName(QStringLiteral("btnExplainPrice"));
+    m_explain->setAutoDefault(false);
+    m_explain->setToolTip(QStringLiteral("How the pack price and the totals were worked out (F9)"));
+    connect(m_explain, &QPushButton::clicked, this, &TfrmScriptDialog::ShowPriceExplanation);
+    auto *explainKey = new QShortcut(QKeySequence(Qt::Key_F9), this);
+    connect(explainKey, &QShortcut::activated, this, &TfrmScriptDialog::ShowPriceExplanation);
+    layout->addWidget(m_explain, 0, Qt::AlignRight);
+
+    auto *form = new QFormLayout;
+    m_taxCodes = new QComboBox(panel);
+    m_taxCodes->setObjectName(QStringLiteral("cbTaxCodes"));
+    m_taxCodes->setEnabled(false);
+    form->addRow(QStringLiteral("Applied Taxes:"), m_taxCodes);
+    layout->addLayout(form);
+    m_wardCharge = bound<TDBCheckBox>(panel, DataSource(), "WARDCHARGE");
+    m_wardCharge->setText(QStringLiteral("Charge To Ward"));
+    m_wardCharge->setEnabled(false);
+    layout->addWidget(m_wardCharge);
+    layout->addStretch(1);
+    return panel;
+}
+
+QWidget *TfrmScriptDialog::buildRightPanel()
+{
+    auto *panel = new QWidget(this);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    // The label as it will print.
+    auto *label = new QFrame(panel);
+    label->setObjectName(QStringLiteral("pnlLabel"));
+    label->setFrameShape(QFrame::Box);
+    label->setBackgroundRole(QPalette::Base);
+    label->setAutoFillBackground(true);
+    label->setToolTip(QStringLiteral("The label as it will print"));
+    auto *lines = new QVBoxLayout(label);
+    m_drugDetails = valueLabel(label, QStringLiteral("lblDrugDetails"));
+    QFont bold = m_drugDetails->font();
+    bold.setBold(true);
+    m_drugDetails->setFont(bold);
+    m_alternateName = valueLabel(label, QStringLiteral("lblAlternateName"));
+    m_parsedDirs = valueLabel(label, QStringLiteral("ParsedDirs"));
+    m_labelPatient = valueLabel(label, QStringLiteral("lblPatient"));
+    m_rxDr = valueLabel(label, QStringLiteral("lblRxDr"));
+    for (QLabel *line : {m_drugDetails, m_alternateName, m_parsedDirs, m_labelPatient, m_rxDr}) {
+        line->setWordWrap(true);
+        line->setForegroundRole(QPalette::Text);
+        lines->addWidget(line);
+    }
+    lines->addStretch(1);
+    layout->addWidget(label, 2);
+
+    m_patientInfo = new QTabWidget(panel);
+    m_patientInfo->setObjectName(QStringLiteral("pcPatientInfo"));
+    // The Warnings page is a tab only while there is a warning.
+    m_warningsPage = new QWidget(m_patientInfo);
+    m_warningsPage->setObjectName(QStringLiteral("tsWarnings"));
+    m_warningsPage->hide();
+    auto *warningLayout = new QVBoxLayout(m_warningsPage);
+    m_warnings = new QPlainTextEdit(m_warningsPage);
+    m_warnings->setObjectName(QStringLiteral("WarningsText"));
+    m_warnings->setReadOnly(true);
+    m_warnings->setTabChangesFocus(true);
+    warningLayout->addWidget(m_warnings);
+    auto *allergyPage = new QWidget(m_patientInfo);
+    allergyPage->setObjectName(QStringLiteral("tsAllergies"));
+    auto *allergyLayout = new QVBoxLayout(allergyPage);
+    m_allergies = new QTableView(allergyPage);
+    m_allergies->setObjectName(QStringLiteral("gridAllergies"));
+    m_allergies->setModel(new TDBGridModel(m_allergySource, m_allergies));
+    m_allergies->verticalHeader()->hide();
+    m_allergies->horizontalHeader()->setStretchLastSection(true);
+    m_allergies->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_allergies->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_allergies->setTabKeyNavigation(false);
+    allergyLayout->addWidget(m_allergies);
+    m_patientInfo->addTab(allergyPage, QStringLiteral("All&ergies"));
+    layout->addWidget(m_patientInfo, 3);
+    return panel;
+}
+
+// --- Opening -----------------------------------------------------------------------------------
+
+bool TfrmScriptDialog::ShowMySelf(TdmDispense *dispense, int scriptID, const QString &patientID,
+                                  bool useTransaction, bool outsideRepeat)
+{
+    TScriptRequest request;
+    request.ScriptID = scriptID;
+    request.PatientID = patientID;
+    request.RepeatID = outsideRepeat ? -1 : 0;
+    return ShowMySelf(dispense, request, useTransaction);
+}
+
+bool TfrmScriptDialog::ShowMySelf(TdmDispense *dispense, const TScriptRequest &request,
+                                  bool useTransaction)
+{
+    // The edit query is closed when the dialog ends, whatever the result.
+    struct CloseScript
+    {
+        TdmDispense *dispense;
+        ~CloseScript() { dispense->qryScriptsEdit.Close(); }
+    } closeScript{dispense};
+    TfrmScriptDialog form(QApplication::activeWindow(), dispense);
+    form.m_useTransaction = useTransaction;
+    form.m_outsideRepeat = request.RepeatID == -1;
+    if (request.ScriptID <= 0) {
+        if (request.PatientID.isEmpty())
+            return false;
+        dispense->NewScript(request.PatientID);
+    } else if (!dispense->EditScript(request.ScriptID)) {
+        dialogs::Information(QStringLiteral("Script number not found."));
+        return false;
+    }
+    return ExecModal(form) == QDialog::Accepted;
+}
+
+void TfrmScriptDialog::showEvent(QShowEvent *event)
+{
+    THVAdvancedDBForm::showEvent(event);
+    if (m_shown || !m_script->Active())
+        return;
+    m_shown = true;
+    // The allergies by name only.
+    TDataSet &allergies = m_dispense->qryAllergies;
+    for (int i = 0; i < allergies.FieldCount(); ++i)
+        allergies.Fields(i).Visible =
+            allergies.Fields(i).FieldName.compare(QLatin1String("DETAILS"), Qt::CaseInsensitive) == 0;
+    if (auto *model = qobject_cast<TDBGridModel *>(m_allergies->model()))
+        model->Reset();
+    showPatientDetails();
+    loadScriptTypesAndOptions();
+    setEditState();
+    setScriptCaption();
+    setPackEditing();
+    refreshDisplay();
+    m_options->SetBitwiseChecked(m_script->FieldByName(QStringLiteral("OPTIONS")).AsInteger());
+    if (m_outsideRepeat) {
+        m_options->SetChecked(soOutsideRepeat, true);
+        optionClicked(soOutsideRepeat);
+    }
+    const bool outside = m_options->Checked(soOutsideRepeat);
+    m_repeatID->setEnabled(m_editAllowed && outside);
+    m_extPharmacy->setEnabled(m_editAllowed && outside);
+    updateStatusLabel();
+    updatePrintActions();
+    m_options->SetItemEnabled(soAuthority, m_scriptType->currentIndex() > 0);
+    showProduct();
+    m_parsedDirs->setText(m_dispense->Sigs2Directions(
+        m_script->FieldByName(QStringLiteral("DIRECTIONS")).AsString()));
+    showWarnings();
+    m_product->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmScriptDialog::showPatientDetails()
+{
+    const TDataSet &patient = m_dispense->qryPatients;
+    const bool found = patient.Active() && !const_cast<TDataSet &>(patient).IsEmpty();
+    m_patientAddress->setText(found ? MultiLineAccountAddress(patient).join(QLatin1Char('\n'))
+                                    : QString());
+    for (int i = 0; i < m_patientFields.size(); ++i)
+        m_patientFields.at(i)->setText(
+            found ? fieldText(patient, m_patientFieldNames.at(i).toLatin1().constData())
+                  : QString());
+    m_patientName->setText(found ? fieldText(patient, "PATIENTNAME") : QString());
+    m_labelPatient->setText(m_patientName->text());
+    m_patientID->setText(fieldText(*m_script, "PATIENT_ID"));
+    m_wardName->setText(fieldText(*m_script, "WARDNAME"));
+    m_doctorName->setText(fieldText(*m_script, "DOCTORNAME"));
+    m_rxDr->setText(m_doctorName->text().isEmpty() ? QString()
+                                                   : QStringLiteral("Dr ") + m_doctorName->text());
+    m_dispenseCount->setText(fieldText(*m_script, "NODISPENSED"));
+    m_linkedScript->setText(fieldText(*m_script, "LINKEDSCRIPT"));
+    m_pharmacist->setText(fieldText(*m_script, "PHARMACIST"));
+    // The account's notes as they are now (a new script has none of its own yet).
+    const TField *notes = found ? patient.FindField(QStringLiteral("NOTES")) : nullptr;
+    if (!notes || notes->IsNull())
+        notes = m_script->FindField(QStringLiteral("NOTES"));
+    m_patientNotes->setPlainText(notes ? notes->AsString() : QString());
+}
+
+void TfrmScriptDialog::loadScriptTypesAndOptions()
+{
+    QStringList values;
+    for (int type = 0; type < ScriptTypes().size(); ++type)
+        values << QString::number(type);
+    m_scriptType->SetItems(ScriptTypes(), values);
+    m_scriptType->DataLink().SetDataSource(DataSource());
+    m_scriptType->DataLink().SetDataField(QStringLiteral("SCRIPTTYPE"));
+    if (m_script->State() == TDataSetState::dsInsert) {
+        // The type the patient's cards call for; it always passes its own check.
+        m_script->FieldByName(QStringLiteral("SCRIPTTYPE")).SetValue(m_dispense->DefaultScriptType());
+    }
+    m_options->clear();
+    m_options->AddItems(corvane::ScriptOptions());
+}
+
+void TfrmScriptDialog::setEditState()
+{
+    const QString source = m_script->FieldByName(QStringLiteral("SOURCE")).AsString();
+    const QString status = m_script->FieldByName(QStringLiteral("STATUS")).AsString();
+    m_editAllowed = source == QLatin1String("D") && status != QLatin1String("C");
+    SetReadOnly(!m_editAllowed);
+    for (QWidget *panel : {m_scriptPanel, m_productPanel, m_top})
+        panel->setEnabled(m_editAllowed);
+    m_scriptType->setEnabled(m_editAllowed);
+    m_repeats->setEnabled(false);
+    m_scriptDate->setEnabled(false);
+    m_options->SetItemEnabled(soOutsideRepeat, false);
+}
+
+void TfrmScriptDialog::setScriptCaption()
+{
+    const TDataSet &s = *m_script;
+    QString caption = QStringLiteral("Script ") + fieldText(s, "STORE_ID") + fieldText(s, "SCRIPT_ID");
+    if (!s.FieldByName(QStringLiteral("LINKEDSCRIPT")).IsNull())
+        caption += QStringLiteral(" / Repeat Dispensed On Rx: ") + fieldText(s, "LINKEDSCRIPT");
+    else if (!s.FieldByName(QStringLiteral("REPEAT_ID")).IsNull())
+        caption += QStringLiteral(" / Repeat # ") + fieldText(s, "STORE_ID") +
+                   fieldText(s, "REPEAT_ID");
+    if (fieldText(s, "SOURCE") == QLatin1String("X"))
+        caption.prepend(QStringLiteral("EXTERNAL "));
+    setWindowTitle(caption);
+}
+
+void TfrmScriptDialog::setPackEditing()
+{
+    const TField &options = m_script->FieldByName(QStringLiteral("PRODUCTOPTIONS"));
+    if (options.IsNull()) {
+        m_packPrice->setEnabled(true);
+        m_packSize->setEnabled(true);
+        return;
+    }
+    const int bits = options.AsInteger();
+    m_packPrice->setEnabled((bits & kPriceMayVary) != 0);
+    m_packSize->setEnabled((bits & kBrokenPacksAllowed) != 0);
+}
+
+void TfrmScriptDialog::refreshDisplay()
+{
+    showDrugDetails();
+    showTotals();
+    const int taxCodes = m_script->FieldByName(QStringLiteral("TAXCODES")).AsInteger();
+    QStringList applied;
+    if (TdmTaxTables *tables = TdmTaxTables::Instance()) {
+        const QStringList &codes = tables->TaxTables().CodeList();
+        for (int i = 0; i < codes.size() && i < 31; ++i)
+            if (taxCodes & (1 << i))
+                applied << codes.at(i);
+    }
+    // With tax codes 0 the list shows none, not what the previous product had.
+    m_taxCodes->clear();
+    m_taxCodes->addItem(applied.isEmpty() ? QStringLiteral("None") : applied.join(QStringLiteral(", ")));
+}
+
+void TfrmScriptDialog::showDrugDetails()
+{
+    const TDataSet &s = *m_script;
+    QString quantity;
+    if (fieldText(s, "SOURCE") == QLatin1String("X"))
+        quantity = QStringLiteral(" Qty ") + fieldText(s, "SUPPLY");
+    else if (!fieldText(s, "BRAND").isEmpty())
+        quantity = QStringLiteral(" Qty ") +
+                   QString::number(s.FieldByName(QStringLiteral("PACKSIZE")).AsLargeInt() *
+                                   s.FieldByName(QStringLiteral("SUPPLY")).AsLargeInt());
+    const TField &details = s.FieldByName(QStringLiteral("DETAILS"));
+    const TField &product = s.FieldByName(QStringLiteral("PRODUCT_ID"));
+    if (!details.IsNull() && !details.AsString().isEmpty())
+        m_drugDetails->setText(details.AsString() + quantity);
+    else if (!product.IsNull() && product.AsInteger() > 0)
+        m_drugDetails->setText(fieldText(s, "BRAND") + QLatin1Char(' ') +
+                               ProductDesc(product.AsInteger(), false) + QLatin1Char(' ') +
+                               quantity);
+    else
+        m_drugDetails->clear();
+    m_alternateName->setText(fieldText(s, "GENERIC"));
+}
+
+void TfrmScriptDialog::showTotals()
+{
+    const THeaderTotalValues totals = m_dispense->HeaderTotals();
+    const Currency claim = m_script->FieldByName(QStringLiteral("AMT_CLAIM")).AsCurrency();
+    const Currency values[] = {totals.AmtNett, totals.AmtTax, -claim, totals.AmtRound,
+                               totals.AmtGross};
+    for (int row = 0; row < 5; ++row)
+        m_totals->item(row, 1)->setText(MoneyText(values[row]));
+}
+
+void TfrmScriptDialog::updateStatusLabel()
+{
+    QString text;
+    if (fieldText(*m_script, "STATUS") == QLatin1String("C"))
+        text = QStringLiteral("Cancelled");
+    else if (m_options->Checked(soHold))
+        text = QStringLiteral("On Hold");
+    STATUS()->setText(text);
+    STATUS()->setVisible(!text.isEmpty());
+}
+
+void TfrmScriptDialog::updatePrintActions()
+{
+    // A held script prints no label, nor one whose product the patient is allergic to
+    // without an override; without a report manager nothing can be printed.
+    const bool labels = !m_options->Checked(soHold) && DispenseReportsAvailable() &&
+                        m_dispense->UnconfirmedAllergies().isEmpty();
+    m_actPreviewLabel->setEnabled(labels);
+    m_actPrintLabel->setEnabled(labels);
+    m_actReports->setEnabled(labels);
+    if (auto *button = findChild<QToolButton *>(QStringLiteral("tbLabel")))
+        button->setEnabled(labels);
+    m_actPreviewRepeat->setEnabled(false);
+    m_actPrintRepeat->setEnabled(false);
+}
+
+void TfrmScriptDialog::optionClicked(int index)
+{
+    if (index == soOutsideRepeat) {
+        const bool outside = m_options->Checked(soOutsideRepeat);
+        m_repeatID->setEnabled(m_editAllowed && outside);
+        m_extPharmacy->setEnabled(m_editAllowed && outside);
+    }
+    if (m_editAllowed) {
+        if (m_script->State() == TDataSetState::dsBrowse)
+            m_script->Edit();
+        m_script->FieldByName(QStringLiteral("OPTIONS")).SetValue(m_options->GetBitwiseChecked());
+    }
+    updateStatusLabel();
+    updatePrintActions();
+}
+
+void TfrmScriptDialog::scriptTypeChanged()
+{
+    const int type = m_scriptType->currentIndex();
+    if (type >= 0 && !m_dispense->ValidateScriptType(type)) {
+        QApplication::beep();
+        QTimer::singleShot(0, m_scriptType, [combo = m_scriptType] { combo->showPopup(); });
+        return;
+    }
+    m_options->SetItemEnabled(soAuthority, type > 0);
+}
+
+void TfrmScriptDialog::dataChange(TField *field)
+{
+    const QString name = field->FieldName.toUpper();
+    static const QStringList pricing{QStringLiteral("PACKSIZE"), QStringLiteral("PACKPRICE"),
+                                     QStringLiteral("SUPPLY"), QStringLiteral("TAXCODES"),
+                                     QStringLiteral("PRODUCT_ID")};
+    if (pricing.contains(name)) {
+        if (m_pickingProduct)
+            return; // done once the whole product is in
+        setPackEditing();
+        m_dispense->RefreshTotals();
+        refreshDisplay();
+    } else if (name == QLatin1String("DIRECTIONS")) {
+        m_parsedDirs->setText(m_dispense->Sigs2Directions(field->AsString()));
+    } else if (name == QLatin1String("BRAND")) {
+        showProduct();
+    } else if (name == QLatin1String("SCRIPTTYPE")) {
+        m_options->SetItemEnabled(soAuthority, field->AsInteger() > 0);
+    }
+}
+
+void TfrmScriptDialog::showProduct()
+{
+    m_product->setText(fieldText(*m_script, "BRAND"));
+}
+
+// --- Product -------------------------------------------------------------------------------------
+
+void TfrmScriptDialog::PickProduct()
+{
+    if (!m_editAllowed || !m_productPanel->isEnabled())
+        return;
+    TProductRequest request;
+    request.Store = fieldText(*m_script, "STORE_ID");
+    request.ClientID = fieldText(*m_script, "PATIENT_ID");
+    if (!TfrmProductSelector::ShowProductSelector(request, QStringLiteral("Dispense"), this))
+        return;
+    if (TakeProduct(request))
+        m_supply->setFocus(Qt::TabFocusReason);
+    else
+        m_product->setFocus(Qt::OtherFocusReason);
+}
+
+bool TfrmScriptDialog::TakeProduct(const TProductRequest &picked)
+{
+    // The allergy stop: the pharmacist is told what the patient is allergic to and decides,
+    // before anything of the product is taken. Asked here, long before the save's write.
+    const QList<TAllergyMatch> allergies = m_dispense->MatchingAllergies(picked.GenericID);
+    if (!allergies.isEmpty()) {
+        QStringList names;
+        for (const TAllergyMatch &allergy : allergies)
+            names << allergy.Details;
+        const QString text =
+            QStringLiteral("This patient is allergic to %1.\n\n%2 (%3) matches that allergy.\n\n"
+                           "Dispense it anyway? The override is recorded with the script.")
+                .arg(names.join(QStringLiteral(", ")), picked.BrandName,
+                     picked.GenericName.isEmpty() ? names.join(QStringLiteral(", "))
+                                                  : picked.GenericName);
+        if (!dialogs::ConfirmWarning(text, QStringLiteral("Allergy Warning")))
+            return false;
+    }
+    m_pickingProduct = true;
+    try {
+        if (m_script->State() == TDataSetState::dsBrowse)
+            m_script->Edit();
+        m_script->FieldByName(QStringLiteral("PRODUCT_ID")).SetValue(picked.ProductID);
+        m_dispense->ScatterProduct(picked);
+        for (const TAllergyMatch &allergy : allergies)
+            m_dispense->ConfirmAllergyOverride(allergy);
+    } catch (...) {
+        m_pickingProduct = false;
+        throw;
+    }
+    m_pickingProduct = false;
+    setPackEditing();
+    m_dispense->RefreshTotals();
+    refreshDisplay();
+    showProduct();
+    showWarnings();
+    updatePrintActions();
+    return true;
+}
+
+QStringList TfrmScriptDialog::WarningLines()
+{
+    QStringList lines;
+    for (const TAllergyMatch &allergy : m_dispense->UnconfirmedAllergies())
+        lines << QStringLiteral("ALLERGY: the patient is allergic to %1 and no override was "
+                                "confirmed; no label can be printed.")
+                     .arg(allergy.Details);
+    TDataSet &overrides = m_dispense->qryAllergyOverrides;
+    if (overrides.Active())
+        for (overrides.First(); !overrides.Eof(); overrides.Next())
+            lines << QStringLiteral("ALLERGY OVERRIDE: %1, dispensed despite the allergy; "
+                                    "confirmed %2 by %3.")
+                         .arg(overrides.FieldByName(QStringLiteral("DETAILS")).AsString(),
+                              QLocale().toString(
+                                  overrides.FieldByName(QStringLiteral("OVERRIDETIME")).AsDateTime(),
+                                  QLocale::ShortFormat),
+                              overrides.FieldByName(QStringLiteral("OPERATOR")).AsString());
+    for (const QString &warning : m_dispense->GenericWarnings())
+        lines << QStringLiteral("Warning: ") + warning;
+    return lines;
+}
+
+void TfrmScriptDialog::showWarnings()
+{
+    const QStringList lines = WarningLines();
+    m_warnings->setPlainText(lines.join(QLatin1Char('\n')));
+    const int at = m_patientInfo->indexOf(m_warningsPage);
+    if (lines.isEmpty()) {
+        if (at >= 0)
+            m_patientInfo->removeTab(at);
+        m_warningsPage->hide();
+        return;
+    }
+    if (at < 0)
+        m_patientInfo->insertTab(0, m_warningsPage, QStringLiteral("&Warnings"));
+    m_patientInfo->setCurrentWidget(m_warningsPage);
+}
+
+// --- Price explained ---------------------------------------------------------------------------
+
+QString TfrmScriptDialog::PriceExplanationText() const
+{
+    return m_dispense->ExplainPrice().Lines().join(QLatin1Char('\n'));
+}
+
+void TfrmScriptDialog::ShowPriceExplanation()
+{
+    QDialog box(this);
+    box.setObjectName(QStringLiteral("frmPriceExplanation"));
+    box.setWindowTitle(QStringLiteral("How the price was worked out"));
+    auto *layout = new QVBoxLayout(&box);
+    auto *text = new QPlainTextEdit(&box);
+    text->setObjectName(QStringLiteral("ExplanationText"));
+    text->setReadOnly(true);
+    text->setPlainText(PriceExplanationText());
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text->setMinimumSize(text->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 52,
+                         text->fontMetrics().lineSpacing() * 16);
+    layout->addWidget(text);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &box);
+    connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    layout->addWidget(buttons);
+    ExecModal(box);
+}
+
+// --- Labels and reports --------------------------------------------------------------------------
+
+void TfrmScriptDialog::PrintLabel(TReportExecution action)
+{
+    if (!m_actPrintLabel->isEnabled())
+        return;
+    // The label prints the saved script.
+    if (m_editAllowed && m_dispense->IsDataModified() && !save(true))
+        return;
+    ExecuteScriptLabel(action, m_script->FieldByName(QStringLiteral("SCRIPT_ID")).AsInteger());
+}
+
+void TfrmScriptDialog::ShowReports()
+{
+    if (!m_actReports->isEnabled())
+        return;
+    ShowDispenseReports(m_script->Active() && !m_script->IsEmpty()
+                            ? m_script->FieldByName(QStringLiteral("SCRIPT_ID")).AsInteger()
+                            : 0);
+}
+
+// --- Closing -------------------------------------------------------------------------------------
+
+bool TfrmScriptDialog::save(bool userPrompt)
+{
+    // The field being typed in keeps its text.
+    if (QWidget *focus = focusWidget(); focus && focus != tbxSave())
+        tbxSave()->setFocus(Qt::OtherFocusReason);
+    // A refused save says why (after its write has ended) and keeps the dialog's data.
+    try {
+        if (m_useTransaction)
+            return m_dispense->SaveChanges(userPrompt);
+        if (!m_dispense->ValidateData(true))
+            return false;
+        return m_dispense->ApplyChanges(false);
+    } catch (...) {
+        TExceptionDialogMail::ExceptionHandler(std::current_exception());
+        return false;
+    }
+}
+
+bool TfrmScriptDialog::closeQuery(int &modalResult)
+{
+    if (IsReadOnly()) {
+        m_dispense->CancelChanges();
+        return true;
+    }
+    if (modalResult == QDialog::Accepted)
+        return save(false);
+    bool canClose = true;
+    if (m_dispense->IsDataModified() && ConfirmSaveOnCancel(canClose, modalResult))
+        return save(false);
+    if (canClose)
+        m_dispense->CancelChanges();
+    return canClose;
+}
+
+void TfrmScriptDialog::done(int result)
+{
+    int modalResult = result;
+    if (closeQuery(modalResult))
+        QDialog::done(modalResult);
+}
+
+void TfrmScriptDialog::AfterApply()
+{
+    m_dispense->RefreshHeaderRecord();
+    showTotals();
+}
+
+bool TfrmScriptDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_product && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_F4 ||
+            (key->key() == Qt::Key_Down && key->modifiers() & Qt::AltModifier)) {
+            PickProduct();
+            return true;
+        }
+    }
+    return THVAdvancedDBForm::eventFilter(watched, event);
+}
+
+} // namespace corvane

@@ -1,0 +1,204 @@
+#pragma once
+
+#include "forms/BaseForms.h"
+#include "reports/ReportManagerLink.h"
+
+#include <QStringList>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+class QTableWidget;
+class QToolButton;
+class QWidget;
+
+namespace corvane {
+
+class TDataSource;
+class TDBComboBox;
+class TDBCheckBox;
+class TDBDateEdit;
+class TDBEdit;
+class TDBQNTextMemo;
+class TdmDispense;
+class TField;
+class THVModuleClass;
+class TqnCheckListBox;
+struct TProductRequest;
+
+// What opens the script dialog: a script to show, or a patient to start a new script for.
+struct TScriptRequest
+{
+    QString PatientID;
+    int ScriptID = 0;
+    int RepeatID = 0; // -1: the new script records a repeat dispensed from another pharmacy
+    QString Store;
+    QString AccountID;
+    QString MemberID;
+};
+
+// One script: the product with its pack size, number of packs and pack price, directions,
+// script type and options, beside the patient's particulars, allergies and the script's totals.
+// It edits the dispensing data module's edit query; the caller decides whether the dialog saves
+// in a transaction of its own. A product whose generic the patient is allergic to is taken only
+// when the pharmacist confirms, and that decision is kept with the script.
+class TfrmScriptDialog : public THVAdvancedDBForm
+{
+    Q_OBJECT
+
+public:
+    TfrmScriptDialog(QWidget *parent, TdmDispense *dispense, THVModuleClass *moduleOwner = nullptr);
+    ~TfrmScriptDialog() override;
+
+    static bool ShowMySelf(TdmDispense *dispense, int scriptID, const QString &patientID,
+                           bool useTransaction, bool outsideRepeat);
+    static bool ShowMySelf(TdmDispense *dispense, const TScriptRequest &request,
+                           bool useTransaction);
+
+    bool EditAllowed() const { return m_editAllowed; }
+    bool UseTransaction() const { return m_useTransaction; }
+    void SetUseTransaction(bool use) { m_useTransaction = use; }
+    bool OutsideRepeat() const { return m_outsideRepeat; }
+    void SetOutsideRepeat(bool outside) { m_outsideRepeat = outside; }
+
+    // The product field's command: the product selector, then TakeProduct.
+    void PickProduct();
+    // Copies a picked product into the script, which prices it. A product whose generic the
+    // patient is allergic to is taken only when the pharmacist says so. True when taken.
+    bool TakeProduct(const TProductRequest &picked);
+    // The steps that made the pack price and the totals, in a window of their own.
+    void ShowPriceExplanation();
+    QString PriceExplanationText() const;
+    // The lines of the Warnings page: allergies without an override, the overrides confirmed,
+    // the generic's own warnings.
+    QStringList WarningLines();
+
+    // Label and report commands.
+    void PrintLabel(TReportExecution action);
+    void ShowReports();
+
+    // Controls, for the keyboard and for tests.
+    QLineEdit *ProductIDBarcode() const { return m_product; }
+    QToolButton *ProductButton() const { return m_productButton; }
+    TDBEdit *SUPPLY() const { return m_supply; }
+    TDBEdit *PACKSIZE() const { return m_packSize; }
+    TDBEdit *PACKPRICE() const { return m_packPrice; }
+    TDBQNTextMemo *DIRECTIONS() const { return m_directions; }
+    QPlainTextEdit *PatientNotes() const { return m_patientNotes; }
+    TDBComboBox *SCRIPTTYPE() const { return m_scriptType; }
+    TqnCheckListBox *ScriptOptions() const { return m_options; }
+    TDBEdit *REPEAT_ID() const { return m_repeatID; }
+    TDBEdit *EXTPHARMACY() const { return m_extPharmacy; }
+    QTableWidget *gridTotals() const { return m_totals; }
+    QPushButton *ExplainButton() const { return m_explain; }
+    QTabWidget *pcPatientInfo() const { return m_patientInfo; }
+    QWidget *tsWarnings() const { return m_warningsPage; }
+    QPlainTextEdit *WarningsText() const { return m_warnings; }
+    QLabel *lblDrugDetails() const { return m_drugDetails; }
+    QLabel *lblAlternateName() const { return m_alternateName; }
+    QLabel *ParsedDirs() const { return m_parsedDirs; }
+    QAction *actPrintLabel() const { return m_actPrintLabel; }
+    QAction *actPreviewLabel() const { return m_actPreviewLabel; }
+    QAction *actReports() const { return m_actReports; }
+    QAction *actPrintRepeat() const { return m_actPrintRepeat; }
+    QAction *actPreviewRepeat() const { return m_actPreviewRepeat; }
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void AfterApply() override;
+
+private:
+    QWidget *buildTop();
+    QWidget *buildScriptPanel();
+    QWidget *buildProductPanel();
+    QWidget *buildSummary();
+    QWidget *buildRightPanel();
+    void buildToolbar(QWidget *host);
+
+    bool closeQuery(int &modalResult);
+    bool save(bool userPrompt);
+    void showPatientDetails();
+    void loadScriptTypesAndOptions();
+    void setEditState();
+    void setScriptCaption();
+    void setPackEditing();
+    void refreshDisplay();
+    void showDrugDetails();
+    void showTotals();
+    void showWarnings();
+    void updateStatusLabel();
+    void updatePrintActions();
+    void optionClicked(int index);
+    void scriptTypeChanged();
+    void dataChange(TField *field);
+    void showProduct();
+
+    TdmDispense *m_dispense;
+    TDataSet *m_script;
+    THVModuleClass *m_moduleOwner;
+    TDataSource *m_patientSource;
+    TDataSource *m_allergySource;
+    bool m_editAllowed = false;
+    bool m_useTransaction = true;
+    bool m_outsideRepeat = false;
+    bool m_shown = false;
+    bool m_pickingProduct = false;
+
+    QLabel *m_patientName = nullptr;
+    QLabel *m_patientID = nullptr;
+    QLabel *m_patientAddress = nullptr;
+    QStringList m_patientFieldNames;
+    QList<QLabel *> m_patientFields;
+    QLabel *m_pharmacist = nullptr;
+    TDBDateEdit *m_scriptDate = nullptr;
+    TDBEdit *m_store = nullptr;
+    QPlainTextEdit *m_patientNotes = nullptr;
+    TDBComboBox *m_scriptType = nullptr;
+    QWidget *m_top = nullptr;
+    QWidget *m_scriptPanel = nullptr;
+    QWidget *m_productPanel = nullptr;
+    TDBEdit *m_ward = nullptr;
+    QLabel *m_wardName = nullptr;
+    TDBEdit *m_doctor = nullptr;
+    QLabel *m_doctorName = nullptr;
+    TqnCheckListBox *m_options = nullptr;
+    TDBEdit *m_repeatID = nullptr;
+    TDBEdit *m_extPharmacy = nullptr;
+    QLineEdit *m_product = nullptr;
+    QToolButton *m_productButton = nullptr;
+    TDBEdit *m_supply = nullptr;
+    TDBEdit *m_packSize = nullptr;
+    TDBEdit *m_packPrice = nullptr;
+    TDBEdit *m_repeats = nullptr;
+    QLabel *m_dispenseCount = nullptr;
+    QLabel *m_linkedScript = nullptr;
+    TDBQNTextMemo *m_directions = nullptr;
+    QTableWidget *m_totals = nullptr;
+    QPushButton *m_explain = nullptr;
+    QComboBox *m_taxCodes = nullptr;
+    TDBCheckBox *m_wardCharge = nullptr;
+    QLabel *m_drugDetails = nullptr;
+    QLabel *m_alternateName = nullptr;
+    QLabel *m_rxDr = nullptr;
+    QLabel *m_parsedDirs = nullptr;
+    QLabel *m_labelPatient = nullptr;
+    QTabWidget *m_patientInfo = nullptr;
+    QWidget *m_warningsPage = nullptr;
+    QPlainTextEdit *m_warnings = nullptr;
+    QTableView *m_allergies = nullptr;
+    QAction *m_actReports = nullptr;
+    QAction *m_actPrintLabel = nullptr;
+    QAction *m_actPreviewLabel = nullptr;
+    QAction *m_actPrintRepeat = nullptr;
+    QAction *m_actPreviewRepeat = nullptr;
+};
+
+} // namespace corvane

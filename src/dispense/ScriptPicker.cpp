@@ -1,0 +1,541 @@
+#include "dispense/ScriptPicker.h"
+
+#include "appearance/ExceptionDialog.h"
+#include "data/DataConnector.h"
+#include "data/DataSource.h"
+#include "data/LookupTools.h"
+#include "data/MainDataModule.h"
+#include "data/Query.h"
+#include "dispense/Dispense.h"
+#include "dispense/DispenseReports.h"
+#include "dispense/ScriptDialog.h"
+#include "forms/DBGridModel.h"
+#include "platform/Dialogs.h"
+#include "security/Permissions.h"
+#include "utils/Exceptions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace {
+
+std::unique_ptr<TdmDispense> makeDispense()
+{
+    TdmMain *main = TdmMain::Instance();
+    if (!main)
+        throw Exception(QStringLiteral("The database is not connected"));
+    return std::make_unique<TdmDispense>(main);
+}
+
+const QString kLabelQuestion = QStringLiteral("Would you like to print a label for this script?");
+
+// Text colours of the list's rows: red, green and blue, made lighter on a dark
+// palette so that they stay readable.
+QColor rowColour(const QPalette &palette, Qt::GlobalColor colour)
+{
+    const bool dark = palette.color(QPalette::Base).lightness() < 128;
+    switch (colour) {
+    case Qt::red:
+        return dark ? QColor(0xff, 0x70, 0x70) : QColor(Qt::red);
+    case Qt::darkGreen:
+        return dark ? QColor(0x70, 0xe0, 0x70) : QColor(0x00, 0x80, 0x00);
+    default:
+        return dark ? QColor(0x80, 0xb0, 0xff) : QColor(Qt::blue);
+    }
+}
+
+} // namespace
+
+TfrmScriptPicker::TfrmScriptPicker(QWidget *owner)
+    : TfrmScriptPicker(owner, makeDispense())
+{}
+
+TfrmScriptPicker::TfrmScriptPicker(QWidget *owner, std::unique_ptr<TdmDispense> dispense)
+    : TfrmDBSearchModuleTBX(owner, dispense->DataConnector(), &dispense->qryScriptsBrowse)
+    , m_dispense(std::move(dispense))
+{
+    setObjectName(QStringLiteral("frmScriptPicker"));
+    setWindowTitle(QStringLiteral("Scripts"));
+    setupGrid();
+    SetupSearchModule(QStringLiteral("SCRIPT_ID"), QStringLiteral("SCRIPTS"), QString(),
+                      [this] { Action(QStringLiteral("actEdit"))->trigger(); });
+    setupActions();
+    m_dispense->ScriptsAfterScroll = [this](TDataSet &) { UpdateScriptActions(); };
+    SetCloseOnEscape(true);
+    resize(1100, 560);
+}
+
+TfrmScriptPicker::~TfrmScriptPicker()
+{
+    m_dispense->ScriptsAfterScroll = nullptr;
+    DS_DataSource()->SetDataSet(nullptr);
+}
+
+void TfrmScriptPicker::setupGrid()
+{
+    TZQuery &list = m_dispense->qryScriptsBrowse;
+    // The columns are known before the first search; an impossible script key reads none.
+    const QVariant wanted = list.ParamByName(QStringLiteral("SCRIPTID")).Value();
+    list.ParamByName(QStringLiteral("SCRIPTID")).SetValue(-1);
+    list.Open();
+    list.Close();
+    list.ParamByName(QStringLiteral("SCRIPTID")).SetValue(wanted);
+    const struct
+    {
+        const char *field;
+        const char *title;
+    } columns[] = {{"STORE_ID", "Store"},        {"PATIENT_ID", "Patient"},
+                   {"SCRIPT_ID", "Script #"},    {"WARD_ID", nullptr},
+                   {"DOCTOR_ID", nullptr},       {"PHARMACIST", nullptr},
+                   {"DISPENSEDATE", "Date"},     {"GENERIC", "Generic"},
+                   {"DESCRIPTION", nullptr},     {"SUPPLY", "Qty"},
+                   {"SCRIPTTYPE", "Type"},       {"SCRIPT_OWING", "Owing"},
+                   {"AUTHORITY", "Auth"},        {"REPEATSLEFT", nullptr},
+                   {"WARDCHARGE", nullptr},      {"AMT_GROSS", nullptr}};
+    std::vector<std::pair<QString, QString>> titles;
+    for (const auto &column : columns)
+        if (column.title)
+            titles.emplace_back(QLatin1String(column.field), QLatin1String(column.title));
+    // Columns of no use to the pharmacist stay out of the list.
+    for (const char *hidden : {"SCRIPTOPTIONS", "DOSE_STRENGTH", "PRODUCT_ID", "GENERIC_ID"})
+        if (TField *field = list.FindField(QLatin1String(hidden)))
+            field->Visible = false;
+    auto applyTitles = [titles](TDataSet &data) {
+        for (const auto &[field, title] : titles)
+            if (TField *found = data.FindField(field))
+                found->DisplayLabel = title;
+    };
+    applyTitles(list);
+    list.AfterOpen = [labels = list.AfterOpen, applyTitles](TDataSet &data) {
+        if (labels)
+            labels(data);
+        applyTitles(data);
+    };
+    GridModel()->Reset();
+    QHeaderView *header = ListGrid()->horizontalHeader();
+    for (int target = 0; target < int(std::size(columns)); ++target) {
+        const int logical = GridModel()->ColumnOfField(QLatin1String(columns[target].field));
+        if (logical >= 0)
+            header->moveSection(header->visualIndex(logical), target);
+    }
+
+    // Cancelled scripts red, scripts without a product green, repeats blue.
+    GridModel()->RowColour = [this](int row) {
+        TDataSet &data = m_dispense->qryScriptsBrowse;
+        const TField *status = data.FindField(QStringLiteral("STATUS"));
+        const TField *product = data.FindField(QStringLiteral("PRODUCT_ID"));
+        const TField *repeat = data.FindField(QStringLiteral("REPEAT_ID"));
+        if (status && data.RowValue(row, status->Index()).toString() == QLatin1String("C"))
+            return rowColour(ListGrid()->palette(), Qt::red);
+        if (product) {
+            const QVariant value = data.RowValue(row, product->Index());
+            if (value.isNull() || value.toLongLong() == -1)
+                return rowColour(ListGrid()->palette(), Qt::darkGreen);
+        }
+        if (repeat) {
+            const QVariant value = data.RowValue(row, repeat->Index());
+            if (!value.isNull() && !value.toString().isEmpty())
+                return rowColour(ListGrid()->palette(), Qt::blue);
+        }
+        return QColor();
+    };
+}
+
+void TfrmScriptPicker::setupActions()
+{
+    QAction *add = Action(QStringLiteral("actAdd"));
+    add->setText(QStringLiteral("&New Script"));
+    add->setShortcut(QKeySequence(Qt::Key_F5));
+    QAction *edit = Action(QStringLiteral("actEdit"));
+    edit->setText(QStringLiteral("Edit"));
+    // Cancelling works on the current row and is allowed by UpdateScriptActions.
+    auto *cancel = new QAction(QStringLiteral("&Cancel"), this);
+    cancel->setObjectName(QStringLiteral("actCancel"));
+    cancel->setProperty("tag", 1);
+    auto *repeatSelected = new QAction(QStringLiteral("Own Repeat - On Selected"), this);
+    repeatSelected->setObjectName(QStringLiteral("actRepeatSelected"));
+    repeatSelected->setProperty("tag", 1);
+    auto *repeatNo = new QAction(QStringLiteral("Own Repeat - On Repeat No"), this);
+    repeatNo->setObjectName(QStringLiteral("actRepeatRepeatNo"));
+    repeatNo->setShortcut(QKeySequence(Qt::Key_F6));
+    repeatNo->setProperty("tag", 1);
+    auto *outside = new QAction(QStringLiteral("Outside Repeat"), this);
+    outside->setObjectName(QStringLiteral("actOutsideRepeat"));
+    outside->setProperty("tag", 1);
+    addActions({cancel, repeatSelected, repeatNo, outside});
+
+    // The toolbar: a "Dispense" drop-down with the ways to dispense, and Cancel; the inherited
+    // add and delete items give way to them.
+    QToolBar *toolbar = TBToolbar1();
+    toolbar->removeAction(add);
+    toolbar->removeAction(Action(QStringLiteral("actDelete")));
+    SetUnavailable(QStringLiteral("actDelete"));
+    auto *dispenseMenu = new QMenu(this);
+    dispenseMenu->addAction(add);
+    auto *selectedItem = dispenseMenu->addAction(QStringLiteral("Own Repeat - Selected Script"));
+    connect(selectedItem, &QAction::triggered, repeatSelected, &QAction::trigger);
+    connect(repeatSelected, &QAction::enabledChanged, selectedItem, &QAction::setEnabled);
+    auto *findItem = dispenseMenu->addAction(QStringLiteral("Own Repeat - Find Repeat (F6)"));
+    connect(findItem, &QAction::triggered, repeatNo, &QAction::trigger);
+    connect(repeatNo, &QAction::enabledChanged, findItem, &QAction::setEnabled);
+    dispenseMenu->addAction(outside);
+    auto *dispenseButton = new QToolButton(toolbar);
+    dispenseButton->setObjectName(QStringLiteral("tbDispense"));
+    dispenseButton->setText(QStringLiteral("Dis&pense"));
+    dispenseButton->setMenu(dispenseMenu);
+    dispenseButton->setPopupMode(QToolButton::InstantPopup);
+    QAction *first = toolbar->actions().isEmpty() ? nullptr : toolbar->actions().first();
+    toolbar->insertWidget(first, dispenseButton);
+    toolbar->insertAction(first, cancel);
+
+    // The second toolbar, shown when the list is shown on its own.
+    m_tbarDispense = new QToolBar(this);
+    m_tbarDispense->setObjectName(QStringLiteral("tbarDispense"));
+    m_tbarDispense->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_tbarDispense->setMinimumHeight(30);
+    m_tbarDispense->addAction(add);
+    m_tbarDispense->addAction(repeatSelected);
+    m_tbarDispense->addAction(repeatNo);
+    m_tbarDispense->addAction(outside);
+    m_tbarDispense->hide();
+    static_cast<QVBoxLayout *>(layout())->insertWidget(1, m_tbarDispense);
+
+    // The Dispense menu of the list.
+    if (auto *menus = findChild<QMenuBar *>(QStringLiteral("ModuleMenu"))) {
+        QMenu *menu = menus->addMenu(QStringLiteral("&Scripts"));
+        menu->menuAction()->setProperty("groupIndex", 3);
+        menu->addActions({add, repeatSelected, repeatNo, outside});
+        menu->addSeparator();
+        menu->addActions({edit, cancel});
+    }
+
+    // Adding and cancelling need the right to change scripts.
+    TDataSet *list = &m_dispense->qryScriptsBrowse;
+    ControlAccessList().AddAction(add, perEdit, list);
+    ControlAccessList().AddAction(cancel, perEdit, list);
+    ControlAccessList().SetAccessStates(reinterpret_cast<QObject *>(list));
+
+    connect(add, &QAction::triggered, this, &TfrmScriptPicker::AddScript);
+    connect(edit, &QAction::triggered, this, &TfrmScriptPicker::OpenScript);
+    connect(cancel, &QAction::triggered, this, &TfrmScriptPicker::CancelScript);
+    connect(repeatSelected, &QAction::triggered, this, &TfrmScriptPicker::RepeatSelected);
+    connect(repeatNo, &QAction::triggered, this, &TfrmScriptPicker::RepeatRepeatNo);
+    connect(outside, &QAction::triggered, this, &TfrmScriptPicker::OutsideRepeat);
+    connect(Action(QStringLiteral("actPrint")), &QAction::triggered, this,
+            [this] { PrintLabel(TReportExecution::execPrint); });
+    connect(Action(QStringLiteral("actPreview")), &QAction::triggered, this,
+            [this] { PrintLabel(TReportExecution::execPreview); });
+    connect(Action(QStringLiteral("actReports")), &QAction::triggered, this,
+            &TfrmScriptPicker::ShowReports);
+    if (!DispenseReportsAvailable())
+        for (const char *name : {"actPrint", "actPreview", "actReports"})
+            SetUnavailable(QLatin1String(name));
+
+    // Switching the filter off shows every patient's scripts again.
+    QAction *filterOff = Action(QStringLiteral("actFilterOff"));
+    disconnect(filterOff, &QAction::triggered, this, &TfrmDBSearchModuleTBX::RemoveFilter);
+    connect(filterOff, &QAction::triggered, this, [this] {
+        m_patientIDFilter.clear();
+        m_dispense->SetPatientFilter(QString());
+        Search().ResetBaseSQL(m_dispense->qryScriptsBrowse.SQL());
+        KeepDataOpen = false;
+        RemoveFilter();
+        UpdateScriptActions();
+    });
+    connect(DS_DataSource(), &TDataSource::dataSetEvent, this, [this](TDataEvent event, TField *) {
+        if (event == TDataEvent::deDataSetChange || event == TDataEvent::deUpdateState)
+            UpdateScriptActions();
+    });
+}
+
+void TfrmScriptPicker::UpdateScriptActions()
+{
+    TDataSet &list = m_dispense->qryScriptsBrowse;
+    const bool rows = list.Active() && !list.IsEmpty();
+    const bool active = rows && list.FieldByName(QStringLiteral("SCRIPT_ID")).AsInteger() > 0 &&
+                        list.FieldByName(QStringLiteral("STATUS")).AsString() == QLatin1String("A");
+    ControlAccessList().SetConditionalState(Action(QStringLiteral("actCancel")), active);
+    ControlAccessList().SetConditionalState(Action(QStringLiteral("actAdd")),
+                                            rows || !m_patientIDFilter.isEmpty());
+    Action(QStringLiteral("actEdit"))
+        ->setText(!rows || list.FieldByName(QStringLiteral("STATUS")).AsString() ==
+                                   QLatin1String("A")
+                      ? QStringLiteral("Edit")
+                      : QStringLiteral("View"));
+    // A repeat can be dispensed from an active script dispensed here that still has one.
+    const bool pending = active &&
+                         list.FieldByName(QStringLiteral("NEXTREPEAT_ID")).AsLargeInt() > 0;
+    SetCommandEnabled(Action(QStringLiteral("actRepeatSelected")), pending);
+    SetCommandEnabled(Action(QStringLiteral("actRepeatRepeatNo")), true);
+    SetCommandEnabled(Action(QStringLiteral("actOutsideRepeat")),
+                      rows || !m_patientIDFilter.isEmpty());
+}
+
+// --- Class operations ----------------------------------------------------------------------------
+
+bool TfrmScriptPicker::ShowMySelf(const QString &patientID, int scriptID)
+{
+    TfrmScriptPicker form(QApplication::activeWindow());
+    form.m_tbarDispense->show();
+    form.SetOrderByText(QStringLiteral("DISPENSEDATE DESC, SCRIPT_ID DESC"));
+    if (scriptID > 0) {
+        form.m_dispense->ShowScript(scriptID);
+    } else if (!patientID.isEmpty()) {
+        form.SetPatientFilter(patientID);
+        QString name;
+        TLookupTools::Instance()->ValidateKey(
+            QStringLiteral("select PATIENTNAME from patients_view where patient_id = :patient_id"),
+            {patientID}, QStringLiteral("PATIENTNAME"), false, name);
+        form.setWindowTitle(form.windowTitle() + QStringLiteral(": ") + name);
+    }
+    form.UpdateScriptActions();
+    form.ListGrid()->setFocus();
+    // The list opens at its first column.
+    QTimer::singleShot(0, &form, [list = form.ListGrid()] {
+        list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->minimum());
+    });
+    return ExecModal(form) == QDialog::Accepted;
+}
+
+bool TfrmScriptPicker::EditScript(int scriptID)
+{
+    TfrmScriptPicker form(QApplication::activeWindow());
+    return TfrmScriptDialog::ShowMySelf(form.Dispense(), scriptID, QString(), true, false);
+}
+
+bool TfrmScriptPicker::NewScript(const QString &patientID, bool outsideRepeat)
+{
+    TfrmScriptPicker form(QApplication::activeWindow());
+    if (!TfrmScriptDialog::ShowMySelf(form.Dispense(), 0, patientID, true, outsideRepeat))
+        return false;
+    form.offerLabel(form.Dispense()->LastPrimaryKey());
+    return true;
+}
+
+bool TfrmScriptPicker::DispenseOwnRepeat(const QString &repeatID)
+{
+    TfrmScriptPicker form(QApplication::activeWindow());
+    return form.DispenseRepeat(repeatID);
+}
+
+// --- Commands ------------------------------------------------------------------------------------
+
+void TfrmScriptPicker::SetPatientFilter(const QString &patientID)
+{
+    m_patientIDFilter = patientID;
+    m_dispense->SetPatientFilter(patientID);
+    Search().ResetBaseSQL(m_dispense->qryScriptsBrowse.SQL());
+    if (patientID.isEmpty()) {
+        KeepDataOpen = false;
+        return;
+    }
+    // The patient is a bound value of the list's statement; the filter commands only say
+    // that the list is restricted.
+    ApplyPeristantFilter(QString(), true, true);
+}
+
+void TfrmScriptPicker::offerLabel(int scriptID)
+{
+    // The saved script's own options decide: a held script gets no label.
+    if (scriptID <= 0 || !DispenseReportsAvailable())
+        return;
+    QString options;
+    if (!TLookupTools::Instance()->ValidateKey(
+            QStringLiteral("select OPTIONS from SCRIPTS where SCRIPT_ID = :SCRIPT_ID"), {scriptID},
+            QStringLiteral("OPTIONS"), false, options))
+        return;
+    if (options.toInt() & 1)
+        return;
+    if (!dialogs::Confirm(kLabelQuestion))
+        return;
+    ExecuteScriptLabel(TReportExecution::execPreview, scriptID);
+}
+
+void TfrmScriptPicker::ShowSavedScript(int scriptID)
+{
+    if (scriptID <= 0)
+        return;
+    TDataSet &list = m_dispense->qryScriptsBrowse;
+    if (!m_patientIDFilter.isEmpty()) {
+        list.Close();
+        list.Open();
+        list.Locate(QStringLiteral("SCRIPT_ID"), {scriptID});
+        ListGrid()->setFocus();
+    } else {
+        DoQuerySearch(QStringLiteral("SCRIPT_ID"), QString::number(scriptID));
+    }
+    UpdateScriptActions();
+}
+
+void TfrmScriptPicker::AddScript()
+{
+    TDataSet &list = m_dispense->qryScriptsBrowse;
+    QString patient = m_patientIDFilter;
+    if (patient.isEmpty() && list.Active() && !list.IsEmpty())
+        patient = list.FieldByName(QStringLiteral("PATIENT_ID")).AsString();
+    if (patient.isEmpty())
+        return;
+    if (!TfrmScriptDialog::ShowMySelf(m_dispense.get(), 0, patient, true, false))
+        return;
+    const int saved = m_dispense->LastPrimaryKey();
+    ShowSavedScript(saved);
+    offerLabel(saved);
+}
+
+void TfrmScriptPicker::OutsideRepeat()
+{
+    TDataSet &list = m_dispense->qryScriptsBrowse;
+    QString patient = m_patientIDFilter;
+    if (patient.isEmpty() && list.Active() && !list.IsEmpty())
+        patient = list.FieldByName(QStringLiteral("PATIENT_ID")).AsString();
+    if (patient.isEmpty())
+        return;
+    if (!TfrmScriptDialog::ShowMySelf(m_dispense.get(), 0, patient, true, true))
+        return;
+    const int saved = m_dispense->LastPrimaryKey();
+    ShowSavedScript(saved);
+    offerLabel(saved);
+}
+
+void TfrmScriptPicker::OpenScript()
+{
+    TDataSet &list = m_dispense->qryScriptsBrowse;
+    if (!list.Active() || list.IsEmpty())
+        return;
+    const int scriptID = list.FieldByName(QStringLiteral("SCRIPT_ID")).AsInteger();
+    if (TfrmScriptDialog::ShowMySelf(m_dispense.get(), scriptID, QString(), true, false))
+        list.RefreshRecord();
+    UpdateScriptActions();
+}
+
+void TfrmScriptPicker::CancelScript()
+{
+    QAction *cancel = Action(QStringLiteral("actCancel"));
+    TDataSet &list = m_dispense->qryScriptsBrowse;
+    if (!cancel->isEnabled() || !list.Active() || list.IsEmpty())
+        return;
+    if (!dialogs::ConfirmWarning(QStringLiteral("Are you sure you want to cancel this script?")))
+        return;
+    // The row is cancelled at once: STATUS "C" written through the list's cancel statement.
+    const int at = list.RecNo();
+    list.DisableControls();
+    try {
+        list.Edit();
+        list.FieldByName(QStringLiteral("STATUS")).SetValue(QStringLiteral("C"));
+        list.Post();
+        m_dispense->DataConnector()->DBApplyUpdates(QList<TDataSet *>{&list});
+    } catch (...) {
+        // A refused cancel leaves the row as it was.
+        list.CancelUpdates();
+        if (at >= 1)
+            list.SetRecNo(at);
+        list.EnableControls();
+        TExceptionDialogMail::ExceptionHandler(std::current_exception());
+        UpdateScriptActions();
+        return;
+    }
+    if (at >= 1)
+        list.SetRecNo(at);
+    list.EnableControls();
+    UpdateScriptActions();
+}
+
+void TfrmScriptPicker::RepeatSelected()
+{
+    TDataSet &list = m_dispense->qryScriptsBrowse;
+    if (!list.Active() || list.IsEmpty())
+        return;
+    const TField &next = list.FieldByName(QStringLiteral("NEXTREPEAT_ID"));
+    if (next.IsNull() || next.AsLargeInt() <= 0) {
+        dialogs::Information(QStringLiteral("This script has no repeat left to dispense."));
+        return;
+    }
+    DispenseRepeat(next.AsString());
+}
+
+void TfrmScriptPicker::RepeatRepeatNo()
+{
+    const auto text = dialogs::InputBox(QStringLiteral("Dispense this repeat no"),
+                                        QStringLiteral("Repeat No"));
+    if (text)
+        DispenseRepeat(text->trimmed());
+}
+
+bool TfrmScriptPicker::DispenseRepeat(const QString &repeatID)
+{
+    if (repeatID.isEmpty())
+        return false;
+    bool ok = false;
+    const qlonglong number = repeatID.toLongLong(&ok);
+    if (!ok || number <= 0) {
+        dialogs::Information(QStringLiteral("The Repeat was not found."));
+        return false;
+    }
+    // Every failed check says why; nothing is written then.
+    if (const int check = m_dispense->ValidateRepeat(repeatID); check != rcValid) {
+        dialogs::Information(RepeatCheckMessage(check));
+        return false;
+    }
+    const int newScript = m_dispense->DispenseRepeat(int(number));
+    if (newScript <= 0) {
+        dialogs::Information(m_dispense->DispenseRepeatError());
+        return false;
+    }
+    // The repeat is written and committed before the dialog opens, so that no write stays
+    // open while the pharmacist works; closing the dialog without saving withdraws it again.
+    if (!TfrmScriptDialog::ShowMySelf(m_dispense.get(), newScript, QString(), true, false)) {
+        withdrawRepeat(newScript);
+        return false;
+    }
+    ShowSavedScript(newScript);
+    return true;
+}
+
+void TfrmScriptPicker::withdrawRepeat(int scriptID)
+{
+    TDataSet &script = m_dispense->qryScriptsEdit;
+    try {
+        if (m_dispense->EditScript(scriptID)) {
+            script.Cancel();
+            script.Delete();
+            m_dispense->ApplyChanges(true);
+        }
+    } catch (...) {
+        m_dispense->CancelChanges();
+        script.Close();
+        TExceptionDialogMail::ExceptionHandler(std::current_exception());
+        return;
+    }
+    script.Close();
+}
+
+void TfrmScriptPicker::PrintLabel(TReportExecution action)
+{
+    TDataSet &list = m_dispense->qryScriptsBrowse;
+    if (!list.Active() || list.IsEmpty())
+        return;
+    ExecuteScriptLabel(action, list.FieldByName(QStringLiteral("SCRIPT_ID")).AsInteger());
+}
+
+void TfrmScriptPicker::ShowReports()
+{
+    TDataSet &list = m_dispense->qryScriptsBrowse;
+    ShowDispenseReports(list.Active() && !list.IsEmpty()
+                            ? list.FieldByName(QStringLiteral("SCRIPT_ID")).AsInteger()
+                            : 0);
+}
+
+} // namespace corvane

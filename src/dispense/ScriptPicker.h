@@ -1,0 +1,70 @@
+#pragma once
+
+#include "forms/PickerForms.h"
+#include "reports/ReportManagerLink.h"
+
+#include <memory>
+
+class QToolBar;
+
+namespace corvane {
+
+class TdmDispense;
+
+// The list of scripts, newest first, for one patient or for all: the place where a script is
+// dispensed, opened, cancelled, repeated and printed. Each list owns its dispensing data module;
+// the class operations serve the patient list and the main window without showing the list.
+class TfrmScriptPicker : public TfrmDBSearchModuleTBX
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmScriptPicker(QWidget *owner = nullptr);
+    ~TfrmScriptPicker() override;
+
+    // The scripts of a patient (or the one script asked for, or all scripts), modally; true
+    // when closed with OK.
+    static bool ShowMySelf(const QString &patientID, int scriptID);
+    // Opens a script in the script dialog; false when it was not saved (or not found).
+    static bool EditScript(int scriptID);
+    // A new script for a patient, then the label question; true when it was saved.
+    static bool NewScript(const QString &patientID, bool outsideRepeat);
+    // Dispenses a repeat by its number; true when it was saved.
+    static bool DispenseOwnRepeat(const QString &repeatID);
+
+    TdmDispense *Dispense() const { return m_dispense.get(); }
+    QString PatientIDFilter() const { return m_patientIDFilter; }
+    // Restricts the list to one patient's scripts (empty: all scripts) and shows them.
+    void SetPatientFilter(const QString &patientID);
+    QToolBar *tbarDispense() const { return m_tbarDispense; }
+
+    // Commands.
+    void UpdateScriptActions();
+    void AddScript();
+    void OpenScript();
+    void CancelScript();
+    void RepeatSelected();
+    void RepeatRepeatNo();
+    void OutsideRepeat();
+    void PrintLabel(TReportExecution action);
+    void ShowReports();
+    // Dispenses a repeat and shows it in the list; true when it was saved.
+    bool DispenseRepeat(const QString &repeatID);
+    // Moves to a script of the list, searching for it when the list is not one patient's.
+    void ShowSavedScript(int scriptID);
+
+private:
+    TfrmScriptPicker(QWidget *owner, std::unique_ptr<TdmDispense> dispense);
+    void setupGrid();
+    void setupActions();
+    // The label question after a new script, for the script that was saved.
+    void offerLabel(int scriptID);
+    // Takes back a repeat written for a dialog that was then closed without saving.
+    void withdrawRepeat(int scriptID);
+
+    std::unique_ptr<TdmDispense> m_dispense;
+    QString m_patientIDFilter;
+    QToolBar *m_tbarDispense = nullptr;
+};
+
+} // namespace corvane

@@ -1,0 +1,541 @@
+// The script dialog and the list of scripts as the pharmacist uses them: dispensing from the
+// patient list with the keyboard alone, the allergy stop, the label after a new script,
+// cancelling, read-only scripts, held scripts and repeats.
+#include "common/TestDatabase.h"
+
+#include "data/DataConnector.h"
+#include "data/MainDataModule.h"
+#include "data/MetaData.h"
+#include "data/Query.h"
+#include "data/RuntimeData.h"
+#include "dispense/Dispense.h"
+#include "dispense/DispenseModule.h"
+#include "dispense/ScriptDialog.h"
+#include "dispense/ScriptPicker.h"
+#include "forms/BaseForms.h"
+#include "forms/CommonControls.h"
+#include "forms/DBControls.h"
+#include "forms/DBGridModel.h"
+#include "inventory/InventoryTools.h"
+#include "inventory/PricePoints.h"
+#include "inventory/TaxTables.h"
+#include "patients/PatientPicker.h"
+#include "platform/Dialogs.h"
+#include "products/ProductSelector.h"
+#include "products/ProductSelectorData.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+using corvane::test::SqlFile;
+
+namespace {
+
+// A report manager that runs nothing and remembers what it was asked.
+struct RecordingReports : TReportManagerLink
+{
+    void ExecuteReport(const QString &page, TReportExecution action, const QString &name,
+                       const QString &email, const QVariant &key, const QString &keyName) override
+    {
+        runs << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                    .arg(page)
+                    .arg(int(action))
+                    .arg(name, email, key.toString(), keyName);
+    }
+    void SetParameterValue(const QString &, const QString &, const QVariant &) override {}
+    void ShowMyself(const QString &, int) override {}
+    QStringList ReportNameList(const QString &page) const override
+    {
+        return page == QLatin1String("rpDispP1")
+                   ? QStringList{QStringLiteral("Script Label"),
+                                 QStringLiteral("Script Label (Multi-part)"),
+                                 QStringLiteral("Script Repeat"), QStringLiteral("Script Invoice")}
+                   : QStringList();
+    }
+    QStringList runs;
+};
+
+class ScriptFormsTest : public ::testing::Test
+{
+protected:
+    ScriptFormsTest()
+    {
+        dialogs::ResetForTesting();
+        runtime.SetMetaData(&meta);
+        runtime.SetDefaultStore(QStringLiteral("00"), 2);
+        main.ConnectDatabase(QString(), path);
+        taxes = std::make_unique<TdmTaxTables>(main.DataConnector());
+        tools = std::make_unique<TdmInventoryTools>(main.DataConnector(), &meta);
+        TReportManagerLink::Register(&reports);
+    }
+    ~ScriptFormsTest() override
+    {
+        TReportManagerLink::Register(nullptr);
+        SetModalRunnerForTesting({});
+    }
+
+    QString db(const QString &sql) { return SqlFile(path).text(sql); }
+    int newestScript(const char *patient)
+    {
+        return db(QStringLiteral("select max(SCRIPT_ID) from SCRIPTS where PATIENT_ID = '%1'")
+                      .arg(QLatin1String(patient)))
+            .toInt();
+    }
+    // True once the application has made the window its active one (the window system tells
+    // the window a moment before).
+    static bool isActive(QWidget *window)
+    {
+        return window && QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+    }
+    static void activate(QWidget &window)
+    {
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(isActive(&window));
+    }
+    // Presses a key where the focus is, and lets the program react before the next one, as
+    // a person does.
+    static void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+        QCoreApplication::processEvents();
+    }
+    static void typeKeys(const QString &text)
+    {
+        for (const QChar c : text) {
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+            QCoreApplication::processEvents();
+        }
+    }
+    // A product request as the selector fills it.
+    TProductRequest picked(int productID)
+    {
+        TProductRequest request;
+        request.ProductID = productID;
+        EXPECT_TRUE(SetProductRequest(request, QStringLiteral("Dispense")));
+        return request;
+    }
+
+    corvane::test::TempDataFolder folder;
+    QString path = corvane::test::copyOfDemoDatabase(folder.filePath(QStringLiteral("demo.db3")));
+    TRuntimeData runtime;
+    TdmMetaData meta;
+    TdmMain main{&runtime, &meta};
+    std::unique_ptr<TdmTaxTables> taxes;
+    std::unique_ptr<TdmInventoryTools> tools;
+    RecordingReports reports;
+};
+
+// From the patient list to a saved script and its label, with keys alone: the name, Enter, F5,
+// F4 in the product field, the brand, Enter to find, Enter to pick, Tab through the quantities
+// to the directions, Ctrl+S, and Yes to the label question.
+TEST_F(ScriptFormsTest, KeyboardOnlyDispensingFromThePatientList)
+{
+    TDispenseModule module(nullptr, main.DataConnector());
+    TfrmPatientPicker &patients = *module.PatientPicker();
+    activate(patients);
+    patients.SearchEdit()->setFocus();
+    typeKeys(QStringLiteral("SMITH MARY"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(patients.CurrentPatientID(), QStringLiteral("1002A"));
+    ASSERT_EQ(QApplication::focusWidget(), patients.ListGrid());
+
+    // The dialogs run modally as in the program; the keys are pressed from inside their loops.
+    QStringList steps;
+    bool selectorSeen = false;
+    const auto pickProduct = [&] {
+        auto *selector = qobject_cast<TfrmProductSelector *>(QApplication::activeModalWidget());
+        if (!isActive(selector))
+            return;
+        selectorSeen = true;
+        typeKeys(QStringLiteral("PANADOL"));
+        press(Qt::Key_Return); // find
+        steps << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                              : QStringLiteral("no focus"));
+        press(Qt::Key_Return); // pick
+        if (selector->isVisible()) { // not picked: leave its loop all the same
+            steps << QStringLiteral("selector still open");
+            selector->reject();
+        }
+    };
+    const auto dispense = [&] {
+        auto *script = qobject_cast<TfrmScriptDialog *>(QApplication::activeModalWidget());
+        if (!isActive(script))
+            return;
+        EXPECT_EQ(QApplication::focusWidget(), script->ProductIDBarcode());
+        QTimer::singleShot(0, pickProduct);
+        press(Qt::Key_F4);
+        script->activateWindow(); // as the window manager does when the selector closes
+        if (!isActive(script) || !QApplication::focusWidget()) {
+            script->reject();
+            return;
+        }
+        for (int i = 0; i < 3; ++i) {
+            steps << QApplication::focusWidget()->objectName();
+            if (i < 2)
+                press(Qt::Key_Tab);
+        }
+        typeKeys(QStringLiteral("ONE TWICE DAILY"));
+        press(Qt::Key_S, Qt::ControlModifier);
+        if (script->isVisible()) // not saved: leave the loop all the same
+            script->reject();
+    };
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        QTimer::singleShot(0, dispense);
+        return dialog.exec();
+    });
+    dialogs::QueueAnswer(dialogs::Yes); // the label
+    QTest::keyClick(patients.ListGrid(), Qt::Key_F5);
+    SetModalRunnerForTesting({});
+
+    EXPECT_TRUE(selectorSeen);
+    // Found products take the focus; the pack price of this product is fixed, so Tab goes
+    // from the pack size straight to the directions.
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("DBG_Products"), QStringLiteral("SUPPLY"),
+                                  QStringLiteral("PACKSIZE"), QStringLiteral("DIRECTIONS")}));
+    const int saved = newestScript("1002A");
+    EXPECT_EQ(db(QStringLiteral("select P.BRAND || '|' || S.DIRECTIONS || '|' || S.SUPPLY from "
+                                "SCRIPTS S join PRODUCTS P on P.PRODUCT_ID = S.PRODUCT_ID "
+                                "where S.SCRIPT_ID = %1")
+                     .arg(saved)),
+              QStringLiteral("PANADOL|ONE TWICE DAILY|1"));
+    EXPECT_EQ(dialogs::TakeShownTexts(),
+              QStringList{QStringLiteral("Would you like to print a label for this script?")});
+    // The label previewed is the saved script's, under its own key.
+    EXPECT_EQ(reports.runs, QStringList{QStringLiteral("rpDispP1|%1|Script Label||%2|RxScript")
+                                            .arg(int(TReportExecution::execPreview))
+                                            .arg(saved)});
+}
+
+// A product whose generic the patient is allergic to is taken only when the pharmacist says
+// so; the override is kept with the script and shown on the Warnings page, and a script whose
+// allergy has no override prints no label.
+TEST_F(ScriptFormsTest, AllergyStop)
+{
+    TdmDispense dispense(&main);
+    const int amoxil = db(QStringLiteral("select min(PRODUCT_ID) from PRODUCTS where BRAND = "
+                                         "'AMOXIL'"))
+                           .toInt();
+    bool tookWhenRefused = true;
+    QStringList warnings;
+    bool labelAfterOverride = false;
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        auto &script = static_cast<TfrmScriptDialog &>(dialog);
+        activate(dialog);
+        EXPECT_EQ(script.pcPatientInfo()->indexOf(script.tsWarnings()), -1);
+        dialogs::QueueAnswer(dialogs::No);
+        tookWhenRefused = script.TakeProduct(picked(amoxil));
+        EXPECT_TRUE(script.ProductIDBarcode()->text().isEmpty());
+        dialogs::QueueAnswer(dialogs::Yes);
+        EXPECT_TRUE(script.TakeProduct(picked(amoxil)));
+        EXPECT_EQ(script.ProductIDBarcode()->text(), QStringLiteral("AMOXIL"));
+        EXPECT_GE(script.pcPatientInfo()->indexOf(script.tsWarnings()), 0);
+        warnings = script.WarningLines();
+        labelAfterOverride = script.actPreviewLabel()->isEnabled();
+        QTest::keyClick(&dialog, Qt::Key_S, Qt::ControlModifier);
+        return dialog.result();
+    });
+    ASSERT_TRUE(TfrmScriptDialog::ShowMySelf(&dispense, 0, QStringLiteral("1001A"), true, false));
+    EXPECT_FALSE(tookWhenRefused);
+    const QStringList asked = dialogs::TakeShownTexts();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked.at(0).contains(QLatin1String("allergic to AMOXICILLIN")))
+        << asked.at(0).toStdString();
+    ASSERT_FALSE(warnings.isEmpty());
+    EXPECT_TRUE(warnings.first().startsWith(QLatin1String("ALLERGY OVERRIDE: AMOXICILLIN")))
+        << warnings.first().toStdString();
+    EXPECT_TRUE(labelAfterOverride);
+    const int saved = newestScript("1001A");
+    EXPECT_EQ(db(QStringLiteral("select PRODUCT_ID from SCRIPTS where SCRIPT_ID = %1").arg(saved))
+                  .toInt(),
+              amoxil);
+
+    // Reopened, the stored override is on the Warnings page; the label may print.
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        auto &script = static_cast<TfrmScriptDialog &>(dialog);
+        dialog.show();
+        warnings = script.WarningLines();
+        labelAfterOverride = script.actPrintLabel()->isEnabled();
+        return int(QDialog::Rejected);
+    });
+    TfrmScriptDialog::ShowMySelf(&dispense, saved, QString(), true, false);
+    ASSERT_FALSE(warnings.isEmpty());
+    EXPECT_TRUE(warnings.first().contains(QLatin1String("AMOXICILLIN")));
+    EXPECT_TRUE(labelAfterOverride);
+
+    // A script of a product the patient became allergic to afterwards, without an override:
+    // the page says so and no label can be printed.
+    const QString cefalexin = db(QStringLiteral(
+        "select min(P.PRODUCT_ID) from PRODUCTS P where P.GENERIC_ID = (select INFOLINK from "
+        "PATIENTINFO where PATIENT_ID = '1004A' and INFOTYPE = 0)"));
+    ASSERT_EQ(SqlFile(path).exec(QStringLiteral("update SCRIPTS set PRODUCT_ID = %1 where "
+                                                "SCRIPT_ID = %2")
+                                     .arg(cefalexin)
+                                     .arg(saved - 0)),
+              0);
+    ASSERT_EQ(SqlFile(path).exec(QStringLiteral("insert into PATIENTINFO (PATIENT_ID, INFOTYPE, "
+                                                "INFOLINK) select '1001A', 0, GENERIC_ID from "
+                                                "PRODUCTS where PRODUCT_ID = %1")
+                                     .arg(cefalexin)),
+              0);
+    TfrmScriptDialog::ShowMySelf(&dispense, saved, QString(), true, false);
+    ASSERT_FALSE(warnings.isEmpty());
+    EXPECT_TRUE(warnings.first().startsWith(QLatin1String("ALLERGY: ")))
+        << warnings.first().toStdString();
+    EXPECT_FALSE(labelAfterOverride);
+}
+
+// Cancelling a script from the list: asked first, written at once, the row stays red and opens
+// read-only; a cancelled script cannot be cancelled again.
+TEST_F(ScriptFormsTest, CancelFlowAndReadOnlyScripts)
+{
+    TfrmScriptPicker list;
+    list.SetPatientFilter(QStringLiteral("1002A"));
+    TDataSet &rows = list.Dispense()->qryScriptsBrowse;
+    ASSERT_TRUE(rows.Locate(QStringLiteral("SCRIPT_ID"), {8}));
+    QAction *cancel = list.Action(QStringLiteral("actCancel"));
+    ASSERT_TRUE(cancel->isEnabled());
+    EXPECT_EQ(list.Action(QStringLiteral("actEdit"))->text(), QStringLiteral("Edit"));
+
+    dialogs::QueueAnswer(dialogs::No);
+    cancel->trigger();
+    EXPECT_EQ(db(QStringLiteral("select STATUS from SCRIPTS where SCRIPT_ID = 8")),
+              QStringLiteral("A"));
+    dialogs::QueueAnswer(dialogs::Yes);
+    cancel->trigger();
+    EXPECT_EQ(dialogs::TakeShownTexts(),
+              QStringList(2, QStringLiteral("Are you sure you want to cancel this script?")));
+    EXPECT_EQ(db(QStringLiteral("select STATUS from SCRIPTS where SCRIPT_ID = 8")),
+              QStringLiteral("C"));
+    EXPECT_EQ(rows.FieldByName(QStringLiteral("SCRIPT_ID")).AsInteger(), 8);
+    EXPECT_FALSE(cancel->isEnabled());
+    EXPECT_EQ(list.Action(QStringLiteral("actEdit"))->text(), QStringLiteral("View"));
+    const QColor colour =
+        list.GridModel()->data(list.GridModel()->index(rows.RecNo() - 1, 0), Qt::ForegroundRole)
+            .value<QColor>();
+    EXPECT_EQ(colour, QColor(Qt::red));
+
+    // Cancelled and external scripts open read-only.
+    ASSERT_EQ(SqlFile(path).exec(QStringLiteral("update SCRIPTS set SOURCE = 'X' where "
+                                                "SCRIPT_ID = 9")),
+              0);
+    struct Seen
+    {
+        QString caption, status, close, quantity;
+        bool save = true, product = true;
+    };
+    Seen seen;
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        auto &script = static_cast<TfrmScriptDialog &>(dialog);
+        dialog.show();
+        seen = {dialog.windowTitle(),
+                script.STATUS()->isVisible() ? script.STATUS()->text() : QString(),
+                script.tbxCancel()->text(),
+                script.lblDrugDetails()->text(),
+                script.tbxSave()->isVisible(),
+                script.ProductIDBarcode()->isEnabled()};
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        return dialog.result();
+    });
+    EXPECT_FALSE(TfrmScriptPicker::EditScript(8));
+    EXPECT_EQ(seen.caption, QStringLiteral("Script 008"));
+    EXPECT_EQ(seen.status, QStringLiteral("Cancelled"));
+    EXPECT_EQ(seen.close, QStringLiteral("Close"));
+    EXPECT_FALSE(seen.save);
+    EXPECT_FALSE(seen.product);
+    EXPECT_FALSE(TfrmScriptPicker::EditScript(9));
+    EXPECT_EQ(seen.caption, QStringLiteral("EXTERNAL Script 009"));
+    EXPECT_TRUE(seen.quantity.endsWith(QLatin1String(" Qty 1"))) << seen.quantity.toStdString();
+    EXPECT_FALSE(seen.save);
+    EXPECT_TRUE(dialogs::TakeShownTexts().isEmpty()); // nothing asked on closing
+
+    // A script number that does not exist says so.
+    EXPECT_FALSE(TfrmScriptPicker::EditScript(999999));
+    EXPECT_EQ(dialogs::TakeShownTexts(), QStringList{QStringLiteral("Script number not found.")});
+}
+
+// Hold disables the label and the reports; a new script on hold gets no label question, and
+// the question looks at the saved script, not at the list's current row.
+TEST_F(ScriptFormsTest, HoldDisablesLabelsAndTheLabelQuestionTestsTheNewScript)
+{
+    const int panadol = 1;
+    for (const bool hold : {false, true}) {
+        bool labelsWhileHeld = true;
+        QString state;
+        SetModalRunnerForTesting([&](QDialog &dialog) {
+            auto &script = static_cast<TfrmScriptDialog &>(dialog);
+            activate(dialog);
+            EXPECT_TRUE(script.TakeProduct(picked(panadol)));
+            EXPECT_TRUE(script.actPrintLabel()->isEnabled());
+            script.ScriptOptions()->setCurrentRow(0);
+            QTest::keyClick(script.ScriptOptions(), Qt::Key_Space);
+            labelsWhileHeld = script.actPrintLabel()->isEnabled() ||
+                              script.actPreviewLabel()->isEnabled() ||
+                              script.actReports()->isEnabled();
+            state = script.STATUS()->text();
+            if (!hold)
+                QTest::keyClick(script.ScriptOptions(), Qt::Key_Space);
+            QTest::keyClick(&dialog, Qt::Key_S, Qt::ControlModifier);
+            return dialog.result();
+        });
+        dialogs::QueueAnswer(dialogs::No);
+        ASSERT_TRUE(TfrmScriptPicker::NewScript(QStringLiteral("1002A"), false))
+            << dialogs::TakeShownTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(labelsWhileHeld);
+        EXPECT_EQ(state, QStringLiteral("On Hold"));
+        const int saved = newestScript("1002A");
+        EXPECT_EQ(db(QStringLiteral("select OPTIONS from SCRIPTS where SCRIPT_ID = %1").arg(saved))
+                      .toInt(),
+                  hold ? 1 : 0);
+        EXPECT_EQ(dialogs::TakeShownTexts(),
+                  hold ? QStringList()
+                       : QStringList{QStringLiteral("Would you like to print a label for this "
+                                                    "script?")});
+        dialogs::ResetForTesting();
+    }
+}
+
+// A new script: the placeholders are the memos' own, never the record's; the patient's notes
+// are shown but cannot be changed here; the price explained.
+TEST_F(ScriptFormsTest, PlaceholdersNotesAndThePriceExplained)
+{
+    ASSERT_EQ(SqlFile(path).exec(QStringLiteral("update CLIENTS set NOTES = 'NEEDS LARGE PRINT' "
+                                                "where ACCOUNT_ID = (select ACCOUNT_ID from "
+                                                "PATIENTS_VIEW where PATIENT_ID = '1002A')")),
+              0);
+    TdmDispense dispense(&main);
+    QString explanation;
+    QString shownTitle;
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        auto *script = qobject_cast<TfrmScriptDialog *>(&dialog);
+        if (!script) {
+            shownTitle = dialog.windowTitle();
+            return int(QDialog::Rejected);
+        }
+        activate(dialog);
+        EXPECT_TRUE(script->DIRECTIONS()->toPlainText().isEmpty());
+        EXPECT_EQ(script->DIRECTIONS()->placeholderText(), QStringLiteral("Directions"));
+        EXPECT_EQ(script->PatientNotes()->placeholderText(), QStringLiteral("Patient Notes"));
+        EXPECT_EQ(script->PatientNotes()->toPlainText(), QStringLiteral("NEEDS LARGE PRINT"));
+        EXPECT_TRUE(script->PatientNotes()->isReadOnly());
+        EXPECT_TRUE(script->TakeProduct(picked(1)));
+        explanation = script->PriceExplanationText();
+        QTest::keyClick(&dialog, Qt::Key_F9);
+        QTest::keyClick(&dialog, Qt::Key_S, Qt::ControlModifier);
+        return dialog.result();
+    });
+    ASSERT_TRUE(TfrmScriptDialog::ShowMySelf(&dispense, 0, QStringLiteral("1002A"), true, false))
+        << dialogs::TakeShownTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(shownTitle, QStringLiteral("How the price was worked out"));
+    EXPECT_FALSE(explanation.isEmpty());
+    const int saved = newestScript("1002A");
+    EXPECT_EQ(db(QStringLiteral("select coalesce(DIRECTIONS, '<null>') from SCRIPTS where "
+                                "SCRIPT_ID = %1")
+                     .arg(saved)),
+              QStringLiteral("<null>"));
+    EXPECT_EQ(db(QStringLiteral("select NOTES from CLIENTS where ACCOUNT_ID = (select ACCOUNT_ID "
+                                "from PATIENTS_VIEW where PATIENT_ID = '1002A')")),
+              QStringLiteral("NEEDS LARGE PRINT"));
+}
+
+// Repeats: the pending repeat of the selected script, a repeat by number (F6), the messages of
+// every failed check, a dialog closed without saving taking the repeat back, and an outside
+// repeat opening with its option set.
+TEST_F(ScriptFormsTest, RepeatsFromTheList)
+{
+    TfrmScriptPicker list;
+    list.SetPatientFilter(QStringLiteral("1002A"));
+    TDataSet &rows = list.Dispense()->qryScriptsBrowse;
+    const QString pending = db(QStringLiteral("select NEXTREPEAT_ID from SCRIPTS where SCRIPT_ID = 13"));
+    ASSERT_TRUE(rows.Locate(QStringLiteral("SCRIPT_ID"), {13}));
+    ASSERT_TRUE(list.Action(QStringLiteral("actRepeatSelected"))->isEnabled());
+
+    // Closed without saving: nothing is left of the repeat.
+    const QString before = db(QStringLiteral("select count(*) from SCRIPTS"));
+    SetModalRunnerForTesting([](QDialog &dialog) {
+        dialog.show();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        return dialog.result();
+    });
+    list.Action(QStringLiteral("actRepeatSelected"))->trigger();
+    EXPECT_EQ(db(QStringLiteral("select count(*) from SCRIPTS")), before);
+
+    QString caption;
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        activate(dialog);
+        caption = dialog.windowTitle();
+        QTest::keyClick(&dialog, Qt::Key_S, Qt::ControlModifier);
+        return dialog.result();
+    });
+    list.Action(QStringLiteral("actRepeatSelected"))->trigger();
+    const QString added = db(QStringLiteral("select SCRIPT_ID from SCRIPTS where REPEAT_ID = %1 "
+                                            "and STATUS = 'A'")
+                                 .arg(pending));
+    ASSERT_FALSE(added.isEmpty());
+    EXPECT_TRUE(caption.contains(QLatin1String(" / Repeat Dispensed On Rx: 10")))
+        << caption.toStdString();
+    EXPECT_EQ(rows.FieldByName(QStringLiteral("SCRIPT_ID")).AsString(), added);
+    const QColor colour =
+        list.GridModel()->data(list.GridModel()->index(rows.RecNo() - 1, 0), Qt::ForegroundRole)
+            .value<QColor>();
+    EXPECT_EQ(colour, QColor(Qt::blue));
+
+    // F6 asks for the number; each failed check says why.
+    dialogs::TakeShownTexts();
+    activate(list);
+    for (const QString &number : {pending, QStringLiteral("987654")}) {
+        dialogs::QueueInput(number);
+        QTest::keyClick(list.ListGrid(), Qt::Key_F6);
+    }
+    const QStringList shown = dialogs::TakeShownTexts();
+    ASSERT_EQ(shown.size(), 4);
+    EXPECT_EQ(shown.at(0), QStringLiteral("Repeat No"));
+    EXPECT_EQ(shown.at(1), RepeatCheckMessage(rcDispensed));
+    EXPECT_EQ(shown.at(3), RepeatCheckMessage(rcNotFound));
+
+    // An outside repeat opens with its option checked and the repeat fields open.
+    bool repeatFields = false;
+    int options = 0;
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        auto &script = static_cast<TfrmScriptDialog &>(dialog);
+        dialog.show();
+        repeatFields = script.REPEAT_ID()->isEnabled() && script.EXTPHARMACY()->isEnabled();
+        options = script.ScriptOptions()->GetBitwiseChecked();
+        return int(QDialog::Rejected);
+    });
+    list.Action(QStringLiteral("actOutsideRepeat"))->trigger();
+    EXPECT_TRUE(repeatFields);
+    EXPECT_EQ(options, 4);
+}
+
+} // namespace
+
+namespace {
+
+// Report parameters that name a script or a repeat are filled by picking from the script list.
+TEST_F(ScriptFormsTest, ScriptAndRepeatLookups)
+{
+    TLookupMgr lookups;
+    SetModalRunnerForTesting([](QDialog &dialog) {
+        auto &list = dynamic_cast<TfrmScriptPicker &>(dialog);
+        list.DoQuerySearch(QStringLiteral("SCRIPT_ID"), QStringLiteral("13"));
+        return int(QDialog::Accepted);
+    });
+    EXPECT_EQ(lookups.LookupKey(34).toInt(), 13);
+    EXPECT_EQ(lookups.LookupKey(33).toString(),
+              db(QStringLiteral("select REPEAT_ID from SCRIPTS where SCRIPT_ID = 13")));
+}
+
+} // namespace
