@@ -474,7 +474,10 @@ QWidget *TfrmScriptDialog::buildRightPanel()
     label->setFrameShape(QFrame::Box);
     label->setBackgroundRole(QPalette::Base);
     label->setAutoFillBackground(true);
-    label->setToolTip(QStringLiteral("The label as it will print"));
+    label->setToolTip(QStringLiteral("The label as it will print; double-click to preview the "
+                                     "multi-part label"));
+    label->installEventFilter(this);
+    m_labelPanel = label;
     auto *lines = new QVBoxLayout(label);
     m_drugDetails = valueLabel(label, QStringLiteral("lblDrugDetails"));
     QFont bold = m_drugDetails->font();
@@ -940,6 +943,17 @@ void TfrmScriptDialog::PrintLabel(TReportExecution action)
     ExecuteScriptLabel(action, m_script->FieldByName(QStringLiteral("SCRIPT_ID")).AsInteger());
 }
 
+void TfrmScriptDialog::PreviewMultiPartLabel()
+{
+    if (!m_actPreviewLabel->isEnabled())
+        return;
+    // Like the basic label, it prints the saved script, found by its number.
+    if (m_editAllowed && m_dispense->IsDataModified() && !save(true))
+        return;
+    ExecuteScriptReport(TReportExecution::execPreview, kScriptLabelMultiReport,
+                        m_script->FieldByName(QStringLiteral("SCRIPT_ID")).AsInteger());
+}
+
 void TfrmScriptDialog::ShowReports()
 {
     if (!m_actReports->isEnabled())
@@ -1007,6 +1021,10 @@ bool TfrmScriptDialog::eventFilter(QObject *watched, QEvent *event)
             PickProduct();
             return true;
         }
+    }
+    if (watched == m_labelPanel && event->type() == QEvent::MouseButtonDblClick) {
+        PreviewMultiPartLabel();
+        return true;
     }
     return THVAdvancedDBForm::eventFilter(watched, event);
 }

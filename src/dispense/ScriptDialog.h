@@ -7,6 +7,7 @@
 
 class QAction;
 class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -80,10 +81,13 @@ public:
 
     // Label and report commands.
     void PrintLabel(TReportExecution action);
+    // The multi-part label of the saved script, previewed (a double click on the label panel).
+    void PreviewMultiPartLabel();
     void ShowReports();
 
     // Controls, for the keyboard and for tests.
     QLineEdit *ProductIDBarcode() const { return m_product; }
+    QFrame *pnlLabel() const { return m_labelPanel; }
     QToolButton *ProductButton() const { return m_productButton; }
     TDBEdit *SUPPLY() const { return m_supply; }
     TDBEdit *PACKSIZE() const { return m_packSize; }
@@ -173,6 +177,7 @@ private:
     TDBEdit *m_repeatID = nullptr;
     TDBEdit *m_extPharmacy = nullptr;
     QLineEdit *m_product = nullptr;
+    QFrame *m_labelPanel = nullptr;
     QToolButton *m_productButton = nullptr;
     TDBEdit *m_supply = nullptr;
     TDBEdit *m_packSize = nullptr;

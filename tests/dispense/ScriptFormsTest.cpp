@@ -407,6 +407,30 @@ TEST_F(ScriptFormsTest, HoldDisablesLabelsAndTheLabelQuestionTestsTheNewScript)
     }
 }
 
+// A double click on the label panel previews the multi-part label of the script as saved,
+// under the script's own number.
+TEST_F(ScriptFormsTest, LabelPanelDoubleClickPreviewsTheMultiPartLabelOfTheSavedScript)
+{
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        auto &script = static_cast<TfrmScriptDialog &>(dialog);
+        activate(dialog);
+        EXPECT_TRUE(script.TakeProduct(picked(1)));
+        QTest::mouseDClick(script.pnlLabel(), Qt::LeftButton);
+        QTest::keyClick(&dialog, Qt::Key_S, Qt::ControlModifier);
+        return dialog.result();
+    });
+    for (int i = 0; i < 3; ++i)
+        dialogs::QueueAnswer(dialogs::Yes); // save before the label, and the label question
+    ASSERT_TRUE(TfrmScriptPicker::NewScript(QStringLiteral("1002A"), false));
+    const int saved = newestScript("1002A");
+    ASSERT_FALSE(reports.runs.isEmpty());
+    EXPECT_EQ(reports.runs.first(),
+              QStringLiteral("rpDispP1|%1|Script Label (Multi-part)||%2|RxScript")
+                  .arg(int(TReportExecution::execPreview))
+                  .arg(saved));
+    dialogs::ResetForTesting();
+}
+
 // A new script: the placeholders are the memos' own, never the record's; the patient's notes
 // are shown but cannot be changed here; the price explained.
 TEST_F(ScriptFormsTest, PlaceholdersNotesAndThePriceExplained)
