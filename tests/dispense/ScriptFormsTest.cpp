@@ -415,6 +415,11 @@ TEST_F(ScriptFormsTest, LabelPanelDoubleClickPreviewsTheMultiPartLabelOfTheSaved
         auto &script = static_cast<TfrmScriptDialog &>(dialog);
         activate(dialog);
         EXPECT_TRUE(script.TakeProduct(picked(1)));
+        // The directions show on the label panel as soon as they are left.
+        script.DIRECTIONS()->setFocus();
+        QTest::keyClicks(script.DIRECTIONS(), QStringLiteral("1BD"));
+        QTest::keyClick(script.DIRECTIONS(), Qt::Key_Tab);
+        EXPECT_EQ(script.ParsedDirs()->text(), QStringLiteral("1BD"));
         QTest::mouseDClick(script.pnlLabel(), Qt::LeftButton);
         QTest::keyClick(&dialog, Qt::Key_S, Qt::ControlModifier);
         return dialog.result();
