@@ -382,13 +382,18 @@ void TfrmScriptPicker::ShowSavedScript(int scriptID)
 
 void TfrmScriptPicker::AddScript()
 {
+    dispenseNew(false);
+}
+
+void TfrmScriptPicker::dispenseNew(bool outsideRepeat)
+{
     TDataSet &list = m_dispense->qryScriptsBrowse;
     QString patient = m_patientIDFilter;
     if (patient.isEmpty() && list.Active() && !list.IsEmpty())
         patient = list.FieldByName(QStringLiteral("PATIENT_ID")).AsString();
     if (patient.isEmpty())
         return;
-    if (!TfrmScriptDialog::ShowMySelf(m_dispense.get(), 0, patient, true, false))
+    if (!TfrmScriptDialog::ShowMySelf(m_dispense.get(), 0, patient, true, outsideRepeat))
         return;
     const int saved = m_dispense->LastPrimaryKey();
     ShowSavedScript(saved);
@@ -397,17 +402,7 @@ void TfrmScriptPicker::AddScript()
 
 void TfrmScriptPicker::OutsideRepeat()
 {
-    TDataSet &list = m_dispense->qryScriptsBrowse;
-    QString patient = m_patientIDFilter;
-    if (patient.isEmpty() && list.Active() && !list.IsEmpty())
-        patient = list.FieldByName(QStringLiteral("PATIENT_ID")).AsString();
-    if (patient.isEmpty())
-        return;
-    if (!TfrmScriptDialog::ShowMySelf(m_dispense.get(), 0, patient, true, true))
-        return;
-    const int saved = m_dispense->LastPrimaryKey();
-    ShowSavedScript(saved);
-    offerLabel(saved);
+    dispenseNew(true);
 }
 
 void TfrmScriptPicker::OpenScript()

@@ -54,6 +54,8 @@ public:
     void ShowSavedScript(int scriptID);
 
 private:
+    // A new script for the list's patient (or the highlighted row's), then its label offered.
+    void dispenseNew(bool outsideRepeat);
     TfrmScriptPicker(QWidget *owner, std::unique_ptr<TdmDispense> dispense);
     void setupGrid();
     void setupActions();

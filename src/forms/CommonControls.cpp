@@ -2,7 +2,9 @@
 
 #include "platform/Dialogs.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
@@ -12,6 +14,25 @@
 #include <QTabWidget>
 
 namespace corvane {
+
+QLabel *BuddyLabel(const QString &text, QWidget *buddy, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+QWidget *ControlRow(QWidget *parent, std::initializer_list<std::pair<QWidget *, int>> controls)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (const auto &[control, stretch] : controls) {
+        control->setParent(box);
+        layout->addWidget(control, stretch);
+    }
+    return box;
+}
 
 namespace {
 constexpr int kDisabledRole = Qt::UserRole + 1;

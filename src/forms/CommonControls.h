@@ -5,7 +5,10 @@
 #include <QStackedWidget>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
+class QLabel;
 class QPrinter;
 class QTabWidget;
 
@@ -14,6 +17,13 @@ namespace corvane {
 // A list whose items carry check boxes; a set of options is stored as a bit mask, item i
 // standing for the bit value 2^i. Items may be disabled (they cannot be toggled) or headers
 // (drawn in the header colours, with no check box).
+// A label whose mnemonic moves the focus to buddy.
+QLabel *BuddyLabel(const QString &text, QWidget *buddy, QWidget *parent = nullptr);
+
+// Controls side by side on one line of a form, each with its stretch factor; they become
+// children of the row.
+QWidget *ControlRow(QWidget *parent, std::initializer_list<std::pair<QWidget *, int>> controls);
+
 class TqnCheckListBox : public QListWidget
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "data/MetaData.h"
 #include "data/RuntimeData.h"
+#include "forms/CommonControls.h"
 #include "mail/SmtpSender.h"
 #include "platform/Dialogs.h"
 #include "utils/Exceptions.h"
@@ -36,12 +37,6 @@ void paintPanel(QWidget *panel, const QColor &colour)
     panel->setAutoFillBackground(true);
 }
 
-QLabel *buddyLabel(const QString &text, QWidget *buddy, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setBuddy(buddy);
-    return label;
-}
 
 } // namespace
 
@@ -84,10 +79,10 @@ TfrmMessageEditor::TfrmMessageEditor(const TMailAccount &account, QWidget *paren
     // The sender is the store's address, not the user's choice.
     emailFromAddress->setReadOnly(true);
     emailFromAddress->setFocusPolicy(Qt::ClickFocus);
-    details->addRow(buddyLabel(QStringLiteral("&To:"), edtTo, pnlMainDetails), edtTo);
-    details->addRow(buddyLabel(QStringLiteral("&Subject:"), edtSubject, pnlMainDetails),
+    details->addRow(BuddyLabel(QStringLiteral("&To:"), edtTo, pnlMainDetails), edtTo);
+    details->addRow(BuddyLabel(QStringLiteral("&Subject:"), edtSubject, pnlMainDetails),
                     edtSubject);
-    details->addRow(buddyLabel(QStringLiteral("From"), emailFromAddress, pnlMainDetails),
+    details->addRow(BuddyLabel(QStringLiteral("From"), emailFromAddress, pnlMainDetails),
                     emailFromAddress);
     left->addWidget(pnlMainDetails);
 
@@ -105,12 +100,12 @@ TfrmMessageEditor::TfrmMessageEditor(const TMailAccount &account, QWidget *paren
     cboPriority->setCurrentIndex(int(TMailPriority::Normal));
     chkReturnReciept = new QCheckBox(QStringLiteral("Return &Reciept"), pnlTopLeft);
     chkReturnReciept->setObjectName(QStringLiteral("chkReturnReciept"));
-    copies->addRow(buddyLabel(QStringLiteral("&CC:"), edtCC, pnlTopLeft), edtCC);
-    copies->addRow(buddyLabel(QStringLiteral("BCC:"), edtBCC, pnlTopLeft), edtBCC);
+    copies->addRow(BuddyLabel(QStringLiteral("&CC:"), edtCC, pnlTopLeft), edtCC);
+    copies->addRow(BuddyLabel(QStringLiteral("BCC:"), edtBCC, pnlTopLeft), edtBCC);
     auto *priorityRow = new QHBoxLayout;
     priorityRow->addWidget(cboPriority);
     priorityRow->addStretch(1);
-    copies->addRow(buddyLabel(QStringLiteral("&Priority:"), cboPriority, pnlTopLeft),
+    copies->addRow(BuddyLabel(QStringLiteral("&Priority:"), cboPriority, pnlTopLeft),
                    priorityRow);
     copies->addRow(QString(), chkReturnReciept);
     left->addLayout(copies);
@@ -127,7 +122,7 @@ TfrmMessageEditor::TfrmMessageEditor(const TMailAccount &account, QWidget *paren
     lvFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvFiles->header()->setStretchLastSection(true);
-    auto *label2 = buddyLabel(QStringLiteral("&Attachments"), lvFiles, panel1);
+    auto *label2 = BuddyLabel(QStringLiteral("&Attachments"), lvFiles, panel1);
     bAttachment = new QPushButton(QStringLiteral("A&dd Attachment"), panel1);
     bAttachment->setObjectName(QStringLiteral("bAttachment"));
     bAttachment->setAutoDefault(false);

@@ -61,26 +61,6 @@ QToolButton *pickButton(QWidget *parent, const char *name, const QString &text, 
     return button;
 }
 
-// A row of controls for a form layout.
-QWidget *row(QWidget *parent, std::initializer_list<std::pair<QWidget *, int>> controls)
-{
-    auto *box = new QWidget(parent);
-    auto *layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    for (const auto &[control, stretch] : controls) {
-        control->setParent(box);
-        layout->addWidget(control, stretch);
-    }
-    return box;
-}
-
-QLabel *buddyLabel(const QString &text, QWidget *buddy)
-{
-    auto *label = new QLabel(text);
-    label->setBuddy(buddy);
-    return label;
-}
-
 } // namespace
 
 TfrmProductDialog::TfrmProductDialog(QWidget *parent, TdmProducts *products)
@@ -109,9 +89,9 @@ TfrmProductDialog::TfrmProductDialog(QWidget *parent, TdmProducts *products)
     connect(lookup, &QToolButton::clicked, this, &TfrmProductDialog::GenericButtonClick);
     connect(addGeneric, &QToolButton::clicked, this, &TfrmProductDialog::bAddGenericClick);
     m_brand = boundEdit(ClientArea(), DataSource(), "BRAND", true);
-    names->addRow(buddyLabel(QStringLiteral("&Generic Name:"), m_generic),
-                  row(ClientArea(), {{m_generic, 1}, {lookup, 0}, {addGeneric, 0}}));
-    names->addRow(buddyLabel(QStringLiteral("&Brand Name:"), m_brand), m_brand);
+    names->addRow(BuddyLabel(QStringLiteral("&Generic Name:"), m_generic),
+                  ControlRow(ClientArea(), {{m_generic, 1}, {lookup, 0}, {addGeneric, 0}}));
+    names->addRow(BuddyLabel(QStringLiteral("&Brand Name:"), m_brand), m_brand);
     layout->addLayout(names);
 
     m_pages = new QTabWidget(ClientArea());
@@ -154,9 +134,9 @@ QWidget *TfrmProductDialog::buildDetailsPage()
     auto *newBarcode = pickButton(barcodes, "BARCODEButton", QStringLiteral("New"),
                                   QStringLiteral("Create a new internal barcode"));
     connect(newBarcode, &QToolButton::clicked, this, &TfrmProductDialog::BARCODEButtonClick);
-    barcodeForm->addRow(buddyLabel(QStringLiteral("&Industry:"), apn), apn);
-    barcodeForm->addRow(buddyLabel(QStringLiteral("I&nternal:"), m_barcode),
-                        row(barcodes, {{m_barcode, 1}, {newBarcode, 0}}));
+    barcodeForm->addRow(BuddyLabel(QStringLiteral("&Industry:"), apn), apn);
+    barcodeForm->addRow(BuddyLabel(QStringLiteral("I&nternal:"), m_barcode),
+                        ControlRow(barcodes, {{m_barcode, 1}, {newBarcode, 0}}));
 
     auto *options = new QGroupBox(QStringLiteral("&Options"), page);
     auto *optionsLayout = new QVBoxLayout(options);
@@ -177,8 +157,8 @@ QWidget *TfrmProductDialog::buildDetailsPage()
     auto *formButton = pickButton(contents, "PROD_FORMButton", QStringLiteral("..."),
                                   QStringLiteral("Choose the product form"));
     connect(formButton, &QToolButton::clicked, this, &TfrmProductDialog::PROD_FORMButtonClick);
-    contentsForm->addRow(buddyLabel(QStringLiteral("&Units x Form:"), packSize),
-                         row(contents, {{packSize, 1}, {m_prodForm, 2}, {formButton, 0}}));
+    contentsForm->addRow(BuddyLabel(QStringLiteral("&Units x Form:"), packSize),
+                         ControlRow(contents, {{packSize, 1}, {m_prodForm, 2}, {formButton, 0}}));
     TDBEdit *unitSize = boundEdit(contents, DataSource(), "UNIT_SIZE");
     unitSize->setAlignment(Qt::AlignRight);
     auto *sizeUnits = new TDBComboBox(contents);
@@ -186,18 +166,18 @@ QWidget *TfrmProductDialog::buildDetailsPage()
     sizeUnits->SetItems(SizeUnitsList());
     sizeUnits->DataLink().SetDataSource(DataSource());
     sizeUnits->DataLink().SetDataField(QStringLiteral("SIZE_UNITS"));
-    contentsForm->addRow(buddyLabel(QStringLiteral("Dose Si&ze:"), unitSize),
-                         row(contents, {{unitSize, 1}, {sizeUnits, 1}}));
+    contentsForm->addRow(BuddyLabel(QStringLiteral("Dose Si&ze:"), unitSize),
+                         ControlRow(contents, {{unitSize, 1}, {sizeUnits, 1}}));
     TDBEdit *strength = boundEdit(contents, DataSource(), "DOSE_STRENGTH");
-    contentsForm->addRow(buddyLabel(QStringLiteral("Dose S&trength:"), strength), strength);
+    contentsForm->addRow(BuddyLabel(QStringLiteral("Dose S&trength:"), strength), strength);
     TDBEdit *customSize = boundEdit(contents, DataSource(), "CUSTOMSIZE");
-    contentsForm->addRow(buddyLabel(QStringLiteral("&Custom Size:"), customSize), customSize);
+    contentsForm->addRow(BuddyLabel(QStringLiteral("&Custom Size:"), customSize), customSize);
     TDBEdit *doseForm = boundEdit(contents, DataSource(), "DOSE_FORM");
     auto *doseFormButton = pickButton(contents, "DOSE_FORMButton", QStringLiteral("..."),
                                       QStringLiteral("Choose the dose forms"));
     connect(doseFormButton, &QToolButton::clicked, this, &TfrmProductDialog::DOSE_FORMButtonClick);
-    contentsForm->addRow(buddyLabel(QStringLiteral("Dose &Form:"), doseForm),
-                         row(contents, {{doseForm, 1}, {doseFormButton, 0}}));
+    contentsForm->addRow(BuddyLabel(QStringLiteral("Dose &Form:"), doseForm),
+                         ControlRow(contents, {{doseForm, 1}, {doseFormButton, 0}}));
 
     // Prices under the contents.
     auto *prices = new QGroupBox(QStringLiteral("Pricing"), page);
@@ -207,14 +187,14 @@ QWidget *TfrmProductDialog::buildDetailsPage()
     auto *costForm = new QFormLayout;
     TDBEdit *cost = boundEdit(prices, DataSource(), "COSTPERUNIT");
     cost->setAlignment(Qt::AlignRight);
-    costForm->addRow(buddyLabel(QStringLiteral("Nett &Vendor Cost:"), cost), cost);
+    costForm->addRow(BuddyLabel(QStringLiteral("Nett &Vendor Cost:"), cost), cost);
     m_markupBasis = new QCheckBox(QStringLiteral("Calculate &Markups on Price Point 1"), prices);
     m_markupBasis->setObjectName(QStringLiteral("edMarkupCalcMethod"));
     connect(m_markupBasis, &QCheckBox::clicked, this, &TfrmProductDialog::edMarkupCalcMethodClick);
     costForm->addRow(QString(), m_markupBasis);
     TDBEdit *overide = boundEdit(prices, DataSource(), "OVERIDE_PR");
     overide->setAlignment(Qt::AlignRight);
-    costForm->addRow(buddyLabel(QStringLiteral("Overide P&rice (Inactive When Zero):"), overide),
+    costForm->addRow(BuddyLabel(QStringLiteral("Overide P&rice (Inactive When Zero):"), overide),
                      overide);
     pricesLayout->addLayout(costForm);
 
@@ -253,21 +233,21 @@ QWidget *TfrmProductDialog::buildClassificationsPage()
         details->setObjectName(QLatin1String(code.details));
         details->DataLink().SetDataSource(DataSource());
         details->DataLink().SetDataField(QLatin1String(code.details));
-        form->addRow(buddyLabel(QLatin1String(code.caption), edit),
-                     row(page, {{edit, 1}, {details, 3}}));
+        form->addRow(BuddyLabel(QLatin1String(code.caption), edit),
+                     ControlRow(page, {{edit, 1}, {details, 3}}));
     }
     TDBEdit *vendor = boundEdit(page, DataSource(), "SUPPLIER", true);
     auto *vendorName = new TDBText(page);
     vendorName->setObjectName(QStringLiteral("SUPP_NAME"));
     vendorName->DataLink().SetDataSource(DataSource());
     vendorName->DataLink().SetDataField(QStringLiteral("SUPP_NAME"));
-    form->addRow(buddyLabel(QStringLiteral("&Vendor:"), vendor),
-                 row(page, {{vendor, 1}, {vendorName, 3}}));
+    form->addRow(BuddyLabel(QStringLiteral("&Vendor:"), vendor),
+                 ControlRow(page, {{vendor, 1}, {vendorName, 3}}));
     TDBEdit *reference = boundEdit(page, DataSource(), "SUPPLIER_REF", true);
-    form->addRow(buddyLabel(QStringLiteral("Vendor &Reference:"), reference), reference);
+    form->addRow(BuddyLabel(QStringLiteral("Vendor &Reference:"), reference), reference);
     TDBEdit *discount = boundEdit(page, DataSource(), "DISCOUNT");
     discount->setAlignment(Qt::AlignRight);
-    form->addRow(buddyLabel(QStringLiteral("Vendor D&iscount %:"), discount), discount);
+    form->addRow(BuddyLabel(QStringLiteral("Vendor D&iscount %:"), discount), discount);
     auto *costMethod = new TDBComboBox(page);
     costMethod->setObjectName(QStringLiteral("ACTIVE_COST"));
     QStringList methodValues;
@@ -276,7 +256,7 @@ QWidget *TfrmProductDialog::buildClassificationsPage()
     costMethod->SetItems(CostMethodNames(), methodValues);
     costMethod->DataLink().SetDataSource(DataSource());
     costMethod->DataLink().SetDataField(QStringLiteral("ACTIVE_COST"));
-    form->addRow(buddyLabel(QStringLiteral("Cost Me&thod:"), costMethod), costMethod);
+    form->addRow(BuddyLabel(QStringLiteral("Cost Me&thod:"), costMethod), costMethod);
     auto *costOfGoods = new TDBText(page);
     costOfGoods->setObjectName(QStringLiteral("COSTOFGOODS"));
     costOfGoods->DataLink().SetDataSource(DataSource());
@@ -313,7 +293,7 @@ QWidget *TfrmProductDialog::buildComponentsPage()
     unitsEdit->setAlignment(Qt::AlignRight);
     unitsEdit->DataLink().SetDataSource(m_componentSource);
     unitsEdit->DataLink().SetDataField(QStringLiteral("UNITS"));
-    units->addRow(buddyLabel(QStringLiteral("&Units of the selected component:"), unitsEdit),
+    units->addRow(BuddyLabel(QStringLiteral("&Units of the selected component:"), unitsEdit),
                   unitsEdit);
     layout->addLayout(units);
     auto *buttons = new QHBoxLayout;

@@ -7,6 +7,7 @@
 #include "data/DataConnector.h"
 #include "data/DataSource.h"
 #include "data/MainDataModule.h"
+#include "forms/CommonControls.h"
 #include "forms/BaseForms.h"
 #include "forms/DBControls.h"
 #include "forms/Lookups.h"
@@ -53,25 +54,6 @@ TDBComboBox *boundCombo(QWidget *parent, TDataSource *source, const char *field,
     combo->DataLink().SetDataSource(source);
     combo->DataLink().SetDataField(QLatin1String(field));
     return combo;
-}
-
-QLabel *buddyLabel(const QString &text, QWidget *buddy)
-{
-    auto *label = new QLabel(text);
-    label->setBuddy(buddy);
-    return label;
-}
-
-QWidget *row(QWidget *parent, std::initializer_list<std::pair<QWidget *, int>> controls)
-{
-    auto *box = new QWidget(parent);
-    auto *layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    for (const auto &[control, stretch] : controls) {
-        control->setParent(box);
-        layout->addWidget(control, stretch);
-    }
-    return box;
 }
 
 TdmMain &mainModule()
@@ -156,7 +138,7 @@ QWidget *TfrmWizardNewProduct::buildNamesPage()
     auto *box = new QGroupBox(QStringLiteral("Product Name"), page);
     auto *form = new QFormLayout(box);
     m_brand = boundEdit(box, m_source, "BRAND", true);
-    form->addRow(buddyLabel(QStringLiteral("&Brand Name:"), m_brand), m_brand);
+    form->addRow(BuddyLabel(QStringLiteral("&Brand Name:"), m_brand), m_brand);
     m_generic = new QComboBox(box);
     m_generic->setObjectName(QStringLiteral("GenericEdit"));
     m_generic->setEditable(true);
@@ -169,8 +151,8 @@ QWidget *TfrmWizardNewProduct::buildNamesPage()
     m_addGeneric->setText(QStringLiteral("+"));
     m_addGeneric->setToolTip(QStringLiteral("Add a new generic name to the database"));
     m_addGeneric->setAccessibleName(m_addGeneric->toolTip());
-    form->addRow(buddyLabel(QStringLiteral("&Generic Name:"), m_generic),
-                 row(box, {{m_generic, 1}, {m_addGeneric, 0}}));
+    form->addRow(BuddyLabel(QStringLiteral("&Generic Name:"), m_generic),
+                 ControlRow(box, {{m_generic, 1}, {m_addGeneric, 0}}));
     layout->addWidget(box);
     auto *note = new QLabel(
         QStringLiteral("Note: A group name describes how this product may be similar to another - "
@@ -204,20 +186,20 @@ QWidget *TfrmWizardNewProduct::buildDetailsPage()
     formButton->setToolTip(QStringLiteral("Choose the form"));
     formButton->setAccessibleName(formButton->toolTip());
     connect(formButton, &QToolButton::clicked, this, &TfrmWizardNewProduct::PROD_FORMButtonClick);
-    form->addRow(buddyLabel(QStringLiteral("&Units x Form:"), m_packSize),
-                 row(box, {{m_packSize, 1}, {m_prodForm, 2}, {formButton, 0}}));
+    form->addRow(BuddyLabel(QStringLiteral("&Units x Form:"), m_packSize),
+                 ControlRow(box, {{m_packSize, 1}, {m_prodForm, 2}, {formButton, 0}}));
     m_unitSize = boundEdit(box, m_source, "UNIT_SIZE");
     m_unitSize->setAlignment(Qt::AlignRight);
     m_sizeUnits = boundCombo(box, m_source, "SIZE_UNITS", SizeUnitsList());
-    form->addRow(buddyLabel(QStringLiteral("Unit &Size:"), m_unitSize),
-                 row(box, {{m_unitSize, 1}, {m_sizeUnits, 1}}));
+    form->addRow(BuddyLabel(QStringLiteral("Unit &Size:"), m_unitSize),
+                 ControlRow(box, {{m_unitSize, 1}, {m_sizeUnits, 1}}));
     m_unitStrength = boundEdit(box, m_source, "UNIT_STRN");
     m_unitStrength->setAlignment(Qt::AlignRight);
     TDBComboBox *strengthUnits = boundCombo(box, m_source, "STRN_UNITS", StrengthUnitsList());
-    form->addRow(buddyLabel(QStringLiteral("Unit S&trength:"), m_unitStrength),
-                 row(box, {{m_unitStrength, 1}, {strengthUnits, 1}}));
+    form->addRow(BuddyLabel(QStringLiteral("Unit S&trength:"), m_unitStrength),
+                 ControlRow(box, {{m_unitStrength, 1}, {strengthUnits, 1}}));
     m_customSize = boundEdit(box, m_source, "CUSTOMSIZE");
-    form->addRow(buddyLabel(QStringLiteral("&Custom Unit Size:"), m_customSize), m_customSize);
+    form->addRow(BuddyLabel(QStringLiteral("&Custom Unit Size:"), m_customSize), m_customSize);
     layout->addWidget(box);
     layout->addWidget(new QLabel(
         QStringLiteral("This is how the product will be described in reports and tables:"), page));
@@ -248,7 +230,7 @@ QWidget *TfrmWizardNewProduct::buildSellingPage()
     auto *form = new QFormLayout;
     m_cost = boundEdit(page, m_source, "COSTPERUNIT");
     m_cost->setAlignment(Qt::AlignRight);
-    form->addRow(buddyLabel(QStringLiteral("Nett &Vendor Cost:"), m_cost), m_cost);
+    form->addRow(BuddyLabel(QStringLiteral("Nett &Vendor Cost:"), m_cost), m_cost);
     layout->addLayout(form);
     layout->addStretch(1);
     connect(m_cost, &QLineEdit::textChanged, this, &TfrmWizardNewProduct::UpdateButtons);
