@@ -8,6 +8,7 @@
 #include "data/RuntimeData.h"
 #include "data/Transaction.h"
 #include "dispense/Dispense.h"
+#include "inventory/AppContext.h"
 #include "inventory/InventoryTools.h"
 #include "inventory/LineItems.h"
 #include "inventory/TaxTables.h"
@@ -99,15 +100,13 @@ struct DispenseBench
         runtime.SetMetaData(&meta);
         runtime.SetDefaultStore(QStringLiteral("00"), 2);
         main.ConnectDatabase(QString(), path);
-        taxTables = std::make_unique<TdmTaxTables>(main.DataConnector());
-        tools = std::make_unique<TdmInventoryTools>(main.DataConnector(), &meta);
-        dispense = std::make_unique<TdmDispense>(&main);
+        context = std::make_unique<TAppContext>(runtime, meta, main);
+        dispense = std::make_unique<TdmDispense>(*context);
     }
     TRuntimeData runtime;
     TdmMetaData meta;
     TdmMain main{&runtime, &meta};
-    std::unique_ptr<TdmTaxTables> taxTables;
-    std::unique_ptr<TdmInventoryTools> tools;
+    std::unique_ptr<TAppContext> context;
     std::unique_ptr<TdmDispense> dispense;
     std::vector<std::pair<QByteArray, int>> pairs; // patient and product of each script
     std::vector<TProductRequest> picked;           // each product as the selector returns it
@@ -144,7 +143,7 @@ std::vector<std::pair<QByteArray, int>> scriptPairs(DispenseBench &bench)
         const QByteArray &patient = patients[i * 104729 % patients.size()];
         const int product = products[i * 7919 % products.size()];
         try {
-            ProductPackPrice(QString::fromLatin1(patient), QStringLiteral("00"), product);
+            ProductPackPrice(bench.context->InventoryTools(), QString::fromLatin1(patient), QStringLiteral("00"), product);
         } catch (const Exception &) {
             continue; // a product without a price cannot be dispensed
         }
@@ -153,7 +152,7 @@ std::vector<std::pair<QByteArray, int>> scriptPairs(DispenseBench &bench)
         request.ProductID = product;
         request.Store = QStringLiteral("00");
         request.ClientID = QString::fromLatin1(patient);
-        SetProductRequest(request, QStringLiteral("Dispense"));
+        SetProductRequest(bench.main.Lookups(), request, QStringLiteral("Dispense"));
         bench.picked.push_back(request);
     }
     return pairs;

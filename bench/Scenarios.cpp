@@ -259,8 +259,8 @@ std::vector<Scenario> makeScenarios(SqliteConnection &connection)
                              Currency total;
                              const QString store = QStringLiteral("00");
                              for (const auto &[productID, patient] : *pairs)
-                                 total += ProductPackPrice(QString::fromLatin1(patient), store,
-                                                           productID);
+                                 total += ProductPackPrice(*tools, QString::fromLatin1(patient),
+                                                           store, productID);
                              g_sink = std::size_t(total.raw());
                          },
                          [db, pairs] { rawPriceLookups(db, *pairs); }});

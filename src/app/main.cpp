@@ -1,5 +1,6 @@
 // Corvane LITE: pharmacy dispensing.
-#include "data/MainDataModule.h"
+#include "forms/ScreenContext.h"
+#include "inventory/AppContext.h"
 #include "dispense/DispenseModule.h"
 #include "shell/MainWindow.h"
 #include "shell/Startup.h"
@@ -11,7 +12,7 @@ int main(int argc, char *argv[])
     using namespace corvane;
     // The modules this program offers; the main window creates them once the database is open.
     TfrmMainLite::RegisterModule(TDispenseModule::ModuleId, [](TfrmMainLite *owner) {
-        return std::make_unique<TDispenseModule>(owner, TdmMain::Instance()->DataConnector());
+        return std::make_unique<TDispenseModule>(owner, RequireScreenContext().Connector());
     });
     return RunApplication(argc, argv);
 }

@@ -7,8 +7,6 @@
 namespace corvane {
 
 namespace {
-std::unique_ptr<TLookupTools> g_lookupTools;
-
 bool isEmptyValue(const QVariant &value)
 {
     if (value.isNull() || !value.isValid())
@@ -26,21 +24,6 @@ TLookupTools::TLookupTools(THVDataConnector *connector)
 }
 
 TLookupTools::~TLookupTools() = default;
-
-TLookupTools *TLookupTools::Instance()
-{
-    return g_lookupTools.get();
-}
-
-void TLookupTools::Initialise(THVDataConnector *connector)
-{
-    g_lookupTools = std::make_unique<TLookupTools>(connector);
-}
-
-void TLookupTools::Release()
-{
-    g_lookupTools.reset();
-}
 
 bool TLookupTools::LookupKey(const QString &sql, std::initializer_list<QVariant> params)
 {

@@ -13,17 +13,12 @@ class TZQuery;
 
 // Quick checks against the database: does a row exist for these parameter values, and what
 // does one of its columns hold. Parameters are matched by position; values are always bound,
-// never pasted into the statement. The main data module keeps one application-wide instance.
+// never pasted into the statement. The main data module keeps one for the program.
 class TLookupTools
 {
 public:
     explicit TLookupTools(THVDataConnector *connector);
     ~TLookupTools();
-
-    // The application-wide instance, made when the database is connected (null before).
-    static TLookupTools *Instance();
-    static void Initialise(THVDataConnector *connector);
-    static void Release();
 
     TZQuery *LookupDataSet() const { return m_query.get(); }
 

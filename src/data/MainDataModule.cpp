@@ -9,6 +9,7 @@
 #include "platform/Dialogs.h"
 #include "data/RuntimeData.h"
 #include "utils/CheckDigits.h"
+#include "utils/Exceptions.h"
 #include "utils/TextUtils.h"
 #include "data/Transaction.h"
 
@@ -22,7 +23,6 @@ constexpr int SQLITE_READONLY_CODE = 8; // SQLite's primary code for a read-only
 
 namespace {
 
-TdmMain *g_main = nullptr;
 
 QString quoted(const QString &text)
 {
@@ -38,23 +38,20 @@ TdmMain::TdmMain(TRuntimeData *runtime, TdmMetaData *metaData, QObject *parent)
     , m_metaData(metaData)
     , m_connection(std::make_unique<SqliteConnection>())
     , m_dataConnector(std::make_unique<TZeosLibDataConnector>())
-{
-    g_main = this;
-}
+{}
 
 TdmMain::~TdmMain()
 {
-    if (g_main == this) {
-        TLookupTools::Release();
-        g_main = nullptr;
-    }
+    m_lookups.reset();
     m_qryUtility.reset();
     m_connection->close();
 }
 
-TdmMain *TdmMain::Instance()
+TLookupTools &TdmMain::Lookups() const
 {
-    return g_main;
+    if (!m_lookups)
+        throw Exception(QStringLiteral("The database is not connected"));
+    return *m_lookups;
 }
 
 bool TdmMain::ConnectDatabase(const QString &, const QString &connectString)
@@ -110,7 +107,7 @@ void TdmMain::initialiseConnection()
     m_dataConnector->NativeTableRights = [](const QString &) { return QStringLiteral("SIUDR"); };
     m_qryUtility = m_dataConnector->CreateNewQuery();
     m_qryUtility->Name = QStringLiteral("qryUtility");
-    TLookupTools::Initialise(m_dataConnector.get());
+    m_lookups = std::make_unique<TLookupTools>(m_dataConnector.get());
 }
 
 bool TdmMain::checkDatabaseVersion()

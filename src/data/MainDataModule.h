@@ -9,10 +9,10 @@ namespace corvane {
 
 class SqliteConnection;
 class THVDataConnector;
-class THVModuleClass;
 class TRuntimeData;
 class TZQuery;
 class TdmMetaData;
+class TLookupTools;
 
 // Owns the program's one database connection and its connector: opens the file, refuses a
 // database that demands a newer program, loads the start-up settings into the run-time state,
@@ -25,13 +25,12 @@ public:
     TdmMain(TRuntimeData *runtime, TdmMetaData *metaData, QObject *parent = nullptr);
     ~TdmMain() override;
 
-    static TdmMain *Instance();
-
     THVDataConnector *DataConnector() const { return m_dataConnector.get(); }
     TRuntimeData *Runtime() const { return m_runtime; }
     SqliteConnection *Connection() const { return m_connection.get(); }
     int LastPrimaryKey() const { return m_lastPrimaryKey; }
-    THVModuleClass *ActiveModule = nullptr;
+    // Quick keyed checks over the connection; made when the database is connected.
+    TLookupTools &Lookups() const;
 
     // Opens the database file; false when its minimum version refused this program (the user
     // has been told and the connection is closed again). Database errors propagate.
@@ -55,6 +54,7 @@ private:
     std::unique_ptr<SqliteConnection> m_connection;
     std::unique_ptr<THVDataConnector> m_dataConnector;
     std::unique_ptr<TZQuery> m_qryUtility;
+    std::unique_ptr<TLookupTools> m_lookups;
     int m_lastPrimaryKey = 0;
 };
 

@@ -11,8 +11,6 @@ namespace corvane {
 
 namespace {
 
-TdmMetaData *g_metaData = nullptr;
-
 bool generatedIdentifier(const QString &listType)
 {
     return listType == QLatin1String("W") || listType == QLatin1String("GE");
@@ -37,19 +35,9 @@ TdmMetaData::TdmMetaData(QObject *parent)
     qryMetaBlob.SetUpdateObject(&updBlobMeta);
     qryTextLists.Name = QStringLiteral("qryTextLists");
     qryTextLists.SetSQL(QStringLiteral("Select * \nfrom TextLists\nWhere \nLISTTYPE = :LISTTYPE"));
-    g_metaData = this;
 }
 
-TdmMetaData::~TdmMetaData()
-{
-    if (g_metaData == this)
-        g_metaData = nullptr;
-}
-
-TdmMetaData *TdmMetaData::Instance()
-{
-    return g_metaData;
-}
+TdmMetaData::~TdmMetaData() = default;
 
 void TdmMetaData::InitialiseConnection(THVDataConnector *connector)
 {

@@ -24,8 +24,6 @@ public:
     explicit TdmMetaData(QObject *parent = nullptr);
     ~TdmMetaData() override;
 
-    static TdmMetaData *Instance();
-
     void InitialiseConnection(THVDataConnector *connector);
     THVDataConnector *Connector() const { return m_connector; }
 

@@ -16,8 +16,6 @@ namespace corvane {
 
 namespace {
 
-TRuntimeData *g_instance = nullptr;
-
 const char *const kEnvironment = "Environment";
 
 // Desktop options kept in the store, by option number.
@@ -63,21 +61,7 @@ TRuntimeData::TRuntimeData()
     }
 }
 
-TRuntimeData::~TRuntimeData()
-{
-    if (g_instance == this)
-        g_instance = nullptr;
-}
-
-TRuntimeData *TRuntimeData::Instance()
-{
-    return g_instance;
-}
-
-void TRuntimeData::SetInstance(TRuntimeData *instance)
-{
-    g_instance = instance;
-}
+TRuntimeData::~TRuntimeData() = default;
 
 QString TRuntimeData::ApplicationVersion()
 {

@@ -33,10 +33,6 @@ public:
     TRuntimeData();
     ~TRuntimeData();
 
-    // The one instance of the program, or null before it exists.
-    static TRuntimeData *Instance();
-    static void SetInstance(TRuntimeData *instance);
-
     TPostingEvents ActivePosting = TPostingEvents::pePostingInactive;
     QString ActiveStore;
     QString DefaultStoreCode() const { return m_defaultStoreCode; }

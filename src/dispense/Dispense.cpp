@@ -1,4 +1,5 @@
 #include "dispense/Dispense.h"
+#include "inventory/AppContext.h"
 
 #include "data/Connection.h"
 #include "data/DataConnector.h"
@@ -217,10 +218,12 @@ void TRecursiveTriggersQuery::InternalApplyChange(TUpdateKind kind, TRecordData 
 
 // ---------------------------------------------------------------------------------------------
 
-TdmDispense::TdmDispense(TdmMain *main, QObject *parent)
+TdmDispense::TdmDispense(TAppContext &context, QObject *parent)
     : THVDataModule(parent)
-    , m_main(main)
+    , m_context(context)
+    , m_main(&context.Main())
 {
+    TdmMain *main = m_main;
     SetDataConnector(main->DataConnector());
     for (TZQuery *query : {static_cast<TZQuery *>(&qryScriptsBrowse),
                            static_cast<TZQuery *>(&qryScriptsEdit), &qryPatients, &qryAllergies,
@@ -233,10 +236,10 @@ TdmDispense::TdmDispense(TdmMain *main, QObject *parent)
     setupRepeats();
     setupWarningsAndOverrides();
     AddEditableDataSets({&qryScriptsEdit, &qryAllergyOverrides});
-    const THVModuleClass *module = ActiveModule();
-    FHeaderTotals = std::make_unique<THeaderTotals>(THeaderTotalType::htScript);
-    if (module && !module->ModuleRounding.isEmpty())
-        FHeaderTotals->RoundingCode = module->ModuleRounding;
+    FHeaderTotals =
+        std::make_unique<THeaderTotals>(THeaderTotalType::htScript, context.TaxTables());
+    if (!context.Module.Rounding.isEmpty())
+        FHeaderTotals->RoundingCode = context.Module.Rounding;
     openWhole(qrySigCodes);
 }
 
@@ -244,11 +247,6 @@ TdmDispense::~TdmDispense()
 {
     qryScriptsEdit.BeforeClose = nullptr;
     qryScriptsEdit.AfterOpen = nullptr;
-}
-
-THVModuleClass *TdmDispense::ActiveModule() const
-{
-    return m_main->ActiveModule;
 }
 
 void TdmDispense::setupBrowse()
@@ -929,7 +927,7 @@ Currency TdmDispense::ScriptPackPrice(TPriceExplanation *explanation)
     const int productID = int(field(d, "PRODUCT_ID").AsLargeInt());
     if (productID == 0)
         return {};
-    Currency price = ProductPackPrice(field(d, "PATIENT_ID").AsString(),
+    Currency price = ProductPackPrice(m_context.InventoryTools(), field(d, "PATIENT_ID").AsString(),
                                       field(d, "STORE_ID").AsString(), productID, explanation);
     const bool patient = qryPatients.Active() && !qryPatients.IsEmpty();
     const Currency repackFee =
@@ -948,7 +946,7 @@ Currency TdmDispense::ScriptPackPrice(TPriceExplanation *explanation)
         request.CustomWasteMarkup = charge && !charge->IsNull();
         if (request.CustomWasteMarkup)
             request.RepackMarkup = charge->AsCurrency();
-        price = TdmInventoryTools::Instance()->RepackedProductPrice(request, explanation);
+        price = m_context.InventoryTools().RepackedProductPrice(request, explanation);
     }
     if (patient && field(qryPatients, "PRICEPOINT").AsInteger() > 0) {
         TPriceCalc calc(explanation, price);

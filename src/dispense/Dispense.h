@@ -19,8 +19,8 @@
 
 namespace corvane {
 
+class TAppContext;
 class TdmMain;
-class THVModuleClass;
 
 // The names of the script types, by SCRIPTTYPE value (0 "Private" .. 6 "Narcotic").
 const QStringList &ScriptTypes();
@@ -78,7 +78,7 @@ class TdmDispense : public THVDataModule
     Q_OBJECT
 
 public:
-    explicit TdmDispense(TdmMain *main, QObject *parent = nullptr);
+    explicit TdmDispense(TAppContext &context, QObject *parent = nullptr);
     ~TdmDispense() override;
 
     // Every script of SCRIPTS_VIEW except hidden ones; for one script when SCRIPTID is set,
@@ -110,9 +110,8 @@ public:
     // Called after every move in the script list, when set.
     std::function<void(TDataSet &)> ScriptsAfterScroll;
 
-    // The module that owns the dispensing forms (the main data module's active module).
-    THVModuleClass *ActiveModule() const;
     TdmMain *Main() const { return m_main; }
+    TAppContext &Context() const { return m_context; }
 
     // Opens a script for editing; false (the query open and empty) when there is none.
     bool EditScript(int ScriptID);
@@ -204,6 +203,7 @@ private:
     // statement; false (and nothing read) when a value is empty or no row is found.
     bool lookupText(const char *sql, std::initializer_list<QVariant> params, QString &value);
 
+    TAppContext &m_context;
     TdmMain *m_main;
     QString FPatientIDFilter;
     std::unique_ptr<THeaderTotals> FHeaderTotals;

@@ -1,4 +1,6 @@
 #include "dispense/DispenseModule.h"
+#include "inventory/AppContext.h"
+#include "forms/ScreenContext.h"
 
 #include "appearance/ExceptionDialog.h"
 #include "dispense/DispenseReports.h"
@@ -30,9 +32,10 @@ QVariant TLookupMgr::LookupKey(int lookupConstant)
 {
     if (lookupConstant == 2) {
         ClearResult();
-        TdmMain *main = TdmMain::Instance();
-        if (!main)
+        TAppContext *context = ScreenContext();
+        if (!context)
             return {};
+        TdmMain *main = &context->Main();
         TfrmProductSelector selector(TProductRequest(), main->DataConnector(),
                                      QApplication::activeWindow());
         if (selector.exec() != QDialog::Accepted)
@@ -86,10 +89,11 @@ TDispenseModule::TDispenseModule(QWidget *owner, THVDataConnector *connector)
         {guarded([](const QString &patient) { TfrmScriptPicker::ShowMySelf(patient, 0); }),
          guarded([](const QString &patient) { TfrmScriptPicker::NewScript(patient, false); }),
          guarded([](const QString &patient) { TfrmScriptPicker::NewScript(patient, true); })});
-    if (TdmMetaData *meta = TdmMetaData::Instance()) {
-        ModuleRounding = meta->GetMetaString(1010);
-        ModuleTaxCodes = meta->GetMetaString(1100);
-        ModuleOptions = meta->GetMetaInteger(1005);
+    if (TAppContext *context = ScreenContext()) {
+        TdmMetaData &meta = context->Meta();
+        ModuleRounding = meta.GetMetaString(1010);
+        ModuleTaxCodes = meta.GetMetaString(1100);
+        ModuleOptions = meta.GetMetaInteger(1005);
     }
     ReportsLoaded = false;
     CreateReportPages();
@@ -135,7 +139,8 @@ TfrmHVReportDefPicker *TDispenseModule::ReportPicker() const
 
 void TDispenseModule::CreateReportPages()
 {
-    m_reportDefs = std::make_unique<TDispenseReportDefs>(Owner(), m_dataConnector);
+    m_reportDefs = std::make_unique<TDispenseReportDefs>(
+        Owner(), m_dataConnector, RequireScreenContext().Runtime().DefaultStoreCode());
     // A report list that cannot be read leaves the page without reports; whoever asks for one
     // of them is told then.
     if (!m_reportDefs->LoadErrors().isEmpty())

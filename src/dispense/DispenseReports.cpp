@@ -1,4 +1,6 @@
 #include "dispense/DispenseReports.h"
+#include "inventory/AppContext.h"
+#include "forms/ScreenContext.h"
 
 #include "data/DataConnector.h"
 #include "data/RuntimeData.h"
@@ -128,16 +130,18 @@ QString likePattern(const QString &value)
 
 QString defaultStoreCode()
 {
-    const TRuntimeData *runtime = TRuntimeData::Instance();
-    return runtime ? runtime->DefaultStoreCode() : QString();
+    const TAppContext *context = ScreenContext();
+    return context ? context->Runtime().DefaultStoreCode() : QString();
 }
 
 } // namespace
 
 // --- Report data ------------------------------------------------------------------------------
 
-TdmReportsDispense::TdmReportsDispense(THVDataConnector *connector, QObject *parent)
+TdmReportsDispense::TdmReportsDispense(THVDataConnector *connector, const QString &defaultStore,
+                                       QObject *parent)
     : TReportDataModule(parent)
+    , m_defaultStore(defaultStore)
 {
     qryRepeat.Name = QStringLiteral("qryRepeat");
     qryScripts.Name = QStringLiteral("qryScripts");
@@ -171,7 +175,7 @@ TdmReportsDispense::TdmReportsDispense(THVDataConnector *connector, QObject *par
         // Without a store of its own the list is the active store's.
         QString store = GetParamValue(QStringLiteral("Store")).toString().trimmed();
         if (IsParamAllValues(QStringLiteral("Store")))
-            store = defaultStoreCode();
+            store = m_defaultStore;
         qryDoctors.ParamByName(QStringLiteral("Store")).SetValue(store);
     };
     qryDoctors.AfterOpen = [](TDataSet &d) {
@@ -258,11 +262,12 @@ void TdmReportsDispense::takePatientOf(TDataSet &script)
 
 // --- Report definitions -----------------------------------------------------------------------
 
-TDispenseReportDefs::TDispenseReportDefs(QObject *owner, THVDataConnector *dataConnector)
+TDispenseReportDefs::TDispenseReportDefs(QObject *owner, THVDataConnector *dataConnector,
+                                         const QString &defaultStore)
     : TReportDefManager(owner, kDispenseReportPage)
     , FReportHandler(std::make_unique<TReportHandlerFR>(owner))
     , FDataConnector(dataConnector)
-    , FDataModule(std::make_unique<TdmReportsDispense>(dataConnector))
+    , FDataModule(std::make_unique<TdmReportsDispense>(dataConnector, defaultStore))
 {
     const QString folder = TRuntimeData::ReportFolder();
     const QString reportListFile = folder + QStringLiteral("ReportDefines.dat");
@@ -282,7 +287,7 @@ TDispenseReportDefs::TDispenseReportDefs(QObject *owner, THVDataConnector *dataC
     NewParameterDateRange();
 
     m_loadErrors = LoadReportDefsFromFile(QStringLiteral("Dispense"), reportListFile);
-    SetParameterValue(QStringLiteral("Store"), defaultStoreCode());
+    SetParameterValue(QStringLiteral("Store"), defaultStore);
 }
 
 TDispenseReportDefs::~TDispenseReportDefs() = default;

@@ -29,7 +29,9 @@ class TdmReportsDispense : public TReportDataModule
     Q_OBJECT
 
 public:
-    explicit TdmReportsDispense(THVDataConnector *connector, QObject *parent = nullptr);
+    // defaultStore: the store a list without a store of its own is for.
+    TdmReportsDispense(THVDataConnector *connector, const QString &defaultStore,
+                       QObject *parent = nullptr);
     ~TdmReportsDispense() override;
 
     TZQuery qryRepeat;
@@ -42,6 +44,8 @@ public:
 private:
     void setScriptKey(TZQuery &query);
     void takePatientOf(TDataSet &script);
+
+    QString m_defaultStore;
 };
 
 // The report definitions of the dispensing page: its parameters, the reports of the page's
@@ -50,7 +54,8 @@ private:
 class TDispenseReportDefs : public TReportDefManager
 {
 public:
-    TDispenseReportDefs(QObject *owner, THVDataConnector *dataConnector);
+    TDispenseReportDefs(QObject *owner, THVDataConnector *dataConnector,
+                        const QString &defaultStore);
     ~TDispenseReportDefs() override;
 
     TReportHandlerFR *ReportHandler() const { return FReportHandler.get(); }

@@ -85,12 +85,10 @@ QString fieldText(const TDataSet &data, const char *name)
 
 } // namespace
 
-TfrmScriptDialog::TfrmScriptDialog(QWidget *parent, TdmDispense *dispense,
-                                   THVModuleClass *moduleOwner)
+TfrmScriptDialog::TfrmScriptDialog(QWidget *parent, TdmDispense *dispense)
     : THVAdvancedDBForm(parent, dispense)
     , m_dispense(dispense)
     , m_script(&dispense->qryScriptsEdit)
-    , m_moduleOwner(moduleOwner ? moduleOwner : dispense->ActiveModule())
     , m_patientSource(new TDataSource(this))
     , m_allergySource(new TDataSource(this))
 {
@@ -686,8 +684,8 @@ void TfrmScriptDialog::refreshDisplay()
     showTotals();
     const int taxCodes = m_script->FieldByName(QStringLiteral("TAXCODES")).AsInteger();
     QStringList applied;
-    if (TdmTaxTables *tables = TdmTaxTables::Instance()) {
-        const QStringList &codes = tables->TaxTables().CodeList();
+    {
+        const QStringList &codes = m_dispense->Context().TaxTables().CodeList();
         for (int i = 0; i < codes.size() && i < 31; ++i)
             if (taxCodes & (1 << i))
                 applied << codes.at(i);
@@ -713,7 +711,7 @@ void TfrmScriptDialog::showDrugDetails()
         m_drugDetails->setText(details.AsString() + quantity);
     else if (!product.IsNull() && product.AsInteger() > 0)
         m_drugDetails->setText(fieldText(s, "BRAND") + QLatin1Char(' ') +
-                               ProductDesc(product.AsInteger(), false) + QLatin1Char(' ') +
+                               ProductDesc(m_dispense->Context().Lookups(), product.AsInteger(), false) + QLatin1Char(' ') +
                                quantity);
     else
         m_drugDetails->clear();

@@ -28,7 +28,6 @@ class TDBEdit;
 class TDBQNTextMemo;
 class TdmDispense;
 class TField;
-class THVModuleClass;
 class TqnCheckListBox;
 struct TProductRequest;
 
@@ -53,7 +52,7 @@ class TfrmScriptDialog : public THVAdvancedDBForm
     Q_OBJECT
 
 public:
-    TfrmScriptDialog(QWidget *parent, TdmDispense *dispense, THVModuleClass *moduleOwner = nullptr);
+    TfrmScriptDialog(QWidget *parent, TdmDispense *dispense);
     ~TfrmScriptDialog() override;
 
     static bool ShowMySelf(TdmDispense *dispense, int scriptID, const QString &patientID,
@@ -147,7 +146,6 @@ private:
 
     TdmDispense *m_dispense;
     TDataSet *m_script;
-    THVModuleClass *m_moduleOwner;
     TDataSource *m_patientSource;
     TDataSource *m_allergySource;
     bool m_editAllowed = false;

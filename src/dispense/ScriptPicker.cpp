@@ -1,4 +1,6 @@
 #include "dispense/ScriptPicker.h"
+#include "inventory/AppContext.h"
+#include "forms/ScreenContext.h"
 
 #include "appearance/ExceptionDialog.h"
 #include "data/DataConnector.h"
@@ -34,10 +36,7 @@ namespace {
 
 std::unique_ptr<TdmDispense> makeDispense()
 {
-    TdmMain *main = TdmMain::Instance();
-    if (!main)
-        throw Exception(QStringLiteral("The database is not connected"));
-    return std::make_unique<TdmDispense>(main);
+    return std::make_unique<TdmDispense>(RequireScreenContext());
 }
 
 const QString kLabelQuestion = QStringLiteral("Would you like to print a label for this script?");
@@ -296,7 +295,7 @@ bool TfrmScriptPicker::ShowMySelf(const QString &patientID, int scriptID)
     } else if (!patientID.isEmpty()) {
         form.SetPatientFilter(patientID);
         QString name;
-        TLookupTools::Instance()->ValidateKey(
+        RequireScreenContext().Lookups().ValidateKey(
             QStringLiteral("select PATIENTNAME from patients_view where patient_id = :patient_id"),
             {patientID}, QStringLiteral("PATIENTNAME"), false, name);
         form.setWindowTitle(form.windowTitle() + QStringLiteral(": ") + name);
@@ -353,7 +352,7 @@ void TfrmScriptPicker::offerLabel(int scriptID)
     if (scriptID <= 0 || !DispenseReportsAvailable())
         return;
     QString options;
-    if (!TLookupTools::Instance()->ValidateKey(
+    if (!RequireScreenContext().Lookups().ValidateKey(
             QStringLiteral("select OPTIONS from SCRIPTS where SCRIPT_ID = :SCRIPT_ID"), {scriptID},
             QStringLiteral("OPTIONS"), false, options))
         return;

@@ -1,4 +1,6 @@
 #include "forms/Lookups.h"
+#include "inventory/AppContext.h"
+#include "forms/ScreenContext.h"
 
 #include "data/DataConnector.h"
 #include "data/DataSet.h"
@@ -21,9 +23,7 @@ namespace {
 
 THVDataConnector *mainConnector()
 {
-    TdmMain *main = TdmMain::Instance();
-    if (!main)
-        throw Exception(QStringLiteral("The database is not connected"));
+    TdmMain *main = &RequireScreenContext().Main();
     return main->DataConnector();
 }
 

@@ -3,6 +3,7 @@
 #include "data/DataConnector.h"
 #include "data/DataSet.h"
 #include "data/MacroQuery.h"
+#include "utils/TextUtils.h"
 
 #include <QRegularExpression>
 
@@ -107,19 +108,6 @@ TopLevelClauses findClauses(const QString &sql)
     return found;
 }
 
-// Typed text taken literally by LIKE ... ESCAPE '\'.
-QString likeLiteral(const QString &text)
-{
-    QString escaped;
-    escaped.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            escaped += QLatin1Char('\\');
-        escaped += c;
-    }
-    return escaped;
-}
-
 const char *const kEscape = " ESCAPE '\\'";
 
 } // namespace
@@ -172,12 +160,12 @@ TSearchQuery::TSearchQuery(THVDataConnector *connector, TDataSet *dataSet)
 
 QString TSearchQuery::LikePrefix(const QString &text)
 {
-    return Quoted(likeLiteral(text) + QLatin1Char('%')) + QLatin1String(kEscape);
+    return Quoted(corvane::LikeLiteral(text) + QLatin1Char('%')) + QLatin1String(kEscape);
 }
 
 QString TSearchQuery::LikeLiteral(const QString &text)
 {
-    return likeLiteral(text);
+    return corvane::LikeLiteral(text);
 }
 
 QString TSearchQuery::Quoted(const QString &text)

@@ -7,20 +7,11 @@
 
 namespace corvane {
 
-THeaderTotals::THeaderTotals(THeaderTotalType headerType, const TTaxTables *taxTables)
+THeaderTotals::THeaderTotals(THeaderTotalType headerType, const TTaxTables &taxTables)
     : RoundingCode(QStringLiteral("0.0"))
     , m_headerType(headerType)
-    , m_taxTables(taxTables)
+    , m_taxTables(&taxTables)
 {}
-
-const TTaxTables &THeaderTotals::taxTables() const
-{
-    if (m_taxTables)
-        return *m_taxTables;
-    if (const TdmTaxTables *module = TdmTaxTables::Instance())
-        return module->TaxTables();
-    throw Exception(QStringLiteral("The tax tables are not loaded"));
-}
 
 void THeaderTotals::total()
 {
@@ -63,7 +54,7 @@ void THeaderTotals::Update(int taxCodes, Currency newLineAmount, bool userDefRou
                            TPriceExplanation *explanation)
 {
     THeaderTotalValues &v = m_values;
-    const TTaxTables &taxes = taxTables();
+    const TTaxTables &taxes = *m_taxTables;
     v.AmtDetail += newLineAmount;
     // The tax is worked out on the line amount itself, also where the line includes it: the
     // stored tax of every script is made this way.

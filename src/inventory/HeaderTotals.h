@@ -35,8 +35,8 @@ struct THeaderTotalValues
 class THeaderTotals
 {
 public:
-    // taxTables: the tax codes to compute with (the start-up tables when null).
-    explicit THeaderTotals(THeaderTotalType headerType, const TTaxTables *taxTables = nullptr);
+    // taxTables: the tax codes to compute with; they must outlive the totals.
+    THeaderTotals(THeaderTotalType headerType, const TTaxTables &taxTables);
 
     THeaderTotalType HeaderType() const { return m_headerType; }
     bool Modified() const { return m_modified; }
@@ -57,10 +57,9 @@ public:
 
 private:
     void total();
-    const TTaxTables &taxTables() const;
 
     THeaderTotalType m_headerType;
-    const TTaxTables *m_taxTables;
+    const TTaxTables *m_taxTables; // never null
     bool m_modified = false;
     bool m_taxInc = false;
     THeaderTotalValues m_values;

@@ -12,8 +12,6 @@ namespace corvane {
 
 namespace {
 
-TdmInventoryTools *g_inventoryTools = nullptr;
-
 const int kDefaultMarkupsMeta = 21005;
 const int kWastageTableMeta = 21010;
 const int kPricePointNamesMeta = 5110;
@@ -250,19 +248,9 @@ TdmInventoryTools::TdmInventoryTools(THVDataConnector *connector, TdmMetaData *m
         m_wastageText = m_metaData->GetMetaBlobString(kWastageTableMeta);
     }
     LoadDefaultMarkups();
-    g_inventoryTools = this;
 }
 
-TdmInventoryTools::~TdmInventoryTools()
-{
-    if (g_inventoryTools == this)
-        g_inventoryTools = nullptr;
-}
-
-TdmInventoryTools *TdmInventoryTools::Instance()
-{
-    return g_inventoryTools;
-}
+TdmInventoryTools::~TdmInventoryTools() = default;
 
 void TdmInventoryTools::LoadDefaultMarkups()
 {

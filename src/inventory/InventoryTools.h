@@ -119,7 +119,6 @@ public:
     TdmInventoryTools(THVDataConnector *connector, TdmMetaData *metaData,
                       QObject *parent = nullptr);
     ~TdmInventoryTools() override;
-    static TdmInventoryTools *Instance();
 
     // The sell price of one pack of the product in the store for the client; options receives
     // the product's option bits. The product query is closed again after reading (an open

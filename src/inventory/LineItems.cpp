@@ -47,13 +47,6 @@ QStringList splitOptions(const QString &text)
     return items;
 }
 
-TdmInventoryTools &inventoryTools()
-{
-    if (TdmInventoryTools *tools = TdmInventoryTools::Instance())
-        return *tools;
-    throw Exception(QStringLiteral("The inventory tools are not loaded"));
-}
-
 } // namespace
 
 TStringOptions::TStringOptions(int optionCount)
@@ -111,8 +104,10 @@ void TStringOptions::SaveOptions(TField &field) const
         field.SetValue(text);
 }
 
-TLineItemFunctions::TLineItemFunctions(TDataSet *dataSet, int optionCount)
+TLineItemFunctions::TLineItemFunctions(TdmInventoryTools &tools, TDataSet *dataSet,
+                                       int optionCount)
     : TStringOptions(optionCount)
+    , m_tools(tools)
     , m_dataSet(dataSet)
 {}
 
@@ -124,7 +119,7 @@ Currency TLineItemFunctions::getProductPrice(int productID, const QString &clien
         return {};
     int options = 0;
     const Currency price =
-        inventoryTools().ProductSellPrice(productID, clientID, storeID, options, explanation);
+        m_tools.ProductSellPrice(productID, clientID, storeID, options, explanation);
     if (keepOptions) {
         m_options = options;
         productOptions = options;
@@ -135,11 +130,11 @@ Currency TLineItemFunctions::getProductPrice(int productID, const QString &clien
     return price;
 }
 
-Currency TLineItemFunctions::ProductPackPrice(int productID, const QString &clientID,
-                                              const QString &storeID,
+Currency TLineItemFunctions::ProductPackPrice(TdmInventoryTools &tools, int productID,
+                                              const QString &clientID, const QString &storeID,
                                               TPriceExplanation *explanation)
 {
-    TLineItemFunctions line(nullptr, 0);
+    TLineItemFunctions line(tools, nullptr, 0);
     return line.getProductPrice(productID, clientID, storeID, 0, true, explanation);
 }
 
@@ -211,10 +206,10 @@ bool TLineItemFunctions::IsInventoriedItem() const
     return !m_dataSet->FieldByName(QStringLiteral("GLASSET_ID")).AsString().isEmpty();
 }
 
-Currency ProductPackPrice(const QString &clientID, const QString &storeID, int productID,
-                          TPriceExplanation *explanation)
+Currency ProductPackPrice(TdmInventoryTools &tools, const QString &clientID,
+                          const QString &storeID, int productID, TPriceExplanation *explanation)
 {
-    return TLineItemFunctions::ProductPackPrice(productID, clientID, storeID, explanation);
+    return TLineItemFunctions::ProductPackPrice(tools, productID, clientID, storeID, explanation);
 }
 
 } // namespace corvane

@@ -11,6 +11,7 @@ namespace corvane {
 class TDataSet;
 class TField;
 class TPriceExplanation;
+class TdmInventoryTools;
 
 // A fixed number of text options kept as one text: the options joined by ";", an option with
 // blanks, quotes or ";" written in double quotes with its quotes doubled.
@@ -42,12 +43,13 @@ enum class TSalesItemOptionType { optItemName, optItemDesc, optItemNote };
 class TLineItemFunctions : public TStringOptions
 {
 public:
-    TLineItemFunctions(TDataSet *dataSet, int optionCount);
+    TLineItemFunctions(TdmInventoryTools &tools, TDataSet *dataSet, int optionCount);
 
     // The price of one pack of the product for the client in the store. 0 for no product;
     // EInvalidValue "Cannot add this product - it has a ZERO price and may not be setup
     // correctly" when the price is 0 and the product's price may not be varied.
-    static Currency ProductPackPrice(int productID, const QString &clientID, const QString &storeID,
+    static Currency ProductPackPrice(TdmInventoryTools &tools, int productID,
+                                     const QString &clientID, const QString &storeID,
                                      TPriceExplanation *explanation = nullptr);
     Currency ProductPackPrice(const TProductRequest &productRequest,
                               TPriceExplanation *explanation = nullptr);
@@ -73,12 +75,14 @@ private:
                              int productOptions, bool keepOptions, TPriceExplanation *explanation);
     int lineOptions() const;
 
+    TdmInventoryTools &m_tools;
     TDataSet *m_dataSet;
     int m_options = 0;
 };
 
 // The pack price of a product for a client in a store.
-Currency ProductPackPrice(const QString &clientID, const QString &storeID, int productID,
+Currency ProductPackPrice(TdmInventoryTools &tools, const QString &clientID,
+                          const QString &storeID, int productID,
                           TPriceExplanation *explanation = nullptr);
 
 } // namespace corvane

@@ -106,12 +106,11 @@ void GatherProductRequest(TDataSet &dataSet, TProductRequest &request, const QSt
     }
 }
 
-bool SetProductRequest(TProductRequest &request, const QString &context)
+bool SetProductRequest(TLookupTools &lookup, TProductRequest &request, const QString &context)
 {
-    TLookupTools *lookup = TLookupTools::Instance();
-    if (!lookup || !lookup->LookupKey(name(kProductByIdSQL), {request.ProductID}))
+    if (!lookup.LookupKey(name(kProductByIdSQL), {request.ProductID}))
         return false;
-    GatherProductRequest(*lookup->LookupDataSet(), request, context);
+    GatherProductRequest(*lookup.LookupDataSet(), request, context);
     return true;
 }
 
@@ -130,15 +129,14 @@ QString ProductDesc(TDataSet &dataSet, bool includePackSize)
                                   includePackSize);
 }
 
-QString ProductDesc(int productID, bool includePackSize)
+QString ProductDesc(TLookupTools &lookup, int productID, bool includePackSize)
 {
-    TLookupTools *lookup = TLookupTools::Instance();
-    if (!lookup || !lookup->LookupKey(name(kProductByIdSQL), {productID}))
+    if (!lookup.LookupKey(name(kProductByIdSQL), {productID}))
         return {};
-    return ProductDesc(*lookup->LookupDataSet(), includePackSize);
+    return ProductDesc(*lookup.LookupDataSet(), includePackSize);
 }
 
-int ValidateBarcode(const QString &barcode, int productID)
+int ValidateBarcode(TLookupTools &lookup, const QString &barcode, int productID)
 {
     QString body = barcode.trimmed();
     while (body.startsWith(QLatin1Char('0')))
@@ -148,9 +146,7 @@ int ValidateBarcode(const QString &barcode, int productID)
         return 0;
     // The barcode as stored is body and check character together, typed with or without its
     // leading zeros; the product's own barcode is no duplicate.
-    TLookupTools *lookup = TLookupTools::Instance();
-    if (lookup &&
-        lookup->LookupKey(QStringLiteral("SELECT Product_ID from Products where Barcode in "
+    if (lookup.LookupKey(QStringLiteral("SELECT Product_ID from Products where Barcode in "
                                          "(:Barcode, :Typed) and Product_ID <> :Product_ID"),
                           {body, barcode.trimmed(), QString::number(productID)}))
         return 2;

@@ -86,15 +86,15 @@ struct TRepackRequest
 // Fills the request from a product row; the tax codes by context ("Dispense", "Hire", other).
 void GatherProductRequest(TDataSet &dataSet, TProductRequest &request, const QString &context);
 // Looks the request's product up and gathers from it; false when there is no such product.
-bool SetProductRequest(TProductRequest &request, const QString &context);
+bool SetProductRequest(TLookupTools &lookup, TProductRequest &request, const QString &context);
 
 // "5mg/ml 100ml MIXTURE x 1": strength, size or custom size, form, and the pack size when asked.
 QString ProductDesc(TDataSet &dataSet, bool includePackSize);
-QString ProductDesc(int productID, bool includePackSize);
+QString ProductDesc(TLookupTools &lookup, int productID, bool includePackSize);
 
 // 0 valid (or no barcode at all), 1 wrong check character, 2 already on another product.
 // Leading zeros are not part of the barcode; its last character is the check character.
-int ValidateBarcode(const QString &barcode, int productID = 0);
+int ValidateBarcode(TLookupTools &lookup, const QString &barcode, int productID = 0);
 
 // The defaults of a new product record, some of them from the settings.
 void SetNewProductDefaults(TDataSet &dataSet, int productID, const QString &storeID,

@@ -9,12 +9,6 @@
 
 namespace corvane {
 
-namespace {
-
-TdmTaxTables *g_taxTables = nullptr;
-
-} // namespace
-
 TTaxTables::TTaxTables(TDataSet &taxTable)
 {
     int expected = 0;
@@ -96,18 +90,8 @@ TdmTaxTables::TdmTaxTables(THVDataConnector *connector, QObject *parent)
     query->Open();
     m_taxTables = std::make_unique<TTaxTables>(*query);
     query->Close();
-    g_taxTables = this;
 }
 
-TdmTaxTables::~TdmTaxTables()
-{
-    if (g_taxTables == this)
-        g_taxTables = nullptr;
-}
-
-TdmTaxTables *TdmTaxTables::Instance()
-{
-    return g_taxTables;
-}
+TdmTaxTables::~TdmTaxTables() = default;
 
 } // namespace corvane

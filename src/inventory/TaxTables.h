@@ -45,7 +45,6 @@ class TdmTaxTables : public QObject
 public:
     TdmTaxTables(THVDataConnector *connector, QObject *parent = nullptr);
     ~TdmTaxTables() override;
-    static TdmTaxTables *Instance();
     const TTaxTables &TaxTables() const { return *m_taxTables; }
 
 private:

@@ -1,4 +1,6 @@
 #include "mail/MailAccount.h"
+#include "inventory/AppContext.h"
+#include "forms/ScreenContext.h"
 
 #include "data/LookupTools.h"
 #include "data/MetaData.h"
@@ -30,7 +32,8 @@ TMailAccount LoadMailAccount(const TdmMetaData &meta, const QString &storeCode)
         account.Auth = TSmtpAuth::None;
         break;
     }
-    if (TLookupTools *lookup = TLookupTools::Instance()) {
+    if (TAppContext *context = ScreenContext()) {
+        TLookupTools *lookup = &context->Lookups();
         QString sender;
         lookup->ValidateKey(QStringLiteral("select * from Stores where STORE_ID = :STORE_ID"),
                             {storeCode}, QStringLiteral("EMAIL_ADDRESS"), false, sender);

@@ -1,4 +1,6 @@
 #include "mail/MessageEditor.h"
+#include "inventory/AppContext.h"
+#include "forms/ScreenContext.h"
 
 #include "data/MetaData.h"
 #include "data/RuntimeData.h"
@@ -183,12 +185,10 @@ TfrmMessageEditor::~TfrmMessageEditor() = default;
 bool TfrmMessageEditor::ShowMyself(const QString &fileName, const QString &emailAddress,
                                    const QString &subject, const QString &bodyText)
 {
-    TdmMetaData *meta = TdmMetaData::Instance();
-    TRuntimeData *runtime = TRuntimeData::Instance();
-    if (!meta)
+    TAppContext *context = ScreenContext();
+    if (!context)
         throw Exception(QStringLiteral("The mail settings cannot be read before connecting"));
-    TfrmMessageEditor editor(
-        LoadMailAccount(*meta, runtime ? runtime->DefaultStoreCode() : QStringLiteral("00")));
+    TfrmMessageEditor editor(LoadMailAccount(context->Meta(), context->Runtime().DefaultStoreCode()));
     editor.Setup(emailAddress, subject, bodyText);
     if (!fileName.isEmpty() && QFileInfo(fileName).isFile())
         editor.AddAttachment(fileName);

@@ -1,4 +1,6 @@
 #include "patients/AddressFrame.h"
+#include "inventory/AppContext.h"
+#include "forms/ScreenContext.h"
 
 #include "data/DataSource.h"
 #include "data/LookupTools.h"
@@ -198,7 +200,7 @@ void TframeAddress::colourAddressEdits(QWidget *panel, bool enabled)
 
 void TframeAddress::loadAddress(int addressID, bool postal)
 {
-    TLookupTools *tools = TLookupTools::Instance();
+    TLookupTools *tools = &RequireScreenContext().Lookups();
     if (!tools->LookupKey(QStringLiteral("Select * from ADDRESSES where ADDRESS_ID = :ADDRESS_ID"),
                           {addressID}))
         return;
@@ -262,7 +264,7 @@ void TframeAddress::defaultClicked(bool checked, bool postal)
             m_dataSet->FieldByName(QStringLiteral("ADDRESS_POSTAL")).SetValue(0);
         return;
     }
-    TLookupTools *tools = TLookupTools::Instance();
+    TLookupTools *tools = &RequireScreenContext().Lookups();
     if (!tools->LookupKey(
             QStringLiteral("select * from ACCOUNTS_VIEW Where ACCOUNT_ID = :ACCOUNT_ID"),
             {m_dataSet->FieldByName(QStringLiteral("ACCOUNT_ID")).AsString()}))

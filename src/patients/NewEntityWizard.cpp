@@ -1,4 +1,6 @@
 #include "patients/NewEntityWizard.h"
+#include "inventory/AppContext.h"
+#include "forms/ScreenContext.h"
 
 #include "data/MainDataModule.h"
 #include "forms/CommonControls.h"
@@ -107,9 +109,7 @@ void TfrmWizardNewAccEntity::showEvent(QShowEvent *event)
 
 QString TfrmWizardNewAccEntity::AddPatient(const QString &accountID)
 {
-    TdmMain *main = TdmMain::Instance();
-    if (!main)
-        throw Exception(QStringLiteral("The database is not connected"));
+    TdmMain *main = &RequireScreenContext().Main();
     TdmNewEntities entities(main);
     TfrmWizardNewAccEntity wizard(QApplication::activeWindow(), &entities);
     entities.NewPatient(accountID);

@@ -1,4 +1,6 @@
 #include "patients/PatientDialog.h"
+#include "inventory/AppContext.h"
+#include "forms/ScreenContext.h"
 
 #include "data/DataConnector.h"
 #include "data/DataSource.h"
@@ -286,8 +288,8 @@ QWidget *TfrmPatientDialog::buildOptionsPage()
     m_pricePoint->setObjectName(QStringLiteral("PricePoint"));
     QStringList names;
     QStringList values;
-    if (TdmMain *main = TdmMain::Instance(); main && main->Runtime())
-        main->Runtime()->SetPricePoints(names, &values, false);
+    if (TAppContext *context = ScreenContext())
+        context->Runtime().SetPricePoints(names, &values, false);
     else {
         names << QStringLiteral("Global Default Pricing");
         values << QStringLiteral("0");

@@ -1,4 +1,6 @@
 #include "patients/PatientPicker.h"
+#include "inventory/AppContext.h"
+#include "forms/ScreenContext.h"
 
 #include "data/DataConnector.h"
 #include "data/DataSource.h"
@@ -26,9 +28,7 @@ namespace {
 
 std::unique_ptr<TdmPatients> makePatients()
 {
-    TdmMain *main = TdmMain::Instance();
-    if (!main)
-        throw Exception(QStringLiteral("The database is not connected"));
+    TdmMain *main = &RequireScreenContext().Main();
     return std::make_unique<TdmPatients>(main);
 }
 

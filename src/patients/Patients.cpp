@@ -176,7 +176,7 @@ void TdmPatients::setupEdit()
             store->Required = true;
             store->OnValidate = [](TField &field) {
                 QString found;
-                TLookupTools::Instance()->ValidateKey(
+                m_main->Lookups().ValidateKey(
                     QStringLiteral("select * from Stores where STORE_ID = :STORE_ID"),
                     {field.AsString()}, QStringLiteral("STORE_ID"), true, found);
             };
@@ -185,7 +185,7 @@ void TdmPatients::setupEdit()
             ward->OnValidate = [](TField &field) {
                 if (field.IsNull())
                     return;
-                TLookupTools *tools = TLookupTools::Instance();
+                TLookupTools *tools = &m_main->Lookups();
                 if (!tools->LookupKey(QStringLiteral("select * from CCENTRES Where CLIENT_ID2 = "
                                                      ":CLIENT_ID"),
                                       {field.AsString()}))
@@ -203,7 +203,7 @@ void TdmPatients::setupEdit()
                 if (field.IsNull())
                     return;
                 QString found;
-                TLookupTools::Instance()->ValidateKey(
+                m_main->Lookups().ValidateKey(
                     QStringLiteral("select * from TEXTLISTS where LISTTYPE = 'AC' and "
                                    "IDENTIFIER = :IDENTIFIER"),
                     {field.AsString()}, QStringLiteral("CATDESC"), true, found);
@@ -260,7 +260,7 @@ void TdmPatients::setupAllergies()
     updAllergies.BeforeExecute = [this](TUpdateKind kind) {
         if (kind != TUpdateKind::ukInsert)
             return true;
-        const bool present = TLookupTools::Instance()->LookupKey(
+        const bool present = m_main->Lookups().LookupKey(
             QStringLiteral("select 1 from PATIENTINFO where PATIENT_ID = :P and INFOTYPE = 0 "
                            "and INFOLINK = :L"),
             {qryAllergies.FieldByName(QStringLiteral("PATIENT_ID")).AsString(),
@@ -307,7 +307,7 @@ bool TdmPatients::AddAllergy(int genericID)
         }
     }
     QString details;
-    TLookupTools::Instance()->ValidateKey(
+    m_main->Lookups().ValidateKey(
         QStringLiteral("select * from TEXTLISTS where LISTTYPE = 'GE' and IDENTIFIER = "
                        ":IDENTIFIER"),
         {QString::number(genericID)}, QStringLiteral("DETAILS"), false, details);

@@ -255,7 +255,7 @@ void TdmGenerics::NewGeneric()
 
 void TdmGenerics::NewMember(int productID)
 {
-    TLookupTools &lookup = *TLookupTools::Instance();
+    TLookupTools &lookup = m_main->Lookups();
     if (!lookup.LookupKey(QStringLiteral("select * from PRODUCTS where PRODUCT_ID = :product_ID"),
                           {productID}))
         throw EInvalidValue(QStringLiteral("Invalid Product ID"));
@@ -294,7 +294,7 @@ void TdmGenerics::NewMember(int productID)
 void TdmGenerics::AddWarning(int textListID)
 {
     QString details;
-    if (!TLookupTools::Instance()->ValidateKey(
+    if (!m_main->Lookups().ValidateKey(
             QStringLiteral(
                 "select * from TEXTLISTS where LISTTYPE = 'W' and TEXTLIST_ID = :TEXTLISTID"),
             {textListID}, QStringLiteral("DETAILS"), false, details))

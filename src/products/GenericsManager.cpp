@@ -1,4 +1,6 @@
 #include "products/GenericsManager.h"
+#include "inventory/AppContext.h"
+#include "forms/ScreenContext.h"
 
 #include "products/Generics.h"
 #include "products/ProductSelector.h"
@@ -33,9 +35,7 @@ namespace {
 
 TdmMain &mainModule()
 {
-    TdmMain *main = TdmMain::Instance();
-    if (!main)
-        throw Exception(QStringLiteral("The database is not connected"));
+    TdmMain *main = &RequireScreenContext().Main();
     return *main;
 }
 

@@ -1,4 +1,6 @@
 #include "products/PricePointsFrame.h"
+#include "inventory/AppContext.h"
+#include "forms/ScreenContext.h"
 
 #include "data/DataSource.h"
 #include "data/MetaData.h"
@@ -17,7 +19,7 @@ TframePricePoints::TframePricePoints(QWidget *parent)
     , m_dataSource(new TDataSource(this))
 {
     setObjectName(QStringLiteral("TframePricePoints"));
-    if (const TdmMetaData *meta = TdmMetaData::Instance())
+    if (const TAppContext *context = ScreenContext(); const TdmMetaData *meta = context ? &context->Meta() : nullptr)
         m_customMarkupLabels = FromCommaText(meta->GetMetaString(5110));
 
     auto *grid = new QGridLayout(this);

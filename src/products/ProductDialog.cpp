@@ -1,4 +1,6 @@
 #include "products/ProductDialog.h"
+#include "inventory/AppContext.h"
+#include "forms/ScreenContext.h"
 
 #include "products/Generics.h"
 #include "products/PricePointsFrame.h"
@@ -71,9 +73,7 @@ TfrmProductDialog::TfrmProductDialog(QWidget *parent, TdmProducts *products)
     setObjectName(QStringLiteral("frmProductDialog"));
     SetDataSet(&products->qryProductsEdit);
     m_componentSource->SetDataSet(&products->qryComponents);
-    TdmMain *main = TdmMain::Instance();
-    if (!main)
-        throw Exception(QStringLiteral("The database is not connected"));
+    TdmMain *main = &RequireScreenContext().Main();
     FdmGenerics = std::make_unique<TdmGenerics>(main);
 
     auto *layout = new QVBoxLayout(ClientArea());

@@ -1,4 +1,6 @@
 #include "products/ProductPicker.h"
+#include "inventory/AppContext.h"
+#include "forms/ScreenContext.h"
 
 #include "products/GenericsManager.h"
 #include "products/ProductDialog.h"
@@ -29,9 +31,7 @@ namespace {
 
 std::unique_ptr<TdmProducts> makeProducts()
 {
-    TdmMain *main = TdmMain::Instance();
-    if (!main)
-        throw Exception(QStringLiteral("The database is not connected"));
+    TdmMain *main = &RequireScreenContext().Main();
     auto products = std::make_unique<TdmProducts>(main);
     // The list's statement is the search's base, so the store comes first.
     products->SetStoreFilter(QStringLiteral("00"));

@@ -1,4 +1,6 @@
 #include "products/ProductSelector.h"
+#include "inventory/AppContext.h"
+#include "forms/ScreenContext.h"
 
 #include "data/DataSource.h"
 #include "data/MainDataModule.h"
@@ -50,8 +52,8 @@ TfrmProductSelector::TfrmProductSelector(const TProductRequest &request,
 {
     setObjectName(QStringLiteral("frmProductSelector"));
     setWindowTitle(QStringLiteral("Product Selector"));
-    if (m_options == 0 && TdmMetaData::Instance())
-        m_options = TdmMetaData::Instance()->GetMetaInteger(5005);
+    if (m_options == 0 && ScreenContext())
+        m_options = ScreenContext()->Meta().GetMetaInteger(5005);
     m_brandOrder = (m_options & 2) == 0;
 
     // The typed values: one row under the column captions.
@@ -399,10 +401,7 @@ void TfrmProductSelector::showEvent(QShowEvent *event)
 bool TfrmProductSelector::ShowProductSelector(TProductRequest &request, const QString &context,
                                               QWidget *parent)
 {
-    TdmMain *main = TdmMain::Instance();
-    if (!main)
-        throw Exception(QStringLiteral("The database is not open"));
-    TfrmProductSelector dialog(request, main->DataConnector(), parent);
+    TfrmProductSelector dialog(request, RequireScreenContext().Connector(), parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     GatherProductRequest(dialog.DataModule().qryProds, request, context);

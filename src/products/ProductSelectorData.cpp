@@ -1,4 +1,6 @@
 #include "products/ProductSelectorData.h"
+#include "inventory/AppContext.h"
+#include "forms/ScreenContext.h"
 
 #include "products/FieldDefs.h"
 
@@ -89,9 +91,7 @@ TdmProductSelector::TdmProductSelector(THVDataConnector *connector, QObject *par
     qryProds.OnCalcFields = [this](TDataSet &d) {
         if (FClientFilter.isEmpty())
             return;
-        TdmInventoryTools *tools = TdmInventoryTools::Instance();
-        if (!tools)
-            throw Exception(QStringLiteral("The inventory tools are not available"));
+        TdmInventoryTools *tools = &RequireScreenContext().InventoryTools();
         d.FieldByName(QStringLiteral("PACKPRICE"))
             .SetValue(QVariant::fromValue(tools->ProductSellPrice(d, FClientFilter)));
     };

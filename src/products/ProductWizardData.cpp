@@ -181,7 +181,7 @@ void TdmProductWizard::NewProduct()
     qryProductsWizard.Close();
     DataConnector()->DSOpenEmpty(&qryProductsWizard);
     qryProductsWizard.Append();
-    SetNewProductDefaults(qryProductsWizard, 0, m_storeID, *TLookupTools::Instance());
+    SetNewProductDefaults(qryProductsWizard, 0, m_storeID, m_main->Lookups());
     qryProductsWizard.FieldByName(QStringLiteral("STATUS")).SetValue(QStringLiteral("A"));
 }
 

@@ -1,4 +1,6 @@
 #include "products/Products.h"
+#include "inventory/AppContext.h"
+#include "forms/ScreenContext.h"
 
 #include "products/FieldDefs.h"
 
@@ -179,10 +181,7 @@ QString listStatement(const char *listType)
 
 TdmInventoryTools &inventoryTools()
 {
-    TdmInventoryTools *tools = TdmInventoryTools::Instance();
-    if (!tools)
-        throw Exception(QStringLiteral("The inventory tools are not available"));
-    return *tools;
+    return RequireScreenContext().InventoryTools();
 }
 
 } // namespace
@@ -206,7 +205,7 @@ void InstallProductRecordEvents(TDataSet &record, TPricePoints &engine)
                 return;
             }
             QString details;
-            TLookupTools::Instance()->ValidateKey(listStatement(coded.listType), {f.AsString()},
+            RequireScreenContext().Lookups().ValidateKey(listStatement(coded.listType), {f.AsString()},
                                                   QStringLiteral("DETAILS"), true, details);
             companion.SetValue(details);
         };
@@ -214,7 +213,7 @@ void InstallProductRecordEvents(TDataSet &record, TPricePoints &engine)
     field("GENERIC_ID").OnValidate = [&record](TField &f) {
         QString details;
         if (!f.IsNull())
-            TLookupTools::Instance()->ValidateKey(listStatement("GE"),
+            RequireScreenContext().Lookups().ValidateKey(listStatement("GE"),
                                                   {QString::number(f.AsLargeInt())},
                                                   QStringLiteral("DETAILS"), false, details);
         record.FieldByName(QStringLiteral("GENERIC")).SetValue(details);
@@ -238,7 +237,7 @@ void InstallProductRecordEvents(TDataSet &record, TPricePoints &engine)
                                         .arg(kMaxUnitSize));
         };
     field("SUPPLIER").OnValidate = [&record](TField &f) {
-        TLookupTools &lookup = *TLookupTools::Instance();
+        TLookupTools &lookup = RequireScreenContext().Lookups();
         auto set = [&record](const char *fieldName, const QVariant &value) {
             record.FieldByName(name(fieldName)).SetValue(value);
         };

@@ -1,4 +1,6 @@
 #include "products/WizardNewProduct.h"
+#include "inventory/AppContext.h"
+#include "forms/ScreenContext.h"
 
 #include "products/Generics.h"
 #include "products/PricePointsFrame.h"
@@ -58,9 +60,7 @@ TDBComboBox *boundCombo(QWidget *parent, TDataSource *source, const char *field,
 
 TdmMain &mainModule()
 {
-    TdmMain *main = TdmMain::Instance();
-    if (!main)
-        throw Exception(QStringLiteral("The database is not connected"));
+    TdmMain *main = &RequireScreenContext().Main();
     return *main;
 }
 

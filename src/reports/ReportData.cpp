@@ -110,9 +110,10 @@ bool TdmReportOptions::LoadReportOptions(const QString &reportID, TReportOptions
     return true;
 }
 
-bool TdmReportOptions::GetReportOptions(const QString &reportID, TReportOptions &reportOptions)
+bool TdmReportOptions::GetReportOptions(THVDataConnector *connector, const QString &reportID,
+                                        TReportOptions &reportOptions)
 {
-    TdmReportOptions options(TdmMain::Instance()->DataConnector());
+    TdmReportOptions options(connector);
     return options.LoadReportOptions(reportID, reportOptions);
 }
 
@@ -160,10 +161,9 @@ bool TdmReportOptions::SaveReportOptions(const QString &reportID,
     return saved;
 }
 
-bool TdmReportOptions::IsEmailConfigured()
+bool TdmReportOptions::IsEmailConfigured(const TdmMetaData &meta)
 {
-    TdmMetaData *meta = TdmMetaData::Instance();
-    return meta && !meta->GetMetaString(kEmailServerMeta).isEmpty();
+    return !meta.GetMetaString(kEmailServerMeta).isEmpty();
 }
 
 // --- Report data ------------------------------------------------------------------------------
@@ -365,8 +365,10 @@ QString TReportDataModule::LookupReportCriteria(int lookupConst, const QString &
 bool TReportDataModule::LookupValue(const QString &sql, const QVariant &param, QString &value,
                                     const QString &fieldName) const
 {
-    TLookupTools *tools = TLookupTools::Instance();
-    return tools && tools->ValidateKey(sql, {param}, fieldName, false, value);
+    if (!m_dataConnector)
+        return false;
+    TLookupTools tools(m_dataConnector);
+    return tools.ValidateKey(sql, {param}, fieldName, false, value);
 }
 
 int TReportDataModule::BackupSQL(TZQuery *dataSet, const QString &name)

@@ -15,6 +15,7 @@
 namespace corvane {
 
 class THVDataConnector;
+class TdmMetaData;
 
 // Option bits of a report, in the order of the options dialog.
 enum TReportOptionBit { roCustomTemplate = 1, roPrintOnStationery = 2, roLandscape = 4 };
@@ -33,10 +34,11 @@ public:
     bool BrowseOptions(const QString &reportID);
     // The report's options; false and empty options (sections too) when it has none stored.
     bool LoadReportOptions(const QString &reportID, TReportOptions &reportOptions);
-    static bool GetReportOptions(const QString &reportID, TReportOptions &reportOptions);
+    static bool GetReportOptions(THVDataConnector *connector, const QString &reportID,
+                                 TReportOptions &reportOptions);
     // Writes the options; false when the save was refused (the user has been told).
     bool SaveReportOptions(const QString &reportID, const TReportOptions &reportOptions);
-    static bool IsEmailConfigured();
+    static bool IsEmailConfigured(const TdmMetaData &meta);
 
     TZQuery qryBrowseOptions;
     TZQuery qryEditOptions;

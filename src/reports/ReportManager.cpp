@@ -1,4 +1,6 @@
 #include "reports/ReportManager.h"
+#include "inventory/AppContext.h"
+#include "forms/ScreenContext.h"
 
 #include "data/DataConnector.h"
 #include "forms/BaseForms.h"
@@ -421,7 +423,7 @@ void TfrmReportManager::SetTagSQL(const QString &sql, const QString &tagKey)
 
 void TfrmReportManager::bbEmailClick()
 {
-    if (TdmReportOptions::IsEmailConfigured())
+    if (TAppContext *context = ScreenContext(); context && TdmReportOptions::IsEmailConfigured(context->Meta()))
         ExecuteReport(TReportExecution::execEmail);
     else
         dialogs::Information(

@@ -1,4 +1,6 @@
 #include "shell/MainWindow.h"
+#include "inventory/AppContext.h"
+#include "forms/ScreenContext.h"
 
 #include "appearance/ExceptionDialog.h"
 #include "appearance/Themes.h"
@@ -130,8 +132,6 @@ TfrmMainLite::TfrmMainLite(TRuntimeData *runtime, QWidget *parent)
 TfrmMainLite::~TfrmMainLite()
 {
     // The modules free their forms before the window frees what is left of its children.
-    if (TdmMain *main = TdmMain::Instance(); main && m_activeModule == main->ActiveModule)
-        main->ActiveModule = nullptr;
     m_activeModule = nullptr;
     m_modules.clear();
     if (g_mainWindow == this)
@@ -333,8 +333,12 @@ void TfrmMainLite::ActivateModule(int moduleID)
         module->MountMainForms(m_pcMain);
         module->LoadReportPages();
     }
-    if (TdmMain *main = TdmMain::Instance())
-        main->ActiveModule = module;
+    // What the active module prices and rounds with reaches the data modules through the
+    // context.
+    if (TAppContext *context = ScreenContext())
+        context->Module = module ? TModuleSettings{module->ModuleTaxCodes, module->ModuleRounding,
+                                                   module->ModuleOptions}
+                                 : TModuleSettings();
     loadModuleForms(moduleID);
 }
 

@@ -1,4 +1,6 @@
 #include "shell/SettingsForm.h"
+#include "inventory/AppContext.h"
+#include "forms/ScreenContext.h"
 
 #include "data/DataConnector.h"
 #include "data/DataSource.h"
@@ -206,18 +208,20 @@ TfrmSettingsNEW::~TfrmSettingsNEW()
 
 bool TfrmSettingsNEW::ShowMySelf(QWidget *owner, const QString &)
 {
-    TdmMain *main = TdmMain::Instance();
-    if (!main)
+    TAppContext *context = ScreenContext();
+    if (!context)
         return false;
+    TdmMain *main = &context->Main();
     TfrmSettingsNEW form(owner, *main);
     return ExecModal(form) == QDialog::Accepted;
 }
 
 bool TfrmSettingsNEW::ShowSupportLists(QWidget *owner, const QString &listType)
 {
-    TdmMain *main = TdmMain::Instance();
-    if (!main)
+    TAppContext *context = ScreenContext();
+    if (!context)
         return false;
+    TdmMain *main = &context->Main();
     TfrmSettingsNEW form(owner, *main, listType);
     return ExecModal(form) == QDialog::Accepted;
 }

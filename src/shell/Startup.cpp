@@ -7,8 +7,8 @@
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
 #include "forms/MessageBoxes.h"
-#include "inventory/InventoryTools.h"
-#include "inventory/TaxTables.h"
+#include "forms/ScreenContext.h"
+#include "inventory/AppContext.h"
 #include "mail/MessageEditor.h"
 #include "platform/AppFolders.h"
 #include "platform/Dialogs.h"
@@ -94,7 +94,6 @@ int RunApplication(int argc, char *argv[])
     InitializeHandler();
 
     auto runtime = std::make_unique<TRuntimeData>();
-    TRuntimeData::SetInstance(runtime.get());
     if (!ApplyVisualStyle(app, QLatin1String(kDefaultVisualStyle)))
         std::fprintf(stderr, "The visual style %s is not available; the default look is used.\n",
                      kDefaultVisualStyle);
@@ -104,9 +103,8 @@ int RunApplication(int argc, char *argv[])
         // Owned here and destroyed in reverse order of creation when the program ends.
         std::unique_ptr<TdmMetaData> metaData;
         std::unique_ptr<TdmMain> main;
-        std::unique_ptr<TdmTaxTables> taxTables;
+        std::unique_ptr<TAppContext> context;
         std::unique_ptr<TdmThemeManager> themes;
-        std::unique_ptr<TdmInventoryTools> inventoryTools;
         std::unique_ptr<TfrmReportManager> reportManager;
         QPointer<TfrmMainLite> window;
         try {
@@ -114,11 +112,12 @@ int RunApplication(int argc, char *argv[])
             runtime->SetMetaData(metaData.get());
             main = std::make_unique<TdmMain>(runtime.get(), metaData.get());
             if (ConnectToSQLite(*main, *runtime)) {
+                // The tax tables and inventory tools load here: inconsistent tax tables stop
+                // the start before any window shows.
+                context = std::make_unique<TAppContext>(*runtime, *metaData, *main);
+                SetScreenContext(context.get());
                 window = new TfrmMainLite(runtime.get());
-                taxTables = std::make_unique<TdmTaxTables>(main->DataConnector());
                 themes = std::make_unique<TdmThemeManager>();
-                inventoryTools =
-                    std::make_unique<TdmInventoryTools>(main->DataConnector(), metaData.get());
                 // Modules reach it through the report manager link.
                 reportManager = std::make_unique<TfrmReportManager>(main->DataConnector());
                 // Reports are mailed through the message editor.
@@ -144,11 +143,11 @@ int RunApplication(int argc, char *argv[])
             delete window;
             exitCode = 1;
         }
+        SetScreenContext(nullptr);
     }
     TdmReportTools::SetMailEditor({});
     UnInitializeHandler();
     dialogs::setBackend(nullptr);
-    TRuntimeData::SetInstance(nullptr);
     return exitCode;
 }
 

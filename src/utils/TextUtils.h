@@ -19,6 +19,10 @@ QString ExtractWord(int n, const QString &text, const QString &delimiters);
 // Lower case, then upper case for the first character and every letter a-z after a blank.
 QString SentenceCase(const QString &text);
 
+// Text for a LIKE ... ESCAPE '\' pattern in which "%", "_" and "\" match only themselves:
+// typed text taken literally.
+QString LikeLiteral(const QString &text);
+
 // Appends items to strings, clearing them first when asked.
 void ArrayToStringList(const QStringList &items, QStringList &strings, bool clearFirst);
 

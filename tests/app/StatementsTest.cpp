@@ -12,6 +12,7 @@
 #include "data/Query.h"
 #include "data/RuntimeData.h"
 #include "dispense/Dispense.h"
+#include "inventory/AppContext.h"
 #include "dispense/DispenseReports.h"
 #include "inventory/InventoryTools.h"
 #include "inventory/TaxTables.h"
@@ -42,8 +43,7 @@ TEST(StatementsTest, EveryDataModuleStatementPrepares)
     THVDataConnector *connector = main.DataConnector();
 
     TdmSettings settings(connector, &main);
-    TdmTaxTables taxTables(connector);
-    TdmInventoryTools inventoryTools(connector, &meta);
+    TAppContext context(runtime, meta, main);
     TdmPatients patients(&main);
     TdmNewEntities entities(&main);
     TdmProducts products(&main);
@@ -51,8 +51,8 @@ TEST(StatementsTest, EveryDataModuleStatementPrepares)
     TdmProductSelector productSelector(connector);
     TdmGenerics generics(&main);
     TdmProductWizard productWizard(&main);
-    TdmReportsDispense dispenseReports(connector);
-    TdmDispense dispense(&main);
+    TdmReportsDispense dispenseReports(connector, QStringLiteral("00"));
+    TdmDispense dispense(context);
 
     SqliteConnection &connection = *main.Connection();
     std::set<QString> modules;

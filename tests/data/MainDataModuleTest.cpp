@@ -237,8 +237,7 @@ TEST_F(MainDataModuleTest, CodeListRules)
 TEST_F(MainDataModuleTest, LookupToolsBindValuesByPosition)
 {
     ASSERT_TRUE(connect());
-    TLookupTools *tools = TLookupTools::Instance();
-    ASSERT_NE(tools, nullptr);
+    TLookupTools *tools = &main.Lookups();
 
     QString value;
     EXPECT_TRUE(

@@ -10,6 +10,7 @@
 #include "data/MetaData.h"
 #include "data/RuntimeData.h"
 #include "dispense/Dispense.h"
+#include "inventory/AppContext.h"
 #include "inventory/InventoryTools.h"
 #include "inventory/LineItems.h"
 #include "inventory/TaxTables.h"
@@ -38,11 +39,13 @@ struct Workstation
         runtime.SetMetaData(&meta);
         runtime.SetDefaultStore(QStringLiteral("00"), 2); // as start-up sets it
         main.ConnectDatabase(QString(), path);
-        dispense = std::make_unique<TdmDispense>(&main);
+        context = std::make_unique<TAppContext>(runtime, meta, main);
+        dispense = std::make_unique<TdmDispense>(*context);
     }
     TRuntimeData runtime;
     TdmMetaData meta;
     TdmMain main{&runtime, &meta};
+    std::unique_ptr<TAppContext> context;
     std::unique_ptr<TdmDispense> dispense;
 };
 
@@ -57,9 +60,8 @@ protected:
         runtime.SetMetaData(&meta);
         runtime.SetDefaultStore(QStringLiteral("00"), 2);
         main.ConnectDatabase(QString(), path);
-        taxTables = std::make_unique<TdmTaxTables>(main.DataConnector());
-        tools = std::make_unique<TdmInventoryTools>(main.DataConnector(), &meta);
-        dm = std::make_unique<TdmDispense>(&main);
+        context = std::make_unique<TAppContext>(runtime, meta, main);
+        dm = std::make_unique<TdmDispense>(*context);
     }
 
     QString db(const QString &sql) { return SqlFile(path).text(sql); }
@@ -92,7 +94,7 @@ protected:
         request.ProductID = productID;
         request.Store = QStringLiteral("00");
         request.ClientID = module.qryScriptsEdit.FieldByName(QStringLiteral("PATIENT_ID")).AsString();
-        ASSERT_TRUE(SetProductRequest(request, QStringLiteral("Dispense")));
+        ASSERT_TRUE(SetProductRequest(module.Context().Lookups(), request, QStringLiteral("Dispense")));
         module.qryScriptsEdit.FieldByName(QStringLiteral("PRODUCT_ID")).SetValue(productID);
         module.ScatterProduct(request);
     }
@@ -112,9 +114,9 @@ protected:
     TRuntimeData runtime;
     TdmMetaData meta;
     TdmMain main{&runtime, &meta};
-    std::unique_ptr<TdmTaxTables> taxTables;
-    std::unique_ptr<TdmInventoryTools> tools;
+    std::unique_ptr<TAppContext> context;
     std::unique_ptr<TdmDispense> dm;
+    TdmInventoryTools &tools() { return context->InventoryTools(); }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -361,7 +363,7 @@ TEST_F(DispenseDataTest, PackPriceWithAndWithoutRepack)
         dm->NewScript(QLatin1String(c.patient));
         pick(*dm, amoxil);
         const Currency whole =
-            ProductPackPrice(QLatin1String(c.patient), QStringLiteral("00"), amoxil);
+            ProductPackPrice(tools(), QLatin1String(c.patient), QStringLiteral("00"), amoxil);
         const Currency fee = c.fee ? money("1.50") : Currency();
         EXPECT_EQ(edit("PACKPRICE").AsCurrency(), whole + fee);
         EXPECT_EQ(dm->HeaderTotals().AmtNett, whole + fee);
@@ -385,7 +387,7 @@ TEST_F(DispenseDataTest, PatientRepackMarkupPricesThePartPack)
     const int amoxil = product("AMOXIL", "500");
     dm->NewScript(QStringLiteral("1006A")); // price point 1, fee 1.50, repack markup 10%
     pick(*dm, amoxil);
-    const Currency whole = ProductPackPrice(QStringLiteral("1006A"), QStringLiteral("00"), amoxil);
+    const Currency whole = ProductPackPrice(tools(), QStringLiteral("1006A"), QStringLiteral("00"), amoxil);
     edit("PACKSIZE").SetValue(10);
     EXPECT_EQ(edit("PACKPRICE").AsCurrency(),
               RoundCents(whole.Markup(money("10")).MulDiv(10, 20)) + money("1.50"));

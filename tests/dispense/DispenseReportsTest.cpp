@@ -2,7 +2,7 @@
 // report of the page runs to PDF and shows what it is for, the patient charge agrees with the
 // script's "Total Payable", the default label is the workstation's choice (or the first label,
 // said so), and labels fit their label-sized page.
-#include "common/PricingFixture.h"
+#include "common/ScreenFixture.h"
 
 #include "initdb/DatabaseBuilder.h"
 #include "data/Query.h"
@@ -119,22 +119,19 @@ QSizeF neededSize(const TPrimitive &item)
     return QSizeF(needed.width() * kRoom, needed.height()) / toPx;
 }
 
-class DispenseReportsTest : public corvane::test::PricingFixture
+class DispenseReportsTest : public corvane::test::ScreenFixture
 {
 protected:
     DispenseReportsTest()
-        : PricingFixture(kRows)
+        : ScreenFixture(kRows)
     {
-        TRuntimeData::SetInstance(&runtime);
         runtime.SetDefaultStore(QStringLiteral("00"), 2);
         initdb::layOutReports(TRuntimeData::ReportFolder());
-        taxTables = std::make_unique<TdmTaxTables>(main.DataConnector());
-        defs = std::make_unique<TDispenseReportDefs>(nullptr, main.DataConnector());
+        defs = std::make_unique<TDispenseReportDefs>(nullptr, main.DataConnector(),
+                                                     QStringLiteral("00"));
         capture(*defs->ReportHandler());
         patientName = stored("select PATIENTNAME from PATIENTS_VIEW order by PATIENT_ID limit 1");
     }
-
-    ~DispenseReportsTest() override { TRuntimeData::SetInstance(nullptr); }
 
     // Previews go to outputs instead of the screen.
     void capture(TReportHandlerFR &handler)
@@ -199,7 +196,7 @@ protected:
             "S.SCRIPT_ID where S.SCRIPT_ID = :ID"));
         row.ParamByName(QStringLiteral("ID")).SetValue(scriptID);
         row.Open();
-        THeaderTotals totals(THeaderTotalType::htScript);
+        THeaderTotals totals(THeaderTotalType::htScript, context->TaxTables());
         totals.RoundingCode = roundingCode;
         totals.Load(row);
         totals.UpdateReset(row.FieldByName(QStringLiteral("TAXCODES")).AsInteger(),
@@ -216,7 +213,6 @@ protected:
         platform::syncSettings(*settings);
     }
 
-    std::unique_ptr<TdmTaxTables> taxTables;
     std::unique_ptr<TDispenseReportDefs> defs;
     std::vector<Output> outputs;
     QString patientName;
@@ -495,7 +491,7 @@ TEST_F(DispenseReportsTest, TheModuleHandsItsPageToTheReportManager)
 {
     TfrmReportManager manager(main.DataConnector());
     TfrmMainLite::RegisterModule(TDispenseModule::ModuleId, [](TfrmMainLite *owner) {
-        return std::make_unique<TDispenseModule>(owner, TdmMain::Instance()->DataConnector());
+        return std::make_unique<TDispenseModule>(owner, RequireScreenContext().Connector());
     });
     auto window = std::make_unique<TfrmMainLite>(&runtime);
     window->setAttribute(Qt::WA_DeleteOnClose, false);

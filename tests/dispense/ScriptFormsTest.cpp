@@ -9,6 +9,8 @@
 #include "data/Query.h"
 #include "data/RuntimeData.h"
 #include "dispense/Dispense.h"
+#include "forms/ScreenContext.h"
+#include "inventory/AppContext.h"
 #include "dispense/DispenseModule.h"
 #include "dispense/ScriptDialog.h"
 #include "dispense/ScriptPicker.h"
@@ -76,12 +78,13 @@ protected:
         runtime.SetMetaData(&meta);
         runtime.SetDefaultStore(QStringLiteral("00"), 2);
         main.ConnectDatabase(QString(), path);
-        taxes = std::make_unique<TdmTaxTables>(main.DataConnector());
-        tools = std::make_unique<TdmInventoryTools>(main.DataConnector(), &meta);
+        context = std::make_unique<TAppContext>(runtime, meta, main);
+        SetScreenContext(context.get());
         TReportManagerLink::Register(&reports);
     }
     ~ScriptFormsTest() override
     {
+        SetScreenContext(nullptr);
         TReportManagerLink::Register(nullptr);
         SetModalRunnerForTesting({});
     }
@@ -124,7 +127,7 @@ protected:
     {
         TProductRequest request;
         request.ProductID = productID;
-        EXPECT_TRUE(SetProductRequest(request, QStringLiteral("Dispense")));
+        EXPECT_TRUE(SetProductRequest(main.Lookups(), request, QStringLiteral("Dispense")));
         return request;
     }
 
@@ -133,8 +136,7 @@ protected:
     TRuntimeData runtime;
     TdmMetaData meta;
     TdmMain main{&runtime, &meta};
-    std::unique_ptr<TdmTaxTables> taxes;
-    std::unique_ptr<TdmInventoryTools> tools;
+    std::unique_ptr<TAppContext> context;
     RecordingReports reports;
 };
 
@@ -224,7 +226,7 @@ TEST_F(ScriptFormsTest, KeyboardOnlyDispensingFromThePatientList)
 // allergy has no override prints no label.
 TEST_F(ScriptFormsTest, AllergyStop)
 {
-    TdmDispense dispense(&main);
+    TdmDispense dispense(*context);
     const int amoxil = db(QStringLiteral("select min(PRODUCT_ID) from PRODUCTS where BRAND = "
                                          "'AMOXIL'"))
                            .toInt();
@@ -444,7 +446,7 @@ TEST_F(ScriptFormsTest, PlaceholdersNotesAndThePriceExplained)
                                                 "where ACCOUNT_ID = (select ACCOUNT_ID from "
                                                 "PATIENTS_VIEW where PATIENT_ID = '1002A')")),
               0);
-    TdmDispense dispense(&main);
+    TdmDispense dispense(*context);
     QString explanation;
     QString shownTitle;
     SetModalRunnerForTesting([&](QDialog &dialog) {

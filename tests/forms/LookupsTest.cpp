@@ -1,5 +1,5 @@
 // Lookups: a dataset shown in a search form, and a module's browse form, each picking one row.
-#include "common/TestDatabase.h"
+#include "common/ScreenFixture.h"
 
 #include "data/DataConnector.h"
 #include "data/DataSource.h"
@@ -30,7 +30,7 @@ class PatientBrowser : public TfrmDBSearchModuleTBX
 {
 public:
     PatientBrowser(QWidget *owner, std::unique_ptr<TZQuery> query)
-        : TfrmDBSearchModuleTBX(owner, TdmMain::Instance()->DataConnector(), query.get())
+        : TfrmDBSearchModuleTBX(owner, RequireScreenContext().Connector(), query.get())
         , m_query(std::move(query))
     {
         SetupSearchModule(QStringLiteral("ACCOUNT_ID"), QStringLiteral("PATIENTS_VIEW"),
@@ -49,6 +49,7 @@ protected:
     {
         dialogs::ResetForTesting();
         main.ConnectDatabase(QString(), path);
+        screen = std::make_unique<corvane::test::ScreenContextScope>(runtime, meta, main);
         patients = main.DataConnector()->CreateNewQuery(kPatientsSql);
     }
     ~LookupsTest() override { SetModalRunnerForTesting({}); }
@@ -80,6 +81,7 @@ protected:
     TRuntimeData runtime;
     TdmMetaData meta;
     TdmMain main{&runtime, &meta};
+    std::unique_ptr<corvane::test::ScreenContextScope> screen;
     std::unique_ptr<TZQuery> patients;
 };
 

@@ -1,5 +1,5 @@
 // Script totals: rounding codes, included tax, and loading agreeing with recomputing.
-#include "common/PricingFixture.h"
+#include "common/ContextFixture.h"
 
 #include "data/Connection.h"
 #include "data/Query.h"
@@ -67,7 +67,7 @@ TEST_F(HeaderTotalsTest, RoundingCodesAndIncludedTax)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.code << " " << c.line << " inc " << c.taxInc);
-        THeaderTotals totals(THeaderTotalType::htScript, taxes.get());
+        THeaderTotals totals(THeaderTotalType::htScript, *taxes);
         EXPECT_EQ(totals.RoundingCode, QStringLiteral("0.0"));
         if (c.taxInc) {
             SqlFile(path).exec(QStringLiteral("UPDATE SCRIPTS SET TAXINC = 1 WHERE SCRIPT_ID = 1"));
@@ -85,7 +85,7 @@ TEST_F(HeaderTotalsTest, RoundingCodesAndIncludedTax)
             EXPECT_TRUE(totals.Modified());
         }
     }
-    THeaderTotals faulty(THeaderTotalType::htScript, taxes.get());
+    THeaderTotals faulty(THeaderTotalType::htScript, *taxes);
     faulty.RoundingCode = QStringLiteral("2");
     EXPECT_THROW(faulty.Update(0, money("1"), false), EConvertError);
     faulty.Update(0, money("1"), true); // a rounding of the user's own needs no code
@@ -101,10 +101,10 @@ TEST_F(HeaderTotalsTest, LoadingAStoredScriptAgreesWithWorkingItOutAgain)
                                "WHERE SCRIPT_ID = 1")
                     .arg(taxInc));
         auto row = scriptRow(1);
-        THeaderTotals loaded(THeaderTotalType::htScript, taxes.get());
+        THeaderTotals loaded(THeaderTotalType::htScript, *taxes);
         loaded.Load(*row);
         EXPECT_FALSE(loaded.Modified());
-        THeaderTotals worked(THeaderTotalType::htScript, taxes.get());
+        THeaderTotals worked(THeaderTotalType::htScript, *taxes);
         worked.Load(*row);
         worked.UpdateReset(row->FieldByName(QStringLiteral("TAXCODES")).AsInteger(),
                            row->FieldByName(QStringLiteral("SUBTOTAL")).AsCurrency() -
@@ -124,7 +124,7 @@ TEST_F(HeaderTotalsTest, EmptyStoredTaxLoadsAsNone)
     row.SetSQL(QStringLiteral("select 0 as TAXINC, 12.5 as SUBTOTAL, '' as AMT_TAX, "
                               "0.05 as AMT_ROUND"));
     row.Open();
-    THeaderTotals totals(THeaderTotalType::htScript, taxes.get());
+    THeaderTotals totals(THeaderTotalType::htScript, *taxes);
     totals.Load(row);
     EXPECT_EQ(totals.Values().AmtTax, Currency());
     EXPECT_EQ(totals.Values().AmtGross, money("12.55"));
@@ -132,7 +132,7 @@ TEST_F(HeaderTotalsTest, EmptyStoredTaxLoadsAsNone)
 
 TEST_F(HeaderTotalsTest, TaxAndRoundingExplainedFromTheLineAmount)
 {
-    THeaderTotals totals(THeaderTotalType::htScript, taxes.get());
+    THeaderTotals totals(THeaderTotalType::htScript, *taxes);
     totals.RoundingCode = QStringLiteral("3.5");
     TPriceExplanation explanation;
     TPriceCalc line(&explanation);

@@ -1,5 +1,5 @@
 // Price points, product descriptions, barcodes and new product defaults.
-#include "common/PricingFixture.h"
+#include "common/ContextFixture.h"
 
 #include "data/LookupTools.h"
 #include "data/MainDataModule.h"
@@ -94,8 +94,8 @@ TEST_F(PricePointsTest, ProductDescriptions)
         row.Open();
         EXPECT_EQ(ProductDesc(row, c.withPack), QLatin1String(c.expected));
     }
-    EXPECT_EQ(ProductDesc(-5, true), QString());
-    EXPECT_FALSE(ProductDesc(1, true).isEmpty());
+    EXPECT_EQ(ProductDesc(main.Lookups(), -5, true), QString());
+    EXPECT_FALSE(ProductDesc(main.Lookups(), 1, true).isEmpty());
 }
 
 TEST_F(PricePointsTest, BarcodeCheckCharacterAndDuplicates)
@@ -123,11 +123,11 @@ TEST_F(PricePointsTest, BarcodeCheckCharacterAndDuplicates)
         {QStringLiteral("99999") + Mod11CheckCharOfText(QStringLiteral("99999")), 0, 0},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ValidateBarcode(c.barcode, c.productID), c.expected) << c.barcode.toStdString();
+        EXPECT_EQ(ValidateBarcode(main.Lookups(), c.barcode, c.productID), c.expected) << c.barcode.toStdString();
     // A wrong check character that is nobody's barcode.
     SqlFile(path).exec(
         QStringLiteral("UPDATE PRODUCTS SET BARCODE = NULL WHERE BARCODE = '%1'").arg(wrong));
-    EXPECT_EQ(ValidateBarcode(wrong, 0), 1);
+    EXPECT_EQ(ValidateBarcode(main.Lookups(), wrong, 0), 1);
 }
 
 TEST_F(PricePointsTest, NewProductDefaultsFallBackWhenSettingsAreEmpty)
@@ -140,7 +140,7 @@ TEST_F(PricePointsTest, NewProductDefaultsFallBackWhenSettingsAreEmpty)
     product.SetSQL(QStringLiteral("select * from INVENTORY_SINGLESTORE where 0 = 1"));
     product.Open();
     product.Append();
-    SetNewProductDefaults(product, 42, QStringLiteral("00"), *TLookupTools::Instance());
+    SetNewProductDefaults(product, 42, QStringLiteral("00"), main.Lookups());
     auto text = [&](const char *name) {
         return product.FieldByName(QLatin1String(name)).AsString();
     };

@@ -1,5 +1,5 @@
 // Sell prices, part packs, cost of goods and their explanations.
-#include "common/PricingFixture.h"
+#include "common/ContextFixture.h"
 
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
@@ -304,10 +304,10 @@ TEST_F(InventoryToolsTest, DemonstrationPatientsPriceByTheirOwnRules)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.patient);
         TPriceExplanation explanation;
-        const Currency price = ProductPackPrice(QLatin1String(c.patient), QStringLiteral("00"),
+        const Currency price = ProductPackPrice(tools(), QLatin1String(c.patient), QStringLiteral("00"),
                                                 c.product, &explanation);
         EXPECT_EQ(price, money(c.expected));
-        EXPECT_EQ(ProductPackPrice(QLatin1String(c.patient), QStringLiteral("00"), c.product),
+        EXPECT_EQ(ProductPackPrice(tools(), QLatin1String(c.patient), QStringLiteral("00"), c.product),
                   price);
         expectStepsSum(explanation, price);
     }
@@ -315,12 +315,12 @@ TEST_F(InventoryToolsTest, DemonstrationPatientsPriceByTheirOwnRules)
     TPriceExplanation explanation;
     TRepackRequest repack;
     repack.BasePrice =
-        ProductPackPrice(QStringLiteral("1006A"), QStringLiteral("00"), 1, &explanation);
+        ProductPackPrice(tools(), QStringLiteral("1006A"), QStringLiteral("00"), 1, &explanation);
     repack.NewPackSize = 30;
     repack.OrigPackSize = 100;
     repack.CustomWasteMarkup = true;
     repack.RepackMarkup = money("10");
-    EXPECT_EQ(tools->RepackedProductPrice(repack, &explanation), money("3.30"));
+    EXPECT_EQ(tools().RepackedProductPrice(repack, &explanation), money("3.30"));
     EXPECT_EQ(kinds(explanation),
               (std::vector<TPriceStepKind>{K::psPricePoint, K::psRepackCustom}));
     expectStepsSum(explanation, money("3.30"));
@@ -328,29 +328,29 @@ TEST_F(InventoryToolsTest, DemonstrationPatientsPriceByTheirOwnRules)
               QStringLiteral("Repack 30 of 100: patient's repack markup 10%: -6.7000 = 3.3000"));
 
     EXPECT_EQ(
-        TLineItemFunctions::ProductPackPrice(0, QStringLiteral("1001A"), QStringLiteral("00")),
+        TLineItemFunctions::ProductPackPrice(tools(), 0, QStringLiteral("1001A"), QStringLiteral("00")),
         Currency());
 }
 
 TEST_F(InventoryToolsTest, MissingPricingIsAnErrorNotAZeroPrice)
 {
-    EXPECT_THROW(ProductPackPrice(QStringLiteral("NOSUCH"), QStringLiteral("00"), 1),
+    EXPECT_THROW(ProductPackPrice(tools(), QStringLiteral("NOSUCH"), QStringLiteral("00"), 1),
                  EInvalidValue);
-    EXPECT_THROW(ProductPackPrice(QStringLiteral("1001A"), QStringLiteral("99"), 1), EInvalidValue);
+    EXPECT_THROW(ProductPackPrice(tools(), QStringLiteral("1001A"), QStringLiteral("99"), 1), EInvalidValue);
     // A zero price is refused unless the product's price may vary.
     // (No cost either: a price under cost is raised to it.)
     ASSERT_EQ(db.exec(QStringLiteral(
                   "UPDATE STOREHOLDING SET PRICEOUT_1 = 0, COSTOFGOODS = 0 WHERE PRODUCT_ID = 1")),
               0);
     try {
-        ProductPackPrice(QStringLiteral("1006A"), QStringLiteral("00"), 1);
+        ProductPackPrice(tools(), QStringLiteral("1006A"), QStringLiteral("00"), 1);
         FAIL() << "a zero price was accepted";
     } catch (const EInvalidValue &error) {
         EXPECT_EQ(error.message(), QStringLiteral("Cannot add this product - it has a ZERO price "
                                                   "and may not be setup correctly"));
     }
     ASSERT_EQ(db.exec(QStringLiteral("UPDATE PRODUCTS SET OPTIONS = 2 WHERE PRODUCT_ID = 1")), 0);
-    EXPECT_EQ(ProductPackPrice(QStringLiteral("1006A"), QStringLiteral("00"), 1), Currency());
+    EXPECT_EQ(ProductPackPrice(tools(), QStringLiteral("1006A"), QStringLiteral("00"), 1), Currency());
 }
 
 TEST_F(InventoryToolsTest, FaultySettingsDoNotStopStartButRefuseThePricesThatNeedThem)
@@ -371,7 +371,7 @@ TEST_F(InventoryToolsTest, FaultySettingsDoNotStopStartButRefuseThePricesThatNee
     repack.NewPackSize = 3;
     repack.OrigPackSize = 10;
     EXPECT_THROW(faulty.RepackedProductPrice(repack), EConvertError);
-    EXPECT_EQ(tools->RepackedProductPrice(repack), money("4.00")); // entry 6: 40 %
+    EXPECT_EQ(tools().RepackedProductPrice(repack), money("4.00")); // entry 6: 40 %
 }
 
 TEST_F(InventoryToolsTest, BuiltProductCostsFromItsComponents)
@@ -391,18 +391,18 @@ TEST_F(InventoryToolsTest, BuiltProductCostsFromItsComponents)
                           .arg(pack3 / 2.0)),
               0);
     const Currency expected = money("5").MulDiv(10, pack1) + money("2.5");
-    EXPECT_EQ(tools->ComponentCostPrice(5, QStringLiteral("00")), expected);
-    EXPECT_EQ(tools->ComponentCostPrice(6, QStringLiteral("00")), Currency());
+    EXPECT_EQ(tools().ComponentCostPrice(5, QStringLiteral("00")), expected);
+    EXPECT_EQ(tools().ComponentCostPrice(6, QStringLiteral("00")), Currency());
 
     TZQuery product(main.Connection());
     product.SetSQL(QStringLiteral("select * from INVENTORY_SINGLESTORE where PRODUCT_ID = 5"));
     product.Open();
-    EXPECT_EQ(tools->CostOfGoods(product, {}), expected.MulDiv(1, 2));
+    EXPECT_EQ(tools().CostOfGoods(product, {}), expected.MulDiv(1, 2));
     product.Close();
     ASSERT_EQ(db.exec(QStringLiteral("UPDATE PRODUCTS SET BUILD_QTY = NULL WHERE PRODUCT_ID = 5")),
               0);
     product.Open();
-    EXPECT_EQ(tools->CostOfGoods(product, {}), money("1.23"));
+    EXPECT_EQ(tools().CostOfGoods(product, {}), money("1.23"));
 }
 
 } // namespace

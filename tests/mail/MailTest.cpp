@@ -1,6 +1,6 @@
 // Mailing a report: address and header checks, and sending through a mail server the test
 // starts on 127.0.0.1 (STARTTLS and a login required; a second one without any encryption).
-#include "common/TestDatabase.h"
+#include "common/ScreenFixture.h"
 
 #include "data/Connection.h"
 #include "data/LookupTools.h"
@@ -139,6 +139,7 @@ TEST(MailAccountSettings, ReadFromTheSystemOptionsAndTheStore)
     TdmMetaData meta;
     TdmMain main{&runtime, &meta};
     ASSERT_TRUE(main.ConnectDatabase(QString(), path));
+    corvane::test::ScreenContextScope screen{runtime, meta, main};
     const TMailAccount account = LoadMailAccount(meta, QStringLiteral("00"));
     EXPECT_EQ(account.Host, QStringLiteral("mail.example.com"));
     EXPECT_EQ(account.Port, 587);
@@ -148,8 +149,7 @@ TEST(MailAccountSettings, ReadFromTheSystemOptionsAndTheStore)
     EXPECT_TRUE(account.LogsIn());
     EXPECT_EQ(account.Sender, QStringLiteral("dispensary@harbourside-pharmacy.example"));
     // The lookup leaves no read open while the user writes.
-    ASSERT_NE(TLookupTools::Instance(), nullptr);
-    EXPECT_FALSE(TLookupTools::Instance()->LookupDataSet()->Active());
+    EXPECT_FALSE(main.Lookups().LookupDataSet()->Active());
     // A store without a row gives no sender.
     EXPECT_TRUE(LoadMailAccount(meta, QStringLiteral("99")).Sender.isEmpty());
 }

@@ -1,6 +1,6 @@
 // The patient list docked in the main window: its columns, searching by surname or full name,
 // digits typed in the list, deleting, and the dispensing module's shortcut buttons.
-#include "common/TestDatabase.h"
+#include "common/ScreenFixture.h"
 
 #include "data/DataConnector.h"
 #include "data/MainDataModule.h"
@@ -42,6 +42,7 @@ protected:
     {
         dialogs::ResetForTesting();
         main.ConnectDatabase(QString(), path);
+        screen = std::make_unique<corvane::test::ScreenContextScope>(runtime, meta, main);
     }
 
     void search(TfrmPatientPicker &form, const QString &text)
@@ -64,6 +65,7 @@ protected:
     TRuntimeData runtime;
     TdmMetaData meta;
     TdmMain main{&runtime, &meta};
+    std::unique_ptr<corvane::test::ScreenContextScope> screen;
 };
 
 TEST_F(PatientPickerTest, ColumnsAndSearches)
@@ -194,7 +196,7 @@ TEST_F(PatientPickerTest, KeyIsThePatientAndADigitSearchesByIt)
 TEST_F(PatientPickerTest, MainWindowShowsThePatientListWithItsShortcuts)
 {
     TfrmMainLite::RegisterModule(TDispenseModule::ModuleId, [](TfrmMainLite *owner) {
-        return std::make_unique<TDispenseModule>(owner, TdmMain::Instance()->DataConnector());
+        return std::make_unique<TDispenseModule>(owner, RequireScreenContext().Connector());
     });
     auto window = std::make_unique<TfrmMainLite>(&runtime);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -211,7 +213,6 @@ TEST_F(PatientPickerTest, MainWindowShowsThePatientListWithItsShortcuts)
     EXPECT_TRUE(window->ShortcutButton(QStringLiteral("tbDispenseAddRx"))->isEnabled());
 
     // F4 and F5 from the list open the patient's scripts and a new script.
-    TdmTaxTables taxTables(main.DataConnector()); // loaded at start-up, with the store
     runtime.SetDefaultStore(QStringLiteral("00"), 2);
     QStringList shown;
     SetModalRunnerForTesting([&](QDialog &dialog) {

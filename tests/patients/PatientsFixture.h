@@ -2,7 +2,7 @@
 
 // A copy of the demo database connected as the program connects it, with a patients data
 // module over it.
-#include "common/TestDatabase.h"
+#include "common/ScreenFixture.h"
 
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
@@ -25,6 +25,7 @@ protected:
         runtime.SetMetaData(&meta);
         runtime.SetDefaultStore(QStringLiteral("00"), 2); // as start-up sets it
         main.ConnectDatabase(QString(), path);
+        screen = std::make_unique<corvane::test::ScreenContextScope>(runtime, meta, main);
         patients = std::make_unique<TdmPatients>(&main);
     }
 
@@ -40,6 +41,7 @@ protected:
     TRuntimeData runtime;
     TdmMetaData meta;
     TdmMain main{&runtime, &meta};
+    std::unique_ptr<corvane::test::ScreenContextScope> screen;
     std::unique_ptr<TdmPatients> patients;
 };
 

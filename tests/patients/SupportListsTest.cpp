@@ -1,6 +1,6 @@
 // The commands that open the system options: the main window's System Options, and the
 // patient list's Drug Warnings and Sig Codes on their own code lists.
-#include "common/TestDatabase.h"
+#include "common/ScreenFixture.h"
 
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
@@ -33,6 +33,7 @@ protected:
         runtime.SetMetaData(&meta);
         runtime.SetDefaultStore(QStringLiteral("00"), 2);
         main.ConnectDatabase(QString(), path);
+        screen = std::make_unique<corvane::test::ScreenContextScope>(runtime, meta, main);
         // Records what the dialog shows and closes it.
         SetModalRunnerForTesting([this](QDialog &dialog) {
             auto *settings = dynamic_cast<TfrmSettingsNEW *>(&dialog);
@@ -60,6 +61,7 @@ protected:
     TRuntimeData runtime;
     TdmMetaData meta;
     TdmMain main{&runtime, &meta};
+    std::unique_ptr<corvane::test::ScreenContextScope> screen;
     int shownPage = -1;
     bool treeShown = false;
     int rows = -1;

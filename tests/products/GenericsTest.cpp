@@ -1,7 +1,7 @@
 // Generic names: adding one (its key the row's own, a duplicate refused before anything is
 // written), renaming, the brands of a generic with their preferred flag, and its warnings; and
 // the generics manager window over them.
-#include "common/PricingFixture.h"
+#include "common/ScreenFixture.h"
 
 #include "products/Generics.h"
 #include "products/GenericsManager.h"
@@ -33,11 +33,11 @@ INSERT INTO STOREHOLDING (PRODUCT_ID, STORE_ID) VALUES ('9101', '00'), ('9102', 
 INSERT INTO GENERICSINFO (GENERIC_ID, INFOTYPE, INFOLINK) VALUES (9100, 0, 9110);
 )";
 
-class GenericsTest : public corvane::test::PricingFixture
+class GenericsTest : public corvane::test::ScreenFixture
 {
 protected:
     GenericsTest()
-        : PricingFixture(kFixture)
+        : ScreenFixture(kFixture)
     {}
 
     long long count(const char *sql) { return SqlFile(path).integer(QLatin1String(sql)); }

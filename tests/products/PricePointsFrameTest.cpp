@@ -1,5 +1,5 @@
 // The price point frame keeps prices and markups in step as the user types.
-#include "common/PricingFixture.h"
+#include "common/ScreenFixture.h"
 
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
@@ -23,11 +23,11 @@ using corvane::test::TempDataFolder;
 namespace {
 
 // Product 1's holding: cost 10.00, markups 50, 40 and 30 with point 4 fixed at 9.00.
-class PricePointsFrameTest : public corvane::test::PricingFixture
+class PricePointsFrameTest : public corvane::test::ScreenFixture
 {
 protected:
     PricePointsFrameTest()
-        : PricingFixture("UPDATE STOREHOLDING SET COSTOFGOODS = 10, MARKUP_1 = 50, "
+        : ScreenFixture("UPDATE STOREHOLDING SET COSTOFGOODS = 10, MARKUP_1 = 50, "
                          "MARKUP_2 = 40, MARKUP_3 = 30, MARKUP_4 = NULL, PRICEOUT_1 = 15, "
                          "PRICEOUT_2 = 14, PRICEOUT_3 = 13, PRICEOUT_4 = 9, MARKUPPOINT1 = 0 "
                          "WHERE PRODUCT_ID = 1")

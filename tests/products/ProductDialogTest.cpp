@@ -2,7 +2,7 @@
 // kept in step while typing, the markup basis applied once its click is over, coded fields
 // refused with their message, the options written as bits, generics added on the spot,
 // cancelling without a trace, and archiving from the list.
-#include "common/PricingFixture.h"
+#include "common/ScreenFixture.h"
 
 #include "dispense/DispenseModule.h"
 #include "forms/BaseForms.h"
@@ -51,11 +51,11 @@ void type(TDBEdit *edit, const QString &text)
     emit edit->returnPressed();
 }
 
-class ProductDialogTest : public corvane::test::PricingFixture
+class ProductDialogTest : public corvane::test::ScreenFixture
 {
 protected:
     ProductDialogTest()
-        : PricingFixture(kFixture)
+        : ScreenFixture(kFixture)
     {
         products.SetStoreFilter(QStringLiteral("00"));
     }
@@ -224,7 +224,7 @@ TEST_F(ProductDialogTest, WindowArchivesProductsButNotTheFirstTwo)
 TEST_F(ProductDialogTest, MainWindowOpensProductsAndGenericsManager)
 {
     TfrmMainLite::RegisterModule(TDispenseModule::ModuleId, [](TfrmMainLite *owner) {
-        return std::make_unique<TDispenseModule>(owner, TdmMain::Instance()->DataConnector());
+        return std::make_unique<TDispenseModule>(owner, RequireScreenContext().Connector());
     });
     auto window = std::make_unique<TfrmMainLite>(&runtime);
     window->setAttribute(Qt::WA_DeleteOnClose, false);

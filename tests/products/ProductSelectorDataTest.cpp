@@ -1,6 +1,6 @@
 // The product selector's search: typed values to conditions (hostile ones included), order,
 // the preferred filter and the client's price column.
-#include "common/PricingFixture.h"
+#include "common/ScreenFixture.h"
 
 #include "products/ProductSelectorData.h"
 #include "utils/Exceptions.h"
@@ -36,11 +36,11 @@ UPDATE CCENTRES SET PRICEPOINT = 2, HI_VALUE = 0, HI_MARKUP = 0, LOW_MARKUP = 0,
 UPDATE CCENTRES SET PRICEPOINT = 0 WHERE CLIENT_ID2 = '1006A';
 )";
 
-class ProductSelectorDataTest : public corvane::test::PricingFixture
+class ProductSelectorDataTest : public corvane::test::ScreenFixture
 {
 protected:
     ProductSelectorDataTest()
-        : PricingFixture(kFixture)
+        : ScreenFixture(kFixture)
         , selector(std::make_unique<TdmProductSelector>(main.DataConnector()))
     {}
 
@@ -144,7 +144,7 @@ TEST_F(ProductSelectorDataTest, PriceColumnForTheClient)
     selector->DoProductSearch(search, QStringLiteral("BRAND"));
     int options = 0;
     EXPECT_EQ(price.AsCurrency(),
-              tools->ProductSellPrice(9102, search.Client, QStringLiteral("00"), options));
+              tools().ProductSellPrice(9102, search.Client, QStringLiteral("00"), options));
     EXPECT_EQ(selector->ClientFilter(), QStringLiteral("1006A"));
 }
 

@@ -1,6 +1,6 @@
 // The product selector as a pharmacist uses it from the keyboard: type the start of a name,
 // Enter finds, Enter picks the highlighted product; Escape clears, then cancels.
-#include "common/PricingFixture.h"
+#include "common/ScreenFixture.h"
 
 #include "data/Query.h"
 #include "dispense/DispenseModule.h"
@@ -18,11 +18,11 @@ using namespace corvane;
 
 namespace {
 
-class ProductSelectorTest : public corvane::test::PricingFixture
+class ProductSelectorTest : public corvane::test::ScreenFixture
 {
 protected:
     ProductSelectorTest()
-        : PricingFixture("")
+        : ScreenFixture("")
     {}
 
     void type(TfrmProductSelector &form, int column, const QString &text)

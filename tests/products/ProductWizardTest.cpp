@@ -1,7 +1,7 @@
 // The new product wizard: the new record's defaults, the product, vendor price and store
 // holding its save makes, the key drawn only by the save, the pack-size option added to the
 // others, a barcode taken meanwhile refused before anything is written; and the wizard's pages.
-#include "common/PricingFixture.h"
+#include "common/ScreenFixture.h"
 
 #include "data/LookupTools.h"
 #include "forms/BaseForms.h"
@@ -34,11 +34,11 @@ INSERT INTO TEXTLISTS (TEXTLIST_ID, LISTTYPE, IDENTIFIER, DETAILS) VALUES
   (9200, 'GE', '9200', 'ZZWIZGENERIC');
 )";
 
-class ProductWizardTest : public corvane::test::PricingFixture
+class ProductWizardTest : public corvane::test::ScreenFixture
 {
 protected:
     ProductWizardTest()
-        : PricingFixture(kFixture)
+        : ScreenFixture(kFixture)
     {}
 
     TField &field(TdmProductWizard &wizard, const char *name)

@@ -1,6 +1,6 @@
 // The products data module: the store's list, the edited product with its checks and its cost
 // and price recalculation, the save, and the components with their descriptions.
-#include "common/PricingFixture.h"
+#include "common/ScreenFixture.h"
 
 #include "data/LookupTools.h"
 #include "products/Products.h"
@@ -40,11 +40,11 @@ INSERT INTO STOREHOLDING (PRODUCT_ID, STORE_ID, SUPPLIER, PRICEOUT_1, PRICEOUT_2
 INSERT INTO PRODUCTCOMPONENTS (PARENT_PRODUCT, COMPONENT_PRODUCT, UNITS) VALUES (9001, 9002, 2);
 )";
 
-class ProductsTest : public corvane::test::PricingFixture
+class ProductsTest : public corvane::test::ScreenFixture
 {
 protected:
     ProductsTest()
-        : PricingFixture(kFixture)
+        : ScreenFixture(kFixture)
     {
         products = std::make_unique<TdmProducts>(&main);
         products->SetStoreFilter(QStringLiteral("00"));

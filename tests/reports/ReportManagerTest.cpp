@@ -1,6 +1,6 @@
 // The report manager and its pickers: pages, the selected report, reports run by name for one
 // key, mail files, printers kept with layouts, the keys of the window and the module link.
-#include "common/TestDatabase.h"
+#include "common/ScreenFixture.h"
 
 #include "data/DataConnector.h"
 #include "data/DbErrors.h"
@@ -96,6 +96,7 @@ protected:
     TdmMain main{&runtime, &meta};
     // The manager opens its options on the connected database.
     bool connected = (dialogs::ResetForTesting(), main.ConnectDatabase(QString(), path), true);
+    corvane::test::ScreenContextScope screen{runtime, meta, main};
     RecordingHandler handler;
     TReportDefManager defs{nullptr, QStringLiteral("rpDisp"), &handler};
     TReportDefManager empty{nullptr, QStringLiteral("rpEmpty"), &handler};

@@ -1,7 +1,7 @@
 // The system options dialog: every editor page reads and writes its settings in their stored
 // forms, refuses what it cannot store, shows defaults for what it cannot read, and never shows
 // the mail password; the password lives where its one reader looks for it.
-#include "common/TestDatabase.h"
+#include "common/ScreenFixture.h"
 
 #include "data/DataConnector.h"
 #include "data/MainDataModule.h"
@@ -180,6 +180,7 @@ protected:
         runtime.SetMetaData(&meta);
         runtime.SetDefaultStore(QStringLiteral("00"), 2);
         main.ConnectDatabase(QString(), path);
+        screen = std::make_unique<corvane::test::ScreenContextScope>(runtime, meta, main);
     }
     ~SettingsDialog() override
     {
@@ -222,6 +223,7 @@ protected:
     TRuntimeData runtime;
     TdmMetaData meta;
     TdmMain main{&runtime, &meta};
+    std::unique_ptr<corvane::test::ScreenContextScope> screen;
 };
 
 TEST_F(SettingsDialog, TreeShowsTheSectionsOfThisEditionAndTheirSettings)
