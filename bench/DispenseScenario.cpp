@@ -194,7 +194,7 @@ void rawDispense(DispenseBench &bench)
     RawStatement script(db, dm.qryScriptsEdit.SQL().toUtf8());
     RawStatement overrides(db, dm.qryAllergyOverrides.SQL().toUtf8());
     RawStatement warnings(db, dm.qryGenericWarnings.SQL().toUtf8());
-    RawStatement price(db, bench.tools->qryProducts().SQL().toUtf8());
+    RawStatement price(db, bench.context->InventoryTools().qryProducts().SQL().toUtf8());
     RawStatement client(
         db, "Select C.PricePoint, C.HI_VALUE, C.HI_MARKUP, C.LOW_MARKUP, C.MARKUPOPTIONS, "
             "C.MINMARKUP, S.SPECIAL_TYPE, S.SPECIAL_VALUE, S.expiry_date from CCentres C left "

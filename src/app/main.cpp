@@ -1,7 +1,7 @@
 // Corvane LITE: pharmacy dispensing.
+#include "dispense/DispenseModule.h"
 #include "forms/ScreenContext.h"
 #include "inventory/AppContext.h"
-#include "dispense/DispenseModule.h"
 #include "shell/MainWindow.h"
 #include "shell/Startup.h"
 

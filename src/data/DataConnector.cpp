@@ -55,7 +55,7 @@ void THVDataConnector::DBApplyUpdates(const QList<TDataSet *> &)
 {
     abstractCall();
 }
-void THVDataConnector::DBApplyUpdates(std::initializer_list<TDataSet *>)
+void THVDataConnector::DBApplyUpdatesWithoutEvents(const QList<TDataSet *> &)
 {
     abstractCall();
 }
@@ -339,9 +339,9 @@ void TZeosLibDataConnector::DBApplyUpdates(const QList<TDataSet *> &dataSets)
     applyInTransaction(dataSets, true);
 }
 
-void TZeosLibDataConnector::DBApplyUpdates(std::initializer_list<TDataSet *> dataSets)
+void TZeosLibDataConnector::DBApplyUpdatesWithoutEvents(const QList<TDataSet *> &dataSets)
 {
-    applyInTransaction(QList<TDataSet *>(dataSets), false);
+    applyInTransaction(dataSets, false);
 }
 
 void TZeosLibDataConnector::DSApplyUpdates(const QList<TDataSet *> &dataSets)

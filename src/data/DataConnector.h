@@ -39,8 +39,11 @@ public:
     // 0: binds the connector to its connection and sets the server kind from its protocol.
     virtual void SetDatabaseObject(SqliteConnection *value);
 
+    // Applies the datasets' cached changes in one transaction, each through its apply events
+    // (DSApplyUpdates), and commits them.
     virtual void DBApplyUpdates(const QList<TDataSet *> &dataSets);
-    virtual void DBApplyUpdates(std::initializer_list<TDataSet *> dataSets);
+    // The same without the apply events: the statements only.
+    virtual void DBApplyUpdatesWithoutEvents(const QList<TDataSet *> &dataSets);
     virtual void DSApplyUpdates(const QList<TDataSet *> &dataSets);
     virtual void DSApplyUpdates(std::initializer_list<TDataSet *> dataSets);
     virtual void DSApplyUpdates(TDataSet *dataSet);
@@ -118,7 +121,7 @@ class TZeosLibDataConnector : public THVDataConnector
 {
 public:
     void DBApplyUpdates(const QList<TDataSet *> &dataSets) override;
-    void DBApplyUpdates(std::initializer_list<TDataSet *> dataSets) override;
+    void DBApplyUpdatesWithoutEvents(const QList<TDataSet *> &dataSets) override;
     void DSApplyUpdates(const QList<TDataSet *> &dataSets) override;
     void DSApplyUpdates(std::initializer_list<TDataSet *> dataSets) override;
     void DSApplyUpdates(TDataSet *dataSet) override;

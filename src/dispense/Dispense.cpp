@@ -1,5 +1,4 @@
 #include "dispense/Dispense.h"
-#include "inventory/AppContext.h"
 
 #include "data/Connection.h"
 #include "data/DataConnector.h"
@@ -7,6 +6,7 @@
 #include "data/RuntimeData.h"
 #include "data/Transaction.h"
 #include "dispense/DispenseReports.h"
+#include "inventory/AppContext.h"
 #include "inventory/InventoryTools.h"
 #include "inventory/LineItems.h"
 #include "shell/ModuleClass.h"

@@ -1,13 +1,14 @@
 #include "dispense/DispenseModule.h"
-#include "inventory/AppContext.h"
-#include "forms/ScreenContext.h"
 
 #include "appearance/ExceptionDialog.h"
 #include "dispense/DispenseReports.h"
 #include "dispense/ScriptPicker.h"
+#include "forms/ScreenContext.h"
+#include "inventory/AppContext.h"
 
 #include "data/LookupTools.h"
 #include "data/MainDataModule.h"
+#include "data/RuntimeData.h"
 #include "data/MetaData.h"
 #include "data/Query.h"
 #include "forms/BaseForms.h"

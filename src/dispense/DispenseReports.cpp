@@ -1,10 +1,10 @@
 #include "dispense/DispenseReports.h"
-#include "inventory/AppContext.h"
-#include "forms/ScreenContext.h"
 
 #include "data/DataConnector.h"
 #include "data/RuntimeData.h"
+#include "forms/ScreenContext.h"
 #include "forms/SearchQuery.h"
+#include "inventory/AppContext.h"
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
 #include "reports/ReportHandlerFR.h"

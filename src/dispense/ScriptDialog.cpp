@@ -2,6 +2,7 @@
 
 #include "appearance/ExceptionDialog.h"
 #include "data/DataSource.h"
+#include "data/LookupTools.h"
 #include "data/Query.h"
 #include "dispense/Dispense.h"
 #include "dispense/DispenseReports.h"
@@ -9,6 +10,7 @@
 #include "forms/DBControls.h"
 #include "forms/DBGridModel.h"
 #include "inventory/PriceExplanation.h"
+#include "inventory/AppContext.h"
 #include "inventory/PricePoints.h"
 #include "inventory/TaxTables.h"
 #include "patients/AddressUnit.h"

@@ -1,6 +1,4 @@
 #include "dispense/ScriptPicker.h"
-#include "inventory/AppContext.h"
-#include "forms/ScreenContext.h"
 
 #include "appearance/ExceptionDialog.h"
 #include "data/DataConnector.h"
@@ -12,6 +10,8 @@
 #include "dispense/DispenseReports.h"
 #include "dispense/ScriptDialog.h"
 #include "forms/DBGridModel.h"
+#include "forms/ScreenContext.h"
+#include "inventory/AppContext.h"
 #include "platform/Dialogs.h"
 #include "security/Permissions.h"
 #include "utils/Exceptions.h"
@@ -225,7 +225,7 @@ void TfrmScriptPicker::setupActions()
     TDataSet *list = &m_dispense->qryScriptsBrowse;
     ControlAccessList().AddAction(add, perEdit, list);
     ControlAccessList().AddAction(cancel, perEdit, list);
-    ControlAccessList().SetAccessStates(reinterpret_cast<QObject *>(list));
+    ControlAccessList().SetAccessStates(list);
 
     connect(add, &QAction::triggered, this, &TfrmScriptPicker::AddScript);
     connect(edit, &QAction::triggered, this, &TfrmScriptPicker::OpenScript);

@@ -1,6 +1,4 @@
 #include "forms/Lookups.h"
-#include "inventory/AppContext.h"
-#include "forms/ScreenContext.h"
 
 #include "data/DataConnector.h"
 #include "data/DataSet.h"
@@ -9,6 +7,8 @@
 #include "forms/BaseForms.h"
 #include "forms/DBGridModel.h"
 #include "forms/PickerForms.h"
+#include "forms/ScreenContext.h"
+#include "inventory/AppContext.h"
 #include "utils/Exceptions.h"
 
 #include <QApplication>

@@ -331,7 +331,7 @@ void TfrmPickerModuleTBX::dataChanged()
 {
     SetActionStates();
     if (TDataSet *dataSet = ActiveDataSet())
-        m_controlAccessList->SetAccessStates(reinterpret_cast<QObject *>(dataSet));
+        m_controlAccessList->SetAccessStates(dataSet);
 }
 
 void TfrmPickerModuleTBX::FillSearchCombo(const QString &key)
@@ -673,7 +673,7 @@ void TfrmDBSearchModuleTBX::SetupSearchModule(const QString &keyField, const QSt
         ControlAccessList().AddAction(Action(QLatin1String(rule.name)), rule.right, dataSet);
     if (defaultAction)
         DefaultGridAction = std::move(defaultAction);
-    ControlAccessList().SetAccessStates(reinterpret_cast<QObject *>(dataSet));
+    ControlAccessList().SetAccessStates(dataSet);
 }
 
 void TfrmDBSearchModuleTBX::QuerySearch(const QString &searchValue, const QString &filterValue,

@@ -237,7 +237,7 @@ QString TSearchQuery::BuildSearchCondition(const QString &value) const
         } else {
             // Typed text is literal and compared in upper case: SQLite's own case folding
             // knows only ASCII letters, so the text is folded here.
-            literal = Quoted(likeLiteral(value.toUpper()) +
+            literal = Quoted(corvane::LikeLiteral(value.toUpper()) +
                              (QryWildCard.isEmpty() ? QStringLiteral("%") : QryWildCard)) +
                       QLatin1String(kEscape);
             op = QStringLiteral(" like ");

@@ -1,10 +1,10 @@
 #include "mail/MailAccount.h"
-#include "inventory/AppContext.h"
-#include "forms/ScreenContext.h"
 
 #include "data/LookupTools.h"
 #include "data/MetaData.h"
 #include "data/Query.h"
+#include "forms/ScreenContext.h"
+#include "inventory/AppContext.h"
 #include "security/SmtpPassword.h"
 
 namespace corvane {

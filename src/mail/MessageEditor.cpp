@@ -1,10 +1,10 @@
 #include "mail/MessageEditor.h"
-#include "inventory/AppContext.h"
-#include "forms/ScreenContext.h"
 
 #include "data/MetaData.h"
 #include "data/RuntimeData.h"
 #include "forms/CommonControls.h"
+#include "forms/ScreenContext.h"
+#include "inventory/AppContext.h"
 #include "mail/SmtpSender.h"
 #include "platform/Dialogs.h"
 #include "utils/Exceptions.h"

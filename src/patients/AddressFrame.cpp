@@ -1,12 +1,12 @@
 #include "patients/AddressFrame.h"
-#include "inventory/AppContext.h"
-#include "forms/ScreenContext.h"
 
 #include "data/DataSource.h"
 #include "data/LookupTools.h"
 #include "data/Query.h"
 #include "forms/CommonControls.h"
 #include "forms/DBControls.h"
+#include "forms/ScreenContext.h"
+#include "inventory/AppContext.h"
 #include "patients/AddressUnit.h"
 
 #include <QCheckBox>

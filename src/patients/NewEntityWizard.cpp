@@ -1,13 +1,13 @@
 #include "patients/NewEntityWizard.h"
-#include "inventory/AppContext.h"
-#include "forms/ScreenContext.h"
 
 #include "data/MainDataModule.h"
+#include "data/RuntimeData.h"
 #include "forms/CommonControls.h"
 #include "forms/DBControls.h"
+#include "forms/ScreenContext.h"
+#include "inventory/AppContext.h"
 #include "patients/AddressFrame.h"
 #include "patients/NewEntities.h"
-#include "data/RuntimeData.h"
 #include "platform/Dialogs.h"
 #include "utils/Exceptions.h"
 

@@ -1,19 +1,19 @@
 #include "patients/PatientDialog.h"
-#include "inventory/AppContext.h"
-#include "forms/ScreenContext.h"
 
 #include "data/DataConnector.h"
 #include "data/DataSource.h"
 #include "data/MainDataModule.h"
 #include "data/Query.h"
+#include "data/RuntimeData.h"
 #include "forms/CommonControls.h"
 #include "forms/DBControls.h"
 #include "forms/DBGridModel.h"
 #include "forms/Lookups.h"
+#include "forms/ScreenContext.h"
+#include "inventory/AppContext.h"
 #include "patients/AddressFrame.h"
 #include "patients/Patients.h"
 #include "security/Permissions.h"
-#include "data/RuntimeData.h"
 
 #include <QApplication>
 #include <QCheckBox>

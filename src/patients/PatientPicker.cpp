@@ -1,17 +1,17 @@
 #include "patients/PatientPicker.h"
-#include "inventory/AppContext.h"
-#include "forms/ScreenContext.h"
 
 #include "data/DataConnector.h"
 #include "data/DataSource.h"
 #include "data/MainDataModule.h"
 #include "forms/DBGridModel.h"
+#include "forms/ScreenContext.h"
+#include "inventory/AppContext.h"
 #include "patients/NewEntityWizard.h"
 #include "patients/PatientDialog.h"
 #include "patients/Patients.h"
-#include "shell/SettingsForm.h"
 #include "security/Permissions.h"
 #include "shell/ModuleClass.h"
+#include "shell/SettingsForm.h"
 #include "utils/Exceptions.h"
 
 #include <QAction>
@@ -184,7 +184,7 @@ void TfrmPatientPicker::SetScriptCommands(TScriptCommands commands)
             continue;
         action->setProperty("tag", 0); // enabled while the list has a current patient
         ControlAccessList().AddAction(action, command.right, scriptRights,
-                                      reinterpret_cast<QObject *>(list));
+                                      list);
         connect(action, &QAction::triggered, this, [this, run = command.run] {
             const QString patient = CurrentPatientID();
             if (!patient.isEmpty())
@@ -192,7 +192,7 @@ void TfrmPatientPicker::SetScriptCommands(TScriptCommands commands)
         });
     }
     SetActionStates();
-    ControlAccessList().SetAccessStates(reinterpret_cast<QObject *>(list));
+    ControlAccessList().SetAccessStates(list);
 }
 
 QString TfrmPatientPicker::CurrentPatientID() const

@@ -174,7 +174,7 @@ void TdmPatients::setupEdit()
         label(edit, "WARD_ID", "Ward");
         if (TField *store = edit.FindField(QStringLiteral("STORE_ID"))) {
             store->Required = true;
-            store->OnValidate = [](TField &field) {
+            store->OnValidate = [this](TField &field) {
                 QString found;
                 m_main->Lookups().ValidateKey(
                     QStringLiteral("select * from Stores where STORE_ID = :STORE_ID"),
@@ -182,7 +182,7 @@ void TdmPatients::setupEdit()
             };
         }
         if (TField *ward = edit.FindField(QStringLiteral("WARD_ID")))
-            ward->OnValidate = [](TField &field) {
+            ward->OnValidate = [this](TField &field) {
                 if (field.IsNull())
                     return;
                 TLookupTools *tools = &m_main->Lookups();
@@ -199,7 +199,7 @@ void TdmPatients::setupEdit()
                         .SetValue(ward->FieldByName(QStringLiteral("STORE_ID")).Value());
             };
         if (TField *category = edit.FindField(QStringLiteral("ACCOUNTCAT")))
-            category->OnValidate = [](TField &field) {
+            category->OnValidate = [this](TField &field) {
                 if (field.IsNull())
                     return;
                 QString found;

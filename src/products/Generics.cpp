@@ -193,7 +193,7 @@ bool TdmGenerics::NewGeneric(const QString &value, int &genericID)
         qryGenerics.Append();
         qryGenerics.FieldByName(QStringLiteral("GENERIC_NAME")).SetValue(value);
         qryGenerics.Post();
-        DataConnector()->DBApplyUpdates({&qryGenerics});
+        DataConnector()->DBApplyUpdatesWithoutEvents({&qryGenerics});
         genericID = qryGenerics.FieldByName(QStringLiteral("GENERIC_ID")).AsInteger();
         added = genericID > 0;
     } catch (const std::exception &error) {

@@ -1,7 +1,7 @@
 #include "products/GenericsManager.h"
-#include "inventory/AppContext.h"
-#include "forms/ScreenContext.h"
 
+#include "forms/ScreenContext.h"
+#include "inventory/AppContext.h"
 #include "products/Generics.h"
 #include "products/ProductSelector.h"
 

@@ -1,10 +1,10 @@
 #include "products/PricePointsFrame.h"
-#include "inventory/AppContext.h"
-#include "forms/ScreenContext.h"
 
 #include "data/DataSource.h"
 #include "data/MetaData.h"
 #include "forms/DBControls.h"
+#include "forms/ScreenContext.h"
+#include "inventory/AppContext.h"
 #include "inventory/PricePoints.h"
 #include "utils/TextUtils.h"
 

@@ -1,7 +1,7 @@
 #include "products/ProductDialog.h"
-#include "inventory/AppContext.h"
-#include "forms/ScreenContext.h"
 
+#include "forms/ScreenContext.h"
+#include "inventory/AppContext.h"
 #include "products/Generics.h"
 #include "products/PricePointsFrame.h"
 #include "products/ProductSelector.h"

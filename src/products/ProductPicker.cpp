@@ -1,7 +1,7 @@
 #include "products/ProductPicker.h"
-#include "inventory/AppContext.h"
-#include "forms/ScreenContext.h"
 
+#include "forms/ScreenContext.h"
+#include "inventory/AppContext.h"
 #include "products/GenericsManager.h"
 #include "products/ProductDialog.h"
 #include "products/ProductSelector.h"

@@ -1,11 +1,11 @@
 #include "products/ProductSelector.h"
-#include "inventory/AppContext.h"
-#include "forms/ScreenContext.h"
 
 #include "data/DataSource.h"
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
 #include "forms/DBGridModel.h"
+#include "forms/ScreenContext.h"
+#include "inventory/AppContext.h"
 #include "platform/Dialogs.h"
 #include "products/ProductSelectorData.h"
 #include "reports/ParameterGrid.h"

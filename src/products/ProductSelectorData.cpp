@@ -1,7 +1,7 @@
 #include "products/ProductSelectorData.h"
-#include "inventory/AppContext.h"
-#include "forms/ScreenContext.h"
 
+#include "forms/ScreenContext.h"
+#include "inventory/AppContext.h"
 #include "products/FieldDefs.h"
 
 #include "data/DataConnector.h"

@@ -196,7 +196,7 @@ bool TdmProductWizard::beforeInsert()
     // Checked again where nobody can take the barcode in between: another workstation may
     // have used it since it was typed.
     const QString barcode = params.ParamByName(QStringLiteral("BARCODE")).AsString();
-    if (!barcode.trimmed().isEmpty() && ValidateBarcode(barcode) == 2)
+    if (!barcode.trimmed().isEmpty() && ValidateBarcode(m_main->Lookups(), barcode) == 2)
         throw EInvalidValue(QStringLiteral("Duplicate Barcode"));
     const int key = m_main->GetNewPrimaryKey(QStringLiteral("PRODUCTS"));
     params.ParamByName(QStringLiteral("PRODUCT_ID")).SetValue(key);

@@ -1,7 +1,7 @@
 #include "products/Products.h"
-#include "inventory/AppContext.h"
-#include "forms/ScreenContext.h"
 
+#include "forms/ScreenContext.h"
+#include "inventory/AppContext.h"
 #include "products/FieldDefs.h"
 
 #include "data/DataConnector.h"
@@ -219,7 +219,7 @@ void InstallProductRecordEvents(TDataSet &record, TPricePoints &engine)
         record.FieldByName(QStringLiteral("GENERIC")).SetValue(details);
     };
     field("BARCODE").OnValidate = [&record](TField &f) {
-        switch (ValidateBarcode(f.AsString(),
+        switch (ValidateBarcode(RequireScreenContext().Lookups(), f.AsString(),
                                 record.FieldByName(QStringLiteral("PRODUCT_ID")).AsInteger())) {
         case 2:
             throw EInvalidValue(QStringLiteral("Duplicate Barcode"));
@@ -483,7 +483,7 @@ void TdmProducts::NewProductComponent(int productID)
 {
     TProductRequest request;
     request.ProductID = productID;
-    if (!SetProductRequest(request, QStringLiteral("Inventory")))
+    if (!SetProductRequest(m_main->Lookups(), request, QStringLiteral("Inventory")))
         throw EInvalidValue(QStringLiteral("Invalid Product ID"));
     const QVariant parent = qryProductsEdit.FieldByName(QStringLiteral("PRODUCT_ID")).Value();
     if (!qryComponents.Active())
@@ -509,7 +509,7 @@ bool TdmProducts::ArchiveProduct()
 {
     qryProductsBrowse.Delete();
     try {
-        DataConnector()->DBApplyUpdates({&qryProductsBrowse});
+        DataConnector()->DBApplyUpdatesWithoutEvents({&qryProductsBrowse});
     } catch (...) {
         qryProductsBrowse.CancelUpdates();
         throw;

@@ -1,7 +1,7 @@
 #include "products/WizardNewProduct.h"
-#include "inventory/AppContext.h"
-#include "forms/ScreenContext.h"
 
+#include "forms/ScreenContext.h"
+#include "inventory/AppContext.h"
 #include "products/Generics.h"
 #include "products/PricePointsFrame.h"
 #include "products/ProductWizardData.h"

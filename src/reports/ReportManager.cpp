@@ -1,9 +1,9 @@
 #include "reports/ReportManager.h"
-#include "inventory/AppContext.h"
-#include "forms/ScreenContext.h"
 
 #include "data/DataConnector.h"
 #include "forms/BaseForms.h"
+#include "forms/ScreenContext.h"
+#include "inventory/AppContext.h"
 #include "platform/Dialogs.h"
 #include "reports/ParameterGrid.h"
 #include "reports/ReportData.h"

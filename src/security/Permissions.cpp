@@ -37,7 +37,7 @@ TPermissions TControlAccessList::DBRightsToPermissions(const QString &userRights
 }
 
 TControlAccess *TControlAccessList::AddAction(QAction *action, TPermissions requiredAccess,
-                                              TPermissions userRights, QObject *trigger)
+                                              TPermissions userRights, const TDataSet *trigger)
 {
     m_actionRights.push_back(std::make_unique<TControlAccess>(
         TControlAccess{action, trigger, requiredAccess, userRights}));
@@ -50,7 +50,7 @@ TControlAccess *TControlAccessList::AddAction(QAction *action, TPermissions requ
     const TPermissions rights = GetDataSetRights(dataSet);
     if (rights == 0)
         return nullptr;
-    return AddAction(action, requiredAccess, rights, reinterpret_cast<QObject *>(dataSet));
+    return AddAction(action, requiredAccess, rights, dataSet);
 }
 
 TPermissions TControlAccessList::GetDataSetRights(const TDataSet *dataSet) const
@@ -77,21 +77,20 @@ bool TControlAccessList::IsAccessAllowed(const TControlAccess &access)
     return (access.requiredAccess & access.userRights) == access.requiredAccess;
 }
 
-void TControlAccessList::UpdateActionState(const TControlAccess &access, QObject *trigger)
+void TControlAccessList::UpdateActionState(const TControlAccess &access,
+                                           const TDataSet *trigger)
 {
     const bool allowed = IsAccessAllowed(access);
     SetCommandEnabled(access.action, allowed);
-    // Triggers are datasets registered by address; a rule bound to one needs a current
-    // record, except an add command.
+    // A rule bound to a dataset needs a current record, except an add command.
     if (allowed && access.Trigger && trigger) {
-        const auto *dataSet = reinterpret_cast<TDataSet *>(trigger);
-        const bool hasRecord = dataSet->Active() && dataSet->RecNo() > 0;
+        const bool hasRecord = trigger->Active() && trigger->RecNo() > 0;
         if (access.requiredAccess != perAdd)
             SetCommandEnabled(access.action, hasRecord);
     }
 }
 
-void TControlAccessList::SetAccessStates(QObject *trigger)
+void TControlAccessList::SetAccessStates(const TDataSet *trigger)
 {
     for (const auto &access : m_actionRights)
         if (!access->Trigger || access->Trigger == trigger)
@@ -105,7 +104,8 @@ void TControlAccessList::SetConditionalState(QAction *action, bool allowed)
             SetCommandEnabled(action, allowed && IsAccessAllowed(*access));
 }
 
-void TControlAccessList::SetConditionalState(QAction *action, bool allowed, QObject *trigger)
+void TControlAccessList::SetConditionalState(QAction *action, bool allowed,
+                                             const TDataSet *trigger)
 {
     for (const auto &access : m_actionRights)
         if (access->action == action) {

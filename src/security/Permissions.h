@@ -36,7 +36,7 @@ struct TUserRights
 struct TControlAccess
 {
     QAction *action;
-    QObject *Trigger;
+    const TDataSet *Trigger; // the dataset whose current record the command needs
     TPermissions requiredAccess;
     TPermissions userRights;
 };
@@ -51,7 +51,7 @@ public:
     // "S" view; "U" edit, "I" add and "D" delete only together with "S"; "X" execute.
     static TPermissions DBRightsToPermissions(const QString &userRights);
     TControlAccess *AddAction(QAction *action, TPermissions requiredAccess, TPermissions userRights,
-                              QObject *trigger);
+                              const TDataSet *trigger);
     // Registers nothing (and returns null) when the dataset has no rights registered.
     TControlAccess *AddAction(QAction *action, TPermissions requiredAccess, TDataSet *dataSet);
     bool CanView(const TDataSet *dataSet) const { return GetDataSetRights(dataSet) & perView; }
@@ -59,14 +59,14 @@ public:
     bool CanInsert(const TDataSet *dataSet) const { return GetDataSetRights(dataSet) & perAdd; }
     bool CanDelete(const TDataSet *dataSet) const { return GetDataSetRights(dataSet) & perDelete; }
     // Applies the rules whose trigger is this dataset, and those without a trigger.
-    void SetAccessStates(QObject *trigger);
+    void SetAccessStates(const TDataSet *trigger);
     void SetConditionalState(QAction *action, bool allowed);
-    void SetConditionalState(QAction *action, bool allowed, QObject *trigger);
+    void SetConditionalState(QAction *action, bool allowed, const TDataSet *trigger);
 
 private:
     TPermissions GetDataSetRights(const TDataSet *dataSet) const;
     static bool IsAccessAllowed(const TControlAccess &access);
-    void UpdateActionState(const TControlAccess &access, QObject *trigger);
+    void UpdateActionState(const TControlAccess &access, const TDataSet *trigger);
 
     std::vector<TUserRights> m_userRights;
     std::vector<std::unique_ptr<TControlAccess>> m_actionRights;

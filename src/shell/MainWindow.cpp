@@ -1,17 +1,17 @@
 #include "shell/MainWindow.h"
-#include "inventory/AppContext.h"
-#include "forms/ScreenContext.h"
 
 #include "appearance/ExceptionDialog.h"
 #include "appearance/Themes.h"
 #include "data/MainDataModule.h"
+#include "data/RuntimeData.h"
 #include "forms/CommonDialogs.h"
+#include "forms/ScreenContext.h"
+#include "inventory/AppContext.h"
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
-#include "shell/SettingsForm.h"
 #include "platform/Shell.h"
 #include "shell/ModuleClass.h"
-#include "data/RuntimeData.h"
+#include "shell/SettingsForm.h"
 #include "utils/Exceptions.h"
 
 #include <QAction>

@@ -1,6 +1,4 @@
 #include "shell/SettingsForm.h"
-#include "inventory/AppContext.h"
-#include "forms/ScreenContext.h"
 
 #include "data/DataConnector.h"
 #include "data/DataSource.h"
@@ -11,6 +9,8 @@
 #include "forms/CommonDialogs.h"
 #include "forms/DBControls.h"
 #include "forms/DBGridModel.h"
+#include "forms/ScreenContext.h"
+#include "inventory/AppContext.h"
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
 #include "reports/ReportDefs.h"

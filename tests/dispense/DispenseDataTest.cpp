@@ -285,7 +285,7 @@ TEST_F(DispenseDataTest, TwoWorkstationsSavingNewScriptsNeverShareAKey)
     pick(*dm, amoxil);
     other.dispense->NewScript(QStringLiteral("1013A"));
     pick(*other.dispense, amoxil);
-    TdmDispense cancelled(&main);
+    TdmDispense cancelled(*context);
     cancelled.NewScript(QStringLiteral("1017A"));
     cancelled.CancelChanges();
 
@@ -528,7 +528,7 @@ TEST_F(DispenseDataTest, CancelledChainIsNeverRepeated)
     ASSERT_EQ(dm->qryScriptsBrowse.RecordCount(), 1);
     dm->qryScriptsBrowse.Edit();
     dm->qryScriptsBrowse.FieldByName(QStringLiteral("STATUS")).SetValue(QStringLiteral("C"));
-    main.DataConnector()->DBApplyUpdates({&dm->qryScriptsBrowse});
+    main.DataConnector()->DBApplyUpdatesWithoutEvents({&dm->qryScriptsBrowse});
     EXPECT_EQ(db(QStringLiteral("SELECT STATUS FROM SCRIPTS WHERE SCRIPT_ID = %1").arg(initial)),
               QStringLiteral("C"));
 
@@ -655,7 +655,7 @@ TEST_F(DispenseDataTest, OverrideIsStoredOnlyWithItsScript)
                          .arg(dm->LastPrimaryKey())),
               1);
 
-    TdmDispense other(&main);
+    TdmDispense other(*context);
     other.NewScript(QStringLiteral("1001A"));
     pick(other, amoxil);
     other.ConfirmAllergyOverride(other.UnconfirmedAllergies().value(0));

@@ -64,7 +64,7 @@ TEST(PermissionsTest, CommandsFollowRightsAndTheCurrentRecord)
 
     doctors.ParamByName(QStringLiteral("ID")).SetValue(QStringLiteral("nobody"));
     doctors.Open();
-    list.SetAccessStates(reinterpret_cast<QObject *>(&doctors));
+    list.SetAccessStates(&doctors);
     EXPECT_TRUE(add.isEnabled());     // adding needs no current record
     EXPECT_FALSE(remove.isEnabled()); // deleting does
     EXPECT_FALSE(execute.isEnabled());
@@ -73,7 +73,7 @@ TEST(PermissionsTest, CommandsFollowRightsAndTheCurrentRecord)
     doctors.Close();
     doctors.ParamByName(QStringLiteral("ID")).SetValue(QStringLiteral("0101"));
     doctors.Open();
-    list.SetAccessStates(reinterpret_cast<QObject *>(&doctors));
+    list.SetAccessStates(&doctors);
     EXPECT_TRUE(remove.isEnabled());
 
     list.SetConditionalState(&remove, false);
