@@ -863,8 +863,8 @@ CREATE TABLE ALLERGYOVERRIDES (
 CREATE INDEX ALLERGYOVERRIDES_SCRIPT ON ALLERGYOVERRIDES (SCRIPT_ID);
 
 -- The tax of each script, one row per tax code applied, as it stood when the script's amounts
--- were last written: rate x (supply x pack price - claim) / 100, held to four decimals and
--- then rounded to whole cents, halves away from zero.
+-- were last written: rate x (supply x pack price - claim) / 100, held to four decimals (halves
+-- to even) and then rounded to whole cents, halves away from zero (SCRIPTS_TAX_DUE).
 CREATE TABLE SCRIPTS_TAX (
   SCRIPT_ID  INTEGER       NOT NULL REFERENCES SCRIPTS (SCRIPT_ID) ON DELETE CASCADE,
   TAXID      INTEGER       NOT NULL,
