@@ -137,9 +137,7 @@ TdmReportsDispense::TdmReportsDispense(THVDataConnector *connector, QObject *par
     qryScripts.SetSQL(QString::fromLatin1(kScriptsSql).arg(QLatin1String(kScriptTotals)));
     qryPatients.SetSQL(QLatin1String(kPatientsSql));
     qryRepeat.SetSQL(QLatin1String(kRepeatSql));
-    qryRxInvoice.SetSQL(
-        QString::fromLatin1(kRxInvoiceSql)
-            .arg(QLatin1String(kScriptTotals)));
+    qryRxInvoice.SetSQL(QString::fromLatin1(kRxInvoiceSql).arg(QLatin1String(kScriptTotals)));
     qryDoctors.SetSQL(QLatin1String(kDoctorsSql));
     qryDrugDist.SetSQL(QLatin1String(kDrugDistSql));
 

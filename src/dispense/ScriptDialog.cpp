@@ -729,8 +729,9 @@ void TfrmScriptDialog::showTotals()
     const THeaderTotalValues totals = m_dispense->HeaderTotals();
     const Currency claim = m_script->FieldByName(QStringLiteral("AMT_CLAIM")).AsCurrency();
     // The totals' line amount is the sub-total with the claim already taken off.
-    const Currency values[kTotalRows] = {totals.AmtDetail + claim, -claim,         totals.AmtNett,
-                                         totals.AmtTax,            totals.AmtRound, totals.AmtGross};
+    const Currency values[kTotalRows] = {totals.AmtDetail + claim, -claim,
+                                         totals.AmtNett,           totals.AmtTax,
+                                         totals.AmtRound,          totals.AmtGross};
     for (int row = 0; row < kTotalRows; ++row)
         m_totals->item(row, 1)->setText(MoneyText(values[row]));
 }

@@ -368,10 +368,10 @@ TEST_F(DispenseReportsTest, InvoiceAndLabelPrintTheDialogsFigures)
     taxTables = std::make_unique<TdmTaxTables>(main.DataConnector());
     ASSERT_EQ(totalPayable(90003, QStringLiteral("0.0")), money("16.58"));
     const Output invoice = run(kScriptInvoiceReport, {{kScriptKeyName, QStringLiteral("90003")}});
-    for (const char *line : {"Items 16.33", "Nett (excluding tax) 16.33", "GST 0.25",
-                             "Patient Charge $16.58"})
-        EXPECT_TRUE(invoice.text.contains(QLatin1String(line)))
-            << line << "\n" << invoice.text.toStdString();
+    for (const char *line :
+         {"Items 16.33", "Nett (excluding tax) 16.33", "GST 0.25", "Patient Charge $16.58"})
+        EXPECT_TRUE(invoice.text.contains(QLatin1String(line))) << line << "\n"
+                                                                << invoice.text.toStdString();
     EXPECT_TRUE(label(90003).text.contains(QStringLiteral("$16.58")));
 }
 

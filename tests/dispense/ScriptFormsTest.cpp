@@ -412,7 +412,8 @@ TEST_F(ScriptFormsTest, HoldDisablesLabelsAndTheLabelQuestionTestsTheNewScript)
 // also at a tax rate whose exact tax a floating-point sum misses by a cent.
 TEST_F(ScriptFormsTest, TotalsPanelAddsUpAndAgreesWithTheList)
 {
-    ASSERT_EQ(SqlFile(path).exec(QStringLiteral("update TaxCodes set RATE = 1.5 where TAXID = 0")), 0);
+    ASSERT_EQ(SqlFile(path).exec(QStringLiteral("update TaxCodes set RATE = 1.5 where TAXID = 0")),
+              0);
     taxes = std::make_unique<TdmTaxTables>(main.DataConnector());
     struct Case
     {
@@ -452,10 +453,10 @@ TEST_F(ScriptFormsTest, TotalsPanelAddsUpAndAgreesWithTheList)
             return int(QDialog::Rejected);
         });
         TfrmScriptDialog::ShowMySelf(&dispense, 13, QString(), false, false);
-        EXPECT_EQ(captions, QStringList({QStringLiteral("Sub Total"), QStringLiteral("Less Claim"),
-                                         QStringLiteral("Nett"), QStringLiteral("Tax"),
-                                         QStringLiteral("Rounding"),
-                                         QStringLiteral("Total Payable")}));
+        EXPECT_EQ(captions,
+                  QStringList({QStringLiteral("Sub Total"), QStringLiteral("Less Claim"),
+                               QStringLiteral("Nett"), QStringLiteral("Tax"),
+                               QStringLiteral("Rounding"), QStringLiteral("Total Payable")}));
         EXPECT_EQ(shown, c.panel);
         EXPECT_EQ(loaded.AmtTax, workedOut.AmtTax);
         EXPECT_EQ(loaded.AmtNett, workedOut.AmtNett);

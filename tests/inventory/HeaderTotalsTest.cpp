@@ -22,11 +22,11 @@ using corvane::test::TempDataFolder;
 
 namespace {
 
-// The demonstration tax codes: bit 0 is GST at 10 percent.
-class HeaderTotalsTest : public ::testing::Test
+// A copy of the demonstration database and its tax codes.
+struct DemoTaxes
 {
-protected:
-    HeaderTotalsTest()
+    // Opens the copy and reads its tax codes.
+    void open()
     {
         connection.open(path);
         TZQuery codes(&connection);
@@ -34,6 +34,18 @@ protected:
         codes.Open();
         taxes = std::make_unique<TTaxTables>(codes);
     }
+
+    TempDataFolder folder;
+    QString path = corvane::test::copyOfDemoDatabase(folder.filePath(QStringLiteral("t.db3")));
+    SqliteConnection connection;
+    std::unique_ptr<TTaxTables> taxes;
+};
+
+// The demonstration tax codes: bit 0 is GST at 10 percent.
+class HeaderTotalsTest : public ::testing::Test, protected DemoTaxes
+{
+protected:
+    HeaderTotalsTest() { open(); }
 
     // A stored script row as the dispensing module reads it.
     std::unique_ptr<TZQuery> scriptRow(int scriptID)
@@ -48,11 +60,6 @@ protected:
         row->Open();
         return row;
     }
-
-    TempDataFolder folder;
-    QString path = corvane::test::copyOfDemoDatabase(folder.filePath(QStringLiteral("t.db3")));
-    SqliteConnection connection;
-    std::unique_ptr<TTaxTables> taxes;
 };
 
 TEST_F(HeaderTotalsTest, RoundingCodesAndIncludedTax)
@@ -150,7 +157,6 @@ TEST_F(HeaderTotalsTest, TaxAndRoundingExplainedFromTheLineAmount)
     EXPECT_EQ(explanation.Amount(), totals.Values().AmtGross);
 }
 
-
 // ---------------------------------------------------------------------------------------------
 // The database's script totals (SCRIPTS_TOTALS, SCRIPTS_VIEW) against the script dialog's
 
@@ -188,18 +194,15 @@ std::vector<ScriptAmounts> scriptAmountsTable()
     return table;
 }
 
-class ScriptTotalsTable : public ::testing::TestWithParam<const char *>
+// Tax code 0 at the rate of the parameter.
+class ScriptTotalsTable : public ::testing::TestWithParam<const char *>, protected DemoTaxes
 {
 protected:
     ScriptTotalsTable()
     {
         SqlFile(path).exec(QStringLiteral("UPDATE TaxCodes SET RATE = %1 WHERE TAXID = 0")
                                .arg(QLatin1String(GetParam())));
-        connection.open(path);
-        TZQuery codes(&connection);
-        codes.SetSQL(QStringLiteral("select * from TaxCodes order by TaxID"));
-        codes.Open();
-        taxes = std::make_unique<TTaxTables>(codes);
+        open();
     }
 
     // The totals of a script whose price does or does not include its tax, before any line.
@@ -214,11 +217,6 @@ protected:
         totals.Load(row);
         return totals;
     }
-
-    TempDataFolder folder;
-    QString path = corvane::test::copyOfDemoDatabase(folder.filePath(QStringLiteral("t.db3")));
-    SqliteConnection connection;
-    std::unique_ptr<TTaxTables> taxes;
 };
 
 TEST_P(ScriptTotalsTable, StoredTotalsAreTheDialogsToTheCent)
@@ -264,20 +262,22 @@ TEST_P(ScriptTotalsTable, StoredTotalsAreTheDialogsToTheCent)
     }
 
     TZQuery stored(&connection);
-    stored.SetSQL(QStringLiteral(
-        "select T.SCRIPT_ID, T.SUBTOTAL, T.AMT_CLAIM, T.AMT_NETT, T.AMT_TAX, T.AMT_ROUND, "
-        "T.AMT_GROSS, V.AMT_TAX as TAX_TEXT, V.AMT_GROSS as GROSS_TEXT "
-        "from SCRIPTS_TOTALS T join SCRIPTS_VIEW V on V.SCRIPT_ID = T.SCRIPT_ID "
-        "where T.SCRIPT_ID >= %1 order by T.SCRIPT_ID")
-                      .arg(firstKey));
+    stored.SetSQL(
+        QStringLiteral(
+            "select T.SCRIPT_ID, T.SUBTOTAL, T.AMT_CLAIM, T.AMT_NETT, T.AMT_TAX, T.AMT_ROUND, "
+            "T.AMT_GROSS, V.AMT_TAX as TAX_TEXT, V.AMT_GROSS as GROSS_TEXT "
+            "from SCRIPTS_TOTALS T join SCRIPTS_VIEW V on V.SCRIPT_ID = T.SCRIPT_ID "
+            "where T.SCRIPT_ID >= %1 order by T.SCRIPT_ID")
+            .arg(firstKey));
     stored.Open();
-    const char *const figures[] = {"SUBTOTAL", "AMT_CLAIM", "AMT_NETT", "AMT_TAX",
+    const char *const figures[] = {"SUBTOTAL",  "AMT_CLAIM", "AMT_NETT", "AMT_TAX",
                                    "AMT_ROUND", "AMT_GROSS", "TAX_TEXT", "GROSS_TEXT"};
     std::map<std::string, int> differences;
     std::vector<std::string> examples;
     std::size_t rowsRead = 0;
     for (; !stored.Eof(); stored.Next(), ++rowsRead) {
-        const std::size_t i = std::size_t(stored.FieldByName(QStringLiteral("SCRIPT_ID")).AsInteger() - firstKey);
+        const std::size_t i =
+            std::size_t(stored.FieldByName(QStringLiteral("SCRIPT_ID")).AsInteger() - firstKey);
         ASSERT_LT(i, table.size());
         const ScriptAmounts &s = table[i];
         const THeaderTotalValues &v = shown[i];
@@ -296,12 +296,13 @@ TEST_P(ScriptTotalsTable, StoredTotalsAreTheDialogsToTheCent)
                 continue;
             ++differences[figures[f]];
             if (examples.size() < 10)
-                examples.push_back(QStringLiteral("%1 x %2 less %3%4: %5 %6, dialog %7")
-                                       .arg(s.supply)
-                                       .arg(s.packPrice.toString(4), s.claim.toString(4),
-                                            s.taxInc ? QStringLiteral(" (tax included)") : QString(),
-                                            QLatin1String(figures[f]), got, expected[f])
-                                       .toStdString());
+                examples.push_back(
+                    QStringLiteral("%1 x %2 less %3%4: %5 %6, dialog %7")
+                        .arg(s.supply)
+                        .arg(s.packPrice.toString(4), s.claim.toString(4),
+                             s.taxInc ? QStringLiteral(" (tax included)") : QString(),
+                             QLatin1String(figures[f]), got, expected[f])
+                        .toStdString());
         }
     }
     EXPECT_EQ(rowsRead, table.size());
