@@ -442,6 +442,7 @@ TEST_F(ScriptFormsTest, TotalsPanelAddsUpAndAgreesWithTheList)
             auto *script = qobject_cast<TfrmScriptDialog *>(&dialog);
             if (!script)
                 return int(QDialog::Rejected);
+            activate(dialog);
             QTableWidget *grid = script->gridTotals();
             for (int row = 0; row < grid->rowCount(); ++row) {
                 captions << grid->item(row, 0)->text();
