@@ -863,8 +863,8 @@ CREATE TABLE ALLERGYOVERRIDES (
 CREATE INDEX ALLERGYOVERRIDES_SCRIPT ON ALLERGYOVERRIDES (SCRIPT_ID);
 
 -- The tax of each script, one row per tax code applied, as it stood when the script's amounts
--- were last written: rate x (supply x pack price - claim) / 100, held to four decimals and
--- then rounded to whole cents, halves away from zero.
+-- were last written: rate x (supply x pack price - claim) / 100, held to four decimals (halves
+-- to even) and then rounded to whole cents, halves away from zero (SCRIPTS_TAX_DUE).
 CREATE TABLE SCRIPTS_TAX (
   SCRIPT_ID  INTEGER       NOT NULL REFERENCES SCRIPTS (SCRIPT_ID) ON DELETE CASCADE,
   TAXID      INTEGER       NOT NULL,
@@ -874,14 +874,28 @@ CREATE TABLE SCRIPTS_TAX (
   PRIMARY KEY (SCRIPT_ID, TAXID)
 );
 
--- The tax each script is due, by the current tax rates.
+-- The tax each script is due, by the current tax rates, worked out as the program works it out:
+-- rate x line amount held to four decimals (halves to even), then rounded to whole cents
+-- (halves away from zero), each tax code on its own. Stored amounts are taken to whole
+-- ten-thousandths once; everything after that is integer arithmetic, so no binary fraction
+-- can move a cent. P is rate x line in units of 10^-8 of a percent-cent: dividing by 10^6
+-- gives the tax in ten-thousandths.
 CREATE VIEW SCRIPTS_TAX_DUE AS
-  SELECT S.SCRIPT_ID, T.TAXID, T.TAXCODE, T.RATE,
-         (CAST(round(T.RATE * (S.SUPPLY * S.PACKPRICE - S.AMT_CLAIM) * 100) AS INTEGER)
-          + CASE WHEN T.RATE * (S.SUPPLY * S.PACKPRICE - S.AMT_CLAIM) < 0
-                 THEN -50 ELSE 50 END) / 100 / 100.0 AS AMT_TAX
-    FROM SCRIPTS S
-    JOIN TaxCodes T ON T.TAXID < 16 AND (S.TAXCODES & (1 << T.TAXID)) <> 0;
+  SELECT SCRIPT_ID, TAXID, TAXCODE, RATE,
+         (CASE WHEN TAX4 < 0 THEN -((50 - TAX4) / 100) ELSE (TAX4 + 50) / 100 END) / 100.0
+           AS AMT_TAX
+    FROM (SELECT SCRIPT_ID, TAXID, TAXCODE, RATE,
+                 P / 1000000
+                 + CASE WHEN abs(P % 1000000) * 2 > 1000000
+                          OR (abs(P % 1000000) * 2 = 1000000 AND (P / 1000000) % 2 <> 0)
+                        THEN CASE WHEN P < 0 THEN -1 ELSE 1 END
+                        ELSE 0 END AS TAX4
+            FROM (SELECT S.SCRIPT_ID, T.TAXID, T.TAXCODE, T.RATE,
+                         CAST(round(T.RATE * 10000) AS INTEGER)
+                         * (S.SUPPLY * CAST(round(S.PACKPRICE * 10000) AS INTEGER)
+                            - CAST(round(S.AMT_CLAIM * 10000) AS INTEGER)) AS P
+                    FROM SCRIPTS S
+                    JOIN TaxCodes T ON T.TAXID < 16 AND (S.TAXCODES & (1 << T.TAXID)) <> 0));
 
 CREATE TRIGGER SCRIPTS_tax_insert AFTER INSERT ON SCRIPTS
 WHEN NEW.TAXCODES <> 0
@@ -900,9 +914,36 @@ BEGIN
    WHERE SCRIPT_ID = NEW.SCRIPT_ID;
 END;
 
+-- The money of each script, the one definition every screen, list and report reads:
+--   SUBTOTAL   supply x pack price
+--   AMT_CLAIM  the part claimed from a third party
+--   AMT_NETT   SUBTOTAL less the claim, less the tax where the price includes it
+--   AMT_TAX    the stored tax of the script (SCRIPTS_TAX, summed over its tax codes)
+--   AMT_ROUND  the rounding the script dialog worked out when the script was saved
+--   AMT_GROSS  the total payable: AMT_NETT + AMT_TAX + AMT_ROUND
+-- Worked out in integer ten-thousandths (the *4 columns of the inner select), so the figures
+-- are exactly the script dialog's; each is given as an amount with at most four decimals.
+CREATE VIEW SCRIPTS_TOTALS AS
+  SELECT SCRIPT_ID,
+         SUBTOTAL4 / 10000.0 AS SUBTOTAL,
+         CLAIM4 / 10000.0 AS AMT_CLAIM,
+         (SUBTOTAL4 - CLAIM4 - TAXINC * TAX4) / 10000.0 AS AMT_NETT,
+         TAX4 / 10000.0 AS AMT_TAX,
+         ROUND4 / 10000.0 AS AMT_ROUND,
+         (SUBTOTAL4 - CLAIM4 + (1 - TAXINC) * TAX4 + ROUND4) / 10000.0 AS AMT_GROSS
+    FROM (SELECT S.SCRIPT_ID,
+                 CASE WHEN S.TAXINC <> 0 THEN 1 ELSE 0 END AS TAXINC,
+                 S.SUPPLY * CAST(round(S.PACKPRICE * 10000) AS INTEGER) AS SUBTOTAL4,
+                 CAST(round(S.AMT_CLAIM * 10000) AS INTEGER) AS CLAIM4,
+                 CAST(round(S.AMT_ROUND * 10000) AS INTEGER) AS ROUND4,
+                 coalesce((SELECT sum(CAST(round(X.AMT_TAX * 10000) AS INTEGER))
+                             FROM SCRIPTS_TAX X WHERE X.SCRIPT_ID = S.SCRIPT_ID), 0) AS TAX4
+            FROM SCRIPTS S);
+
 -- The script list. Every value here is worked out per row, so reading the newest rows through
 -- the DISPENSEDATE index never touches the rest of the table. SCRIPT_OWING and AUTHORITY are
--- text flags; AMT_TAX and AMT_GROSS are amounts as text with two decimals. REPEATCOUNT counts
+-- text flags; AMT_TAX and AMT_GROSS are the SCRIPTS_TOTALS amounts as text in whole cents
+-- (ten-thousandths first, then cents with halves away from zero). REPEATCOUNT counts
 -- the active dispensings of the chain that carry a repeat number.
 CREATE VIEW SCRIPTS_VIEW AS
   SELECT S.STORE_ID, S.SCRIPT_ID, S.DISPENSEDATE, S.DOCTOR_ID, S.PHARMACIST,
@@ -915,15 +956,12 @@ CREATE VIEW SCRIPTS_VIEW AS
                                        ELSE S.SCRIPT_ID END
              AND R.REPEAT_ID IS NOT NULL AND R.STATUS = 'A') AS REPEATCOUNT,
          S.SUPPLY, S.PACKPRICE,
-         printf('%.2f', coalesce((SELECT sum(X.AMT_TAX) FROM SCRIPTS_TAX X
-                                   WHERE X.SCRIPT_ID = S.SCRIPT_ID), 0)) AS AMT_TAX,
-         printf('%.2f', S.SUPPLY * S.PACKPRICE
-                        + (1 - S.TAXINC) * coalesce((SELECT sum(X.AMT_TAX) FROM SCRIPTS_TAX X
-                                                      WHERE X.SCRIPT_ID = S.SCRIPT_ID), 0)
-                        - S.AMT_CLAIM + S.AMT_ROUND) AS AMT_GROSS,
+         printf('%.2f', round(round(T.AMT_TAX * 10000) / 100.0) / 100.0) AS AMT_TAX,
+         printf('%.2f', round(round(T.AMT_GROSS * 10000) / 100.0) / 100.0) AS AMT_GROSS,
          P.STRN_UNITS, P.UNIT_STRN, P.CUSTOMSIZE, S.OPTIONS AS SCRIPTOPTIONS, P.DOSE_STRENGTH,
          S.NEXTREPEAT_ID, S.LINKEDSCRIPT, S.ACCOUNT_ID, S.SOURCE, S.SCRIPT_DATE
     FROM SCRIPTS S
+    JOIN SCRIPTS_TOTALS T ON T.SCRIPT_ID = S.SCRIPT_ID
     LEFT JOIN PRODUCTS P ON P.PRODUCT_ID = S.PRODUCT_ID;
 
 ------------------------------------------------------------------------------------------

@@ -43,10 +43,6 @@ const char *const kModifyColumns =
     "PHARMACY_ID EXTPHARMACY SCRIPT_DATE WARD_ID TAXINC AMT_ROUND SUPPLY PACKSIZE PACKPRICE "
     "AMT_CLAIM TAXCODES OPTIONS";
 
-// The tax of the script as stored by the database's triggers: 0 when it has no tax rows.
-const char *const kScriptTax = "(select Cast(COALESCE(SUM(X.AMT_TAX), 0) as Decimal) "
-                               "from SCRIPTS_TAX X where X.SCRIPT_ID = S.SCRIPT_ID)";
-
 QStringList names(const char *columns)
 {
     return QString::fromLatin1(columns).split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -55,28 +51,26 @@ QStringList names(const char *columns)
 QString editSQL()
 {
     return QStringLiteral(
-               "select S.*,\n"
-               "  P.Generic, P.BRAND, P.GENERIC_ID, P.PROD_FORM, P.CUSTOMSIZE,\n"
-               "  P.PACKSIZE as SOURCEPACKSIZE, P.SIZE_UNITS, P.UNIT_SIZE, P.SCHEDULE,\n"
-               "  P.OPTIONS as ProductOptions,\n"
-               "  D.SURNAME || ', ' || D.FIRSTNAME as DOCTORNAME,\n"
-               "  W.ccname as WARDNAME,\n"
-               "  A.Notes,\n"
-               "  S.ACCOUNT_ID || '#' as CLIENT_ID,\n"
-               "  S.SUPPLY * S.PACKPRICE as SUBTOTAL,\n"
-               "  %1 as AMT_TAX,\n"
-               "  (S.SUPPLY * S.PACKPRICE - (S.TaxInc * %1)) as Amt_nett,\n"
-               "  (select CAST(COUNT(*) AS Integer) from SCRIPTS R\n"
-               "    where R.linkedscript = case when S.repeat_id is not null\n"
-               "                                then S.linkedscript else S.Script_iD end\n"
-               "      and R.repeat_id is not null and R.status = 'A') as REPEATCOUNT\n"
-               "from Scripts S\n"
-               "left join products P on P.product_id = S.product_id\n"
-               "left join doctors D on D.doctor_id = S.doctor_id and D.STORE_ID = S.STORE_ID\n"
-               "left join ccentres W on W.client_id2 = S.ward_id\n"
-               "left join Clients A on A.account_id = S.account_id\n"
-               "WHERE S.SCRIPT_ID = :SCRIPT_ID")
-        .arg(QLatin1String(kScriptTax));
+        "select S.*,\n"
+        "  P.Generic, P.BRAND, P.GENERIC_ID, P.PROD_FORM, P.CUSTOMSIZE,\n"
+        "  P.PACKSIZE as SOURCEPACKSIZE, P.SIZE_UNITS, P.UNIT_SIZE, P.SCHEDULE,\n"
+        "  P.OPTIONS as ProductOptions,\n"
+        "  D.SURNAME || ', ' || D.FIRSTNAME as DOCTORNAME,\n"
+        "  W.ccname as WARDNAME,\n"
+        "  A.Notes,\n"
+        "  S.ACCOUNT_ID || '#' as CLIENT_ID,\n"
+        "  T.SUBTOTAL, T.AMT_TAX, T.AMT_NETT,\n"
+        "  (select CAST(COUNT(*) AS Integer) from SCRIPTS R\n"
+        "    where R.linkedscript = case when S.repeat_id is not null\n"
+        "                                then S.linkedscript else S.Script_iD end\n"
+        "      and R.repeat_id is not null and R.status = 'A') as REPEATCOUNT\n"
+        "from Scripts S\n"
+        "join SCRIPTS_TOTALS T on T.SCRIPT_ID = S.SCRIPT_ID\n"
+        "left join products P on P.product_id = S.product_id\n"
+        "left join doctors D on D.doctor_id = S.doctor_id and D.STORE_ID = S.STORE_ID\n"
+        "left join ccentres W on W.client_id2 = S.ward_id\n"
+        "left join Clients A on A.account_id = S.account_id\n"
+        "WHERE S.SCRIPT_ID = :SCRIPT_ID");
 }
 
 void label(TDataSet &dataSet, const char *field, const char *text, int width = 0)

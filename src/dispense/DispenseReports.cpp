@@ -18,23 +18,16 @@ namespace corvane {
 
 namespace {
 
-// The patient charge of a script: the supply's price, less the tax it includes, plus its tax,
-// less the claim, plus the rounding - the "Total Payable" of the script's totals.
-const char *const kPatientCharge =
-    "(S.SUPPLY * S.PACKPRICE - (S.TaxInc * COALESCE(Tax.AMT_TAX, 0))) + COALESCE(Tax.Amt_Tax,0) "
-    "- COALESCE(S.amt_claim,0) + COALESCE(s.AMT_ROUND, 0) as PATIENTCHG";
-
-// The tax of the one script asked for, summed over its tax codes.
-const char *const kScriptTax =
-    "left join (select X.SCRIPT_ID, SUM(X.AMT_TAX) as AMT_TAX from SCRIPTS_TAX X "
-    "where X.SCRIPT_ID = :RXSCRIPT group by X.SCRIPT_ID) Tax on Tax.SCRIPT_ID = S.SCRIPT_ID ";
+// The script's money as the database defines it for every reader (SCRIPTS_TOTALS); the total
+// payable keeps the name the layouts know it by.
+const char *const kScriptTotals = "join SCRIPTS_TOTALS T on T.SCRIPT_ID = S.SCRIPT_ID ";
 
 const char *const kScriptsSql =
     "select S.*, P.Generic, P.BRAND, P.GENERIC_ID, P.PROD_FORM, P.DOSE_STRENGTH, "
     "P.PACKSIZE as SOURCEPACKSIZE, P.SIZE_UNITS, P.UNIT_SIZE, P.SCHEDULE, P.OPTIONS, "
     "D.SURNAME || ', ' || D.FIRSTNAME as DOCTORNAME, W.ccname, A.Notes, "
-    "S.ACCOUNT_ID || '#' as CLIENT_ID, S.SUPPLY * S.PACKPRICE as SUBTOTAL, "
-    "S.SUPPLY * S.PACKSIZE as UNITS, COALESCE(Tax.AMT_TAX, 0) as AMT_TAX, %1, "
+    "S.ACCOUNT_ID || '#' as CLIENT_ID, T.SUBTOTAL, "
+    "S.SUPPLY * S.PACKSIZE as UNITS, T.AMT_TAX, T.AMT_GROSS as PATIENTCHG, "
     "ST.STORENAME, ST.ST_ADDRES1 as STOREADDRESS1, ST.ST_ADDRES2 as STOREADDRESS2, "
     "ST.ST_SUBURB as STORESUBURB, ST.ST_STATE as STORESTATE, ST.ST_PSTCODE as STOREPOSTCODE, "
     "ST.PHONE1 as STOREPHONE "
@@ -44,7 +37,7 @@ const char *const kScriptsSql =
     "left join CCENTRES W on W.CLIENT_ID2 = S.WARD_ID "
     "left join CLIENTS A on A.ACCOUNT_ID = S.ACCOUNT_ID "
     "left join STORES ST on ST.STORE_ID = S.STORE_ID "
-    "%2"
+    "%1"
     "WHERE S.SCRIPT_ID = :RXSCRIPT";
 
 const char *const kPatientsSql =
@@ -81,18 +74,14 @@ const char *const kRxInvoiceSql =
     "R.storename, R.st_addres1 as StoreAddress1, R.ST_ADDRES2 as StoreAddress2, "
     "R.st_suburb as StoreSuburb, R.st_state as StoreState, R.st_pstcode as StorePostCode, "
     "R.PHONE1 as StorePhone, R.ABN as StoreABN, "
-    "S.AMT_ROUND, S.amt_claim, COALESCE(Tax.AMT_TAX,0) as AMT_TAX, "
-    "S.SUPPLY * S.PACKPRICE as SUBTOTAL, "
-    "(S.SUPPLY * S.PACKPRICE - (S.TaxInc * COALESCE(Tax.AMT_TAX, 0)) - "
-    "COALESCE(S.amt_claim,0)) as Amt_nett, "
-    "%1, "
+    "T.AMT_ROUND, T.AMT_CLAIM, T.AMT_TAX, T.SUBTOTAL, T.AMT_NETT, T.AMT_GROSS as PATIENTCHG, "
     "CASE WHEN S.Taxcodes > 0 THEN 'Y' ELSE 'N' END AS Taxable "
     "from SCRIPTS S "
     "left join PATIENTS_View PT on PT.Patient_ID = S.PATIENT_ID "
     "left join DOCTORS D on D.DOCTOR_ID = S.DOCTOR_ID and D.STORE_ID = S.STORE_ID "
     "left join PRODUCTS P on P.PRODUCT_ID = S.PRODUCT_ID "
     "left join STORES R on R.STORE_ID = S.STORE_ID "
-    "%2"
+    "%1"
     "WHERE S.SCRIPT_ID = :RXSCRIPT";
 
 const char *const kDoctorsSql =
@@ -149,13 +138,10 @@ TdmReportsDispense::TdmReportsDispense(THVDataConnector *connector, const QStrin
     qryRxInvoice.Name = QStringLiteral("qryRxInvoice");
     qryDoctors.Name = QStringLiteral("qryDoctors");
     qryDrugDist.Name = QStringLiteral("qryDrugDist");
-    qryScripts.SetSQL(QString::fromLatin1(kScriptsSql)
-                          .arg(QString::fromLatin1(kPatientCharge), QString::fromLatin1(kScriptTax)));
+    qryScripts.SetSQL(QString::fromLatin1(kScriptsSql).arg(QLatin1String(kScriptTotals)));
     qryPatients.SetSQL(QLatin1String(kPatientsSql));
     qryRepeat.SetSQL(QLatin1String(kRepeatSql));
-    qryRxInvoice.SetSQL(
-        QString::fromLatin1(kRxInvoiceSql)
-            .arg(QString::fromLatin1(kPatientCharge), QString::fromLatin1(kScriptTax)));
+    qryRxInvoice.SetSQL(QString::fromLatin1(kRxInvoiceSql).arg(QLatin1String(kScriptTotals)));
     qryDoctors.SetSQL(QLatin1String(kDoctorsSql));
     qryDrugDist.SetSQL(QLatin1String(kDrugDistSql));
 

@@ -52,6 +52,8 @@ namespace {
 // Product options that free the pack price and the pack size.
 constexpr int kPriceMayVary = 2;
 constexpr int kBrokenPacksAllowed = 8;
+// Sub total, less claim, nett, tax, rounding, total payable.
+constexpr int kTotalRows = 6;
 
 template<typename Control> Control *bound(QWidget *parent, TDataSource *source, const char *field)
 {
@@ -406,7 +408,7 @@ QWidget *TfrmScriptDialog::buildSummary()
     auto *panel = new QGroupBox(QStringLiteral("Totals"), this);
     panel->setObjectName(QStringLiteral("pnlSummary"));
     auto *layout = new QVBoxLayout(panel);
-    m_totals = new QTableWidget(5, 2, panel);
+    m_totals = new QTableWidget(kTotalRows, 2, panel);
     m_totals->setObjectName(QStringLiteral("gridTotals"));
     m_totals->horizontalHeader()->hide();
     m_totals->verticalHeader()->hide();
@@ -417,18 +419,20 @@ QWidget *TfrmScriptDialog::buildSummary()
     m_totals->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     const int rowHeight = std::max(24, m_totals->fontMetrics().height() + 8);
     m_totals->verticalHeader()->setDefaultSectionSize(rowHeight);
-    m_totals->setFixedHeight(rowHeight * 5 + 2 * m_totals->frameWidth());
-    const QStringList captions{QStringLiteral("Sub Total"), QStringLiteral("Tax"),
-                               QStringLiteral("Less Claim"), QStringLiteral("Rounding"),
-                               QStringLiteral("Total Payable")};
-    for (int row = 0; row < 5; ++row) {
+    m_totals->setFixedHeight(rowHeight * kTotalRows + 2 * m_totals->frameWidth());
+    // The column adds up from the top: the packs' price, less the claim, is the nett amount
+    // (after taking out the tax a price includes); nett, tax and rounding make the total.
+    const QStringList captions{QStringLiteral("Sub Total"), QStringLiteral("Less Claim"),
+                               QStringLiteral("Nett"),      QStringLiteral("Tax"),
+                               QStringLiteral("Rounding"),  QStringLiteral("Total Payable")};
+    for (int row = 0; row < kTotalRows; ++row) {
         auto *caption = new QTableWidgetItem(captions.at(row));
         caption->setBackground(palette().brush(QPalette::Window));
         auto *value = new QTableWidgetItem;
         value->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         value->setBackground(QColor(Qt::white));
         value->setForeground(QColor(Qt::black));
-        if (row == 4) {
+        if (row == kTotalRows - 1) {
             QFont bold = value->font();
             bold.setBold(true);
             value->setFont(bold);
@@ -724,9 +728,11 @@ void TfrmScriptDialog::showTotals()
 {
     const THeaderTotalValues totals = m_dispense->HeaderTotals();
     const Currency claim = m_script->FieldByName(QStringLiteral("AMT_CLAIM")).AsCurrency();
-    const Currency values[] = {totals.AmtNett, totals.AmtTax, -claim, totals.AmtRound,
-                               totals.AmtGross};
-    for (int row = 0; row < 5; ++row)
+    // The totals' line amount is the sub-total with the claim already taken off.
+    const Currency values[kTotalRows] = {totals.AmtDetail + claim, -claim,
+                                         totals.AmtNett,           totals.AmtTax,
+                                         totals.AmtRound,          totals.AmtGross};
+    for (int row = 0; row < kTotalRows; ++row)
         m_totals->item(row, 1)->setText(MoneyText(values[row]));
 }
 

@@ -35,7 +35,10 @@ void THeaderTotals::Load(TDataSet &dataSet)
     const QString tax = dataSet.FieldByName(QStringLiteral("AMT_TAX")).AsString().trimmed();
     v.AmtTax = tax.isEmpty() ? Currency() : ParseStoredAmount(tax);
     v.AmtRound = dataSet.FieldByName(QStringLiteral("AMT_ROUND")).AsCurrency();
-    v.AmtNett = v.AmtDetail - (m_taxInc ? v.AmtTax : Currency());
+    // A row of the database's script totals brings its nett amount; it is the same sum.
+    const TField *nett = dataSet.FindField(QStringLiteral("AMT_NETT"));
+    v.AmtNett = nett && !nett->IsNull() ? nett->AsCurrency()
+                                        : v.AmtDetail - (m_taxInc ? v.AmtTax : Currency());
     total();
     m_modified = false;
 }

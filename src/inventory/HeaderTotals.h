@@ -45,7 +45,8 @@ public:
     QString RoundingCode;
 
     // Takes the stored amounts of the script row the dataset stands on: its line amount
-    // (SUBTOTAL less AMT_CLAIM where the row carries a claim), stored tax and rounding.
+    // (SUBTOTAL less AMT_CLAIM where the row carries a claim), stored tax and rounding, and
+    // its nett amount (AMT_NETT) where the row has one.
     void Load(TDataSet &dataSet);
     // Starts the line, tax and gross amounts again from 0, then adds the line.
     void UpdateReset(int taxCodes, Currency newLineAmount, bool userDefRound,

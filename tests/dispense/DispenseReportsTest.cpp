@@ -352,6 +352,25 @@ TEST_F(DispenseReportsTest, PatientChargeIsTheScriptsTotalPayable)
     }
 }
 
+// At 1.5 % the tax of 16.33 is 0.24495, held as 0.2450 and so 0.25: the invoice and the label
+// print the figures the script dialog shows, not a cent less.
+TEST_F(DispenseReportsTest, InvoiceAndLabelPrintTheDialogsFigures)
+{
+    ASSERT_EQ(SqlFile(path).exec(QStringLiteral(
+                  "UPDATE TaxCodes SET RATE = 1.5 WHERE TAXID = 0; "
+                  "UPDATE SCRIPTS SET SUPPLY = 1, PACKPRICE = 16.33, AMT_CLAIM = 0, TAXCODES = 1, "
+                  "TAXINC = 0, AMT_ROUND = 0 WHERE SCRIPT_ID = 90003")),
+              0);
+    taxTables = std::make_unique<TdmTaxTables>(main.DataConnector());
+    ASSERT_EQ(totalPayable(90003, QStringLiteral("0.0")), money("16.58"));
+    const Output invoice = run(kScriptInvoiceReport, {{kScriptKeyName, QStringLiteral("90003")}});
+    for (const char *line :
+         {"Items 16.33", "Nett (excluding tax) 16.33", "GST 0.25", "Patient Charge $16.58"})
+        EXPECT_TRUE(invoice.text.contains(QLatin1String(line))) << line << "\n"
+                                                                << invoice.text.toStdString();
+    EXPECT_TRUE(label(90003).text.contains(QStringLiteral("$16.58")));
+}
+
 TEST_F(DispenseReportsTest, InvoiceRepeatFormAndMultiPartLabelShowTheirScript)
 {
     const Output invoice = run(kScriptInvoiceReport, {{kScriptKeyName, QStringLiteral("90001")}});

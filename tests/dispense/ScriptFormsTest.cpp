@@ -409,6 +409,67 @@ TEST_F(ScriptFormsTest, HoldDisablesLabelsAndTheLabelQuestionTestsTheNewScript)
     }
 }
 
+// The totals panel of a stored script adds up from the top (sub-total, less claim, nett, tax,
+// rounding, total payable) and shows what the list shows and what the dialog works out again,
+// also at a tax rate whose exact tax a floating-point sum misses by a cent.
+TEST_F(ScriptFormsTest, TotalsPanelAddsUpAndAgreesWithTheList)
+{
+    ASSERT_EQ(SqlFile(path).exec(QStringLiteral("update TaxCodes set RATE = 1.5 where TAXID = 0")),
+              0);
+    taxes = std::make_unique<TdmTaxTables>(main.DataConnector());
+    struct Case
+    {
+        const char *amounts; // supply, pack price, claim, tax codes, tax included
+        QStringList panel;
+    } cases[] = {
+        {"1, 15.12, 7.42, 0, 0", {"$15.12", "-$7.42", "$7.70", "$0.00", "$0.00", "$7.70"}},
+        {"1, 16.33, 0, 1, 0", {"$16.33", "$0.00", "$16.33", "$0.25", "$0.00", "$16.58"}},
+        // 1.5 % of 14.33 is 0.21495: held as 0.2150, then 0.22.
+        {"1, 16.33, 2.00, 1, 1", {"$16.33", "-$2.00", "$14.11", "$0.22", "$0.00", "$14.33"}},
+        {"3, 8.99, 2.50, 1, 0", {"$26.97", "-$2.50", "$24.47", "$0.37", "$0.00", "$24.84"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.amounts);
+        const QStringList v = QString::fromLatin1(c.amounts).split(QStringLiteral(", "));
+        ASSERT_EQ(SqlFile(path).exec(
+                      QStringLiteral("update SCRIPTS set SUPPLY = %1, PACKPRICE = %2, AMT_CLAIM = "
+                                     "%3, TAXCODES = %4, TAXINC = %5, AMT_ROUND = 0 "
+                                     "where SCRIPT_ID = 13")
+                          .arg(v[0], v[1], v[2], v[3], v[4])),
+                  0);
+        TdmDispense dispense(&main);
+        QStringList captions, shown;
+        THeaderTotalValues loaded, workedOut;
+        SetModalRunnerForTesting([&](QDialog &dialog) {
+            auto *script = qobject_cast<TfrmScriptDialog *>(&dialog);
+            if (!script)
+                return int(QDialog::Rejected);
+            activate(dialog);
+            QTableWidget *grid = script->gridTotals();
+            for (int row = 0; row < grid->rowCount(); ++row) {
+                captions << grid->item(row, 0)->text();
+                shown << grid->item(row, 1)->text();
+            }
+            loaded = dispense.HeaderTotals();
+            dispense.RefreshTotals();
+            workedOut = dispense.HeaderTotals();
+            return int(QDialog::Rejected);
+        });
+        TfrmScriptDialog::ShowMySelf(&dispense, 13, QString(), false, false);
+        EXPECT_EQ(captions,
+                  QStringList({QStringLiteral("Sub Total"), QStringLiteral("Less Claim"),
+                               QStringLiteral("Nett"), QStringLiteral("Tax"),
+                               QStringLiteral("Rounding"), QStringLiteral("Total Payable")}));
+        EXPECT_EQ(shown, c.panel);
+        EXPECT_EQ(loaded.AmtTax, workedOut.AmtTax);
+        EXPECT_EQ(loaded.AmtNett, workedOut.AmtNett);
+        EXPECT_EQ(loaded.AmtGross, workedOut.AmtGross);
+        EXPECT_EQ(db(QStringLiteral("select AMT_TAX || ' ' || AMT_GROSS from SCRIPTS_VIEW "
+                                    "where SCRIPT_ID = 13")),
+                  c.panel[3].mid(1) + QLatin1Char(' ') + c.panel[5].mid(1));
+    }
+}
+
 // A double click on the label panel previews the multi-part label of the script as saved,
 // under the script's own number.
 TEST_F(ScriptFormsTest, LabelPanelDoubleClickPreviewsTheMultiPartLabelOfTheSavedScript)
