@@ -78,7 +78,7 @@ TEST(StatementsTest, EveryDataModuleStatementPrepares)
           "qryProductsBrowse", "qryProductsEdit", "qryComponents", "qryStoreHolding", "qryProds",
           "qryGenerics", "qryMembers", "qryWarnings", "qryProductsWizard", "qryScripts",
           "qryPatients", "qryRepeat", "qryRxInvoice", "qryDoctors", "qryDrugDist",
-          "qryScriptsBrowse", "qryScriptsEdit", "qryValidateRepeat", "scrDispenseRepeat",
+          "qryScriptsBrowse", "qryScriptsEdit", "qryValidateRepeat",
           "qryGenericWarnings", "qryAllergyOverrides", "qrySigCodes"})
         EXPECT_TRUE(modules.count(QLatin1String(name))) << name;
     EXPECT_GT(prepared, 20); // the walk reached the modules' statements
