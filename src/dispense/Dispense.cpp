@@ -259,10 +259,10 @@ TdmDispense::TdmDispense(TdmMain *main, QObject *parent)
     , m_main(main)
 {
     SetDataConnector(main->DataConnector());
-    for (TZQuery *query : {static_cast<TZQuery *>(&qryScriptsBrowse),
-                           static_cast<TZQuery *>(&qryScriptsEdit), &qryPatients, &qryAllergies,
-                           &qryValidateRepeat, &qrySigCodes,
-                           &qryGenericWarnings, &qryAllergyOverrides})
+    for (TZQuery *query :
+         {static_cast<TZQuery *>(&qryScriptsBrowse), static_cast<TZQuery *>(&qryScriptsEdit),
+          &qryPatients, &qryAllergies, &qryValidateRepeat, &qrySigCodes, &qryGenericWarnings,
+          &qryAllergyOverrides})
         query->SetConnection(main->Connection());
     setupBrowse();
     setupEdit();
@@ -560,7 +560,6 @@ void TdmDispense::setupRepeats()
         "on NextRx.Repeat_ID = S.nextrepeat_id\nand NextRx.Status = 'A'\n"
         "where s.nextrepeat_id = :RepeatID\nand s.source = 'D'"));
     qryValidateRepeat.ParamByName(QStringLiteral("RepeatID")).SetDataType(TFieldType::ftString);
-
 }
 
 void TdmDispense::setupWarningsAndOverrides()

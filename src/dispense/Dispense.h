@@ -54,11 +54,11 @@ protected:
 
 // What ValidateRepeat answers about a repeat number.
 enum TRepeatCheck {
-    rcValid = 0,        // the repeat may be dispensed
-    rcNotFound = 1,     // no script of this system carries the number
-    rcDispensed = 2,    // an active row already carries the number
-    rcNoRepeats = 3,    // the script has no repeats, or none left
-    rcCancelled = 4,    // the script (or its chain's initial script) is cancelled
+    rcValid = 0,     // the repeat may be dispensed
+    rcNotFound = 1,  // no script of this system carries the number
+    rcDispensed = 2, // an active row already carries the number
+    rcNoRepeats = 3, // the script has no repeats, or none left
+    rcCancelled = 4, // the script (or its chain's initial script) is cancelled
 };
 // The message the user sees for a failed repeat check (empty for rcValid).
 QString RepeatCheckMessage(TRepeatCheck check);

@@ -492,9 +492,9 @@ TEST_F(DispenseDataTest, RepeatChainIsDispensedToItsEnd)
     const QString chainProduct =
         db(QStringLiteral("SELECT PRODUCT_ID || '/' || PACKPRICE FROM SCRIPTS WHERE SCRIPT_ID = %1")
                .arg(initial));
-    EXPECT_EQ(db(row.arg(one)), QStringLiteral("1/2/%1/%2/1/%3/A/%4")
-                                    .arg(initial)
-                                    .arg(firstRepeat, today, chainProduct));
+    EXPECT_EQ(
+        db(row.arg(one)),
+        QStringLiteral("1/2/%1/%2/1/%3/A/%4").arg(initial).arg(firstRepeat, today, chainProduct));
     EXPECT_EQ(dm->ValidateRepeat(firstRepeat), rcDispensed);
     try {
         dm->StageRepeat(firstRepeat.toInt());
@@ -507,9 +507,9 @@ TEST_F(DispenseDataTest, RepeatChainIsDispensedToItsEnd)
     const QString secondRepeat = nextRepeat(one);
     const int two = saveRepeat(*dm, secondRepeat);
     ASSERT_GT(two, one);
-    EXPECT_EQ(db(row.arg(two)), QStringLiteral("2/2/%1/%2/0/%3/A/%4")
-                                    .arg(initial)
-                                    .arg(secondRepeat, today, chainProduct));
+    EXPECT_EQ(
+        db(row.arg(two)),
+        QStringLiteral("2/2/%1/%2/0/%3/A/%4").arg(initial).arg(secondRepeat, today, chainProduct));
     // The list counts the chain's dispensings.
     ASSERT_TRUE(dm->EditScript(initial));
     EXPECT_EQ(edit("REPEATCOUNT").AsInteger(), 2);
@@ -721,8 +721,8 @@ TEST_F(DispenseDataTest, RefusedProductLeavesTheScriptAsItWas)
     ASSERT_THROW(ProductPackPrice(QStringLiteral("1017A"), QStringLiteral("00"), unpriced),
                  EInvalidValue);
     const int saved = saveNewScript(*dm, "1017A", amoxil);
-    const char *const columns[] = {"PRODUCT_ID", "BRAND",     "GENERIC",        "GENERIC_ID",
-                                   "PACKSIZE",   "PACKPRICE", "SOURCEPACKSIZE", "PRODUCTOPTIONS",
+    const char *const columns[] = {"PRODUCT_ID", "BRAND",      "GENERIC",        "GENERIC_ID",
+                                   "PACKSIZE",   "PACKPRICE",  "SOURCEPACKSIZE", "PRODUCTOPTIONS",
                                    "TAXCODES",   "SIZE_UNITS", "SUPPLY"};
     const struct
     {
@@ -767,9 +767,10 @@ TEST_F(DispenseDataTest, RefusedProductLeavesTheScriptAsItWas)
                                     "SCRIPT_ID = %1")
                          .arg(key)),
                   before.at(0) + QStringLiteral("/2"));
-        EXPECT_EQ(Currency::fromString(db(
-                      QStringLiteral("SELECT PACKPRICE FROM SCRIPTS WHERE SCRIPT_ID = %1").arg(key))),
-                  Currency::fromString(before.at(5)));
+        EXPECT_EQ(
+            Currency::fromString(
+                db(QStringLiteral("SELECT PACKPRICE FROM SCRIPTS WHERE SCRIPT_ID = %1").arg(key))),
+            Currency::fromString(before.at(5)));
         EXPECT_EQ(number(QStringLiteral("SELECT count(*) FROM ALLERGYOVERRIDES WHERE SCRIPT_ID "
                                         "= %1")
                              .arg(key)),

@@ -48,7 +48,8 @@ int main(int argc, char **argv)
         TDataSet &record = dispense->qryScriptsEdit;
         record.FieldByName(QStringLiteral("DIRECTIONS"))
             .SetValue(QStringLiteral("ONE TABLET TWICE DAILY"));
-        std::printf("OPEN %s\n", qPrintable(record.FieldByName(QStringLiteral("REPEAT_ID")).AsString()));
+        std::printf("OPEN %s\n",
+                    qPrintable(record.FieldByName(QStringLiteral("REPEAT_ID")).AsString()));
         std::fflush(stdout);
         return dialog.exec();
     });

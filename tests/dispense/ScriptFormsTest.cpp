@@ -557,7 +557,8 @@ TEST_F(ScriptFormsTest, RepeatDispensedElsewhereWhileOpenKeepsTheDialog)
     TfrmScriptPicker list;
     list.SetPatientFilter(QStringLiteral("1002A"));
     TDataSet &rows = list.Dispense()->qryScriptsBrowse;
-    const QString pending = db(QStringLiteral("select NEXTREPEAT_ID from SCRIPTS where SCRIPT_ID = 13"));
+    const QString pending =
+        db(QStringLiteral("select NEXTREPEAT_ID from SCRIPTS where SCRIPT_ID = 13"));
     ASSERT_TRUE(rows.Locate(QStringLiteral("SCRIPT_ID"), {13}));
     const QString elsewhere = QStringLiteral(
         "INSERT INTO SCRIPTS (STORE_ID, DISPENSEDATE, SOURCE, PATIENT_ID, DOCTOR_ID, WARD_ID, "
@@ -615,7 +616,7 @@ TEST_F(ScriptFormsTest, RefusedProductPickChangesNothing)
                                        "PRICEOUT_3 = 0, PRICEOUT_4 = 0, COSTOFGOODS = 0, "
                                        "LAST_COST = 0 WHERE PRODUCT_ID = %1; UPDATE PRODUCTS SET "
                                        "OPTIONS = 0 WHERE PRODUCT_ID = %1")
-                                    .arg(unpriced)),
+                            .arg(unpriced)),
               0);
     TdmDispense module(&main);
     QString product, price, total;
@@ -639,8 +640,8 @@ TEST_F(ScriptFormsTest, RefusedProductPickChangesNothing)
     EXPECT_EQ(db(QStringLiteral("select PRODUCT_ID from SCRIPTS where SCRIPT_ID = %1").arg(saved))
                   .toInt(),
               amoxil);
-    EXPECT_EQ(Currency::fromString(
-                  db(QStringLiteral("select PACKPRICE from SCRIPTS where SCRIPT_ID = %1").arg(saved))),
+    EXPECT_EQ(Currency::fromString(db(
+                  QStringLiteral("select PACKPRICE from SCRIPTS where SCRIPT_ID = %1").arg(saved))),
               Currency::fromString(price));
 }
 
