@@ -28,12 +28,13 @@ const char *const kBrowseSQL = "select * from SCRIPTS_VIEW\n"
                                "and ((:SCRIPTID is null) or (SCRIPT_ID = :SCRIPTID))";
 const char *const kPatientCondition = "\nand PATIENT_ID = :PATIENTID";
 
-// The columns the insert writes from the parameters of the same names.
+// The columns the insert writes from the parameters of the same names (LINKEDSCRIPT is empty
+// on a new script and names the chain's initial script on a repeat).
 const char *const kInsertColumns =
     "SCRIPT_ID STORE_ID DISPENSEDATE SOURCE FIRST_SCRIPT PATIENT_ID PRODUCT_ID DIRECTIONS "
     "DOCTOR_ID PHARMACIST SCRIPT_OWING REPEATS NODISPENSED SCRIPTTYPE AUTHORITY DETAILS "
     "WARDCHARGE STATUS EXTPROD_ID REPEAT_ID PHARMACY_ID EXTPHARMACY SCRIPT_DATE ACCOUNT_ID "
-    "WARD_ID TAXINC AMT_ROUND SUPPLY PACKSIZE PACKPRICE AMT_CLAIM TAXCODES OPTIONS";
+    "WARD_ID TAXINC AMT_ROUND SUPPLY PACKSIZE PACKPRICE AMT_CLAIM TAXCODES OPTIONS LINKEDSCRIPT";
 // The key, store, patient, account, first-script, next-repeat and linked-script columns are
 // never changed after the insert.
 const char *const kModifyColumns =

@@ -647,8 +647,8 @@ TEST_F(DispenseDataTest, TwoWorkstationsOpenOneRepeatFirstSaveWins)
     }
     // Nothing half-written: no row, no key, no repeat number, no override.
     EXPECT_EQ(fileState(), afterWin);
-    // What was entered is still there, ready to be looked at or cancelled.
-    EXPECT_EQ(theirs.State(), TDataSetState::dsInsert);
+    // What was entered is still there, pending, ready to be looked at or cancelled.
+    EXPECT_EQ(theirs.UpdateStatus(), TUpdateStatus::usInserted);
     EXPECT_EQ(theirs.FieldByName(QStringLiteral("DIRECTIONS")).AsString(),
               QStringLiteral("TAKE WITH FOOD"));
     EXPECT_EQ(theirs.FieldByName(QStringLiteral("SUPPLY")).AsInteger(), 2);

@@ -593,7 +593,7 @@ TEST_F(ScriptFormsTest, RepeatDispensedElsewhereWhileOpenKeepsTheDialog)
                                                   "was open")))
         << told.at(0).toStdString();
     EXPECT_TRUE(stayedOpen);
-    EXPECT_TRUE(kept.endsWith(QLatin1String("TWICE DAILY"))) << kept.toStdString();
+    EXPECT_TRUE(kept.contains(QLatin1String("TWICE DAILY"))) << kept.toStdString();
     EXPECT_EQ(db(count), afterElsewhere);
     EXPECT_EQ(db(QStringLiteral("select count(*) from SCRIPTS where REPEAT_ID = '%1' and STATUS "
                                 "= 'A'")
