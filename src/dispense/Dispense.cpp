@@ -2,9 +2,9 @@
 
 #include "data/Connection.h"
 #include "data/DataConnector.h"
+#include "data/DbErrors.h"
 #include "data/MainDataModule.h"
 #include "data/RuntimeData.h"
-#include "data/Transaction.h"
 #include "dispense/DispenseReports.h"
 #include "inventory/AppContext.h"
 #include "inventory/InventoryTools.h"
@@ -29,12 +29,13 @@ const char *const kBrowseSQL = "select * from SCRIPTS_VIEW\n"
                                "and ((:SCRIPTID is null) or (SCRIPT_ID = :SCRIPTID))";
 const char *const kPatientCondition = "\nand PATIENT_ID = :PATIENTID";
 
-// The columns the insert writes from the parameters of the same names.
+// The columns the insert writes from the parameters of the same names (LINKEDSCRIPT is empty
+// on a new script and names the chain's initial script on a repeat).
 const char *const kInsertColumns =
     "SCRIPT_ID STORE_ID DISPENSEDATE SOURCE FIRST_SCRIPT PATIENT_ID PRODUCT_ID DIRECTIONS "
     "DOCTOR_ID PHARMACIST SCRIPT_OWING REPEATS NODISPENSED SCRIPTTYPE AUTHORITY DETAILS "
     "WARDCHARGE STATUS EXTPROD_ID REPEAT_ID PHARMACY_ID EXTPHARMACY SCRIPT_DATE ACCOUNT_ID "
-    "WARD_ID TAXINC AMT_ROUND SUPPLY PACKSIZE PACKPRICE AMT_CLAIM TAXCODES OPTIONS";
+    "WARD_ID TAXINC AMT_ROUND SUPPLY PACKSIZE PACKPRICE AMT_CLAIM TAXCODES OPTIONS LINKEDSCRIPT";
 // The key, store, patient, account, first-script, next-repeat and linked-script columns are
 // never changed after the insert.
 const char *const kModifyColumns =
@@ -116,11 +117,49 @@ void openWhole(TDataSet &dataSet)
     dataSet.RecordCount();
 }
 
-QString errorText(const std::exception &error)
+// True for the database's refusal of a second active row carrying one repeat of a chain.
+bool isActiveRepeatConflict(const std::exception &error)
 {
-    const auto *own = dynamic_cast<const Exception *>(&error);
-    return own ? own->message() : QString::fromUtf8(error.what());
+    const auto *sql = dynamic_cast<const EZSQLException *>(&error);
+    return sql && sql->extendedCode() == SQLITE_CONSTRAINT_UNIQUE &&
+           sql->message().contains(QLatin1String("SCRIPTS.REPEAT_ID"), Qt::CaseInsensitive);
 }
+
+QString dispensedElsewhere(int repeatID)
+{
+    return QStringLiteral("Repeat # %1 was dispensed at another workstation while it was open "
+                          "here, so this dispensing was not saved. Your entries are still on "
+                          "the screen; close the script with Cancel.")
+        .arg(repeatID);
+}
+
+// Sets the fields of a record as they are, without the new-record defaults and the checks
+// and pricing that typing a value runs: for values copied from a saved row or put back as
+// they were. Everything is restored when the object goes.
+class TQuietRecord
+{
+public:
+    explicit TQuietRecord(TDataSet &dataSet)
+        : m_dataSet(dataSet)
+        , m_newRecord(std::exchange(dataSet.OnNewRecord, nullptr))
+    {
+        for (int i = 0; i < dataSet.FieldCount(); ++i)
+            m_validate.push_back(std::exchange(dataSet.Fields(i).OnValidate, nullptr));
+    }
+    ~TQuietRecord()
+    {
+        m_dataSet.OnNewRecord = std::move(m_newRecord);
+        for (int i = 0; i < m_dataSet.FieldCount() && i < int(m_validate.size()); ++i)
+            m_dataSet.Fields(i).OnValidate = std::move(m_validate[std::size_t(i)]);
+    }
+    TQuietRecord(const TQuietRecord &) = delete;
+    TQuietRecord &operator=(const TQuietRecord &) = delete;
+
+private:
+    TDataSet &m_dataSet;
+    std::function<void(TDataSet &)> m_newRecord;
+    std::vector<std::function<void(TField &)>> m_validate;
+};
 
 // Turns the database's recursive triggers on for the lifetime of the object and puts the
 // setting back as it was, whatever happens in between.
@@ -186,9 +225,9 @@ QList<bool> TaxCodeChecks(int taxCodes, int count)
     return checks;
 }
 
-QString RepeatCheckMessage(int code)
+QString RepeatCheckMessage(TRepeatCheck check)
 {
-    switch (code) {
+    switch (check) {
     case rcValid:
         return {};
     case rcNotFound:
@@ -196,12 +235,11 @@ QString RepeatCheckMessage(int code)
     case rcDispensed:
         return QStringLiteral("This Repeat # has already been dispensed");
     case rcNoRepeats:
-        return QStringLiteral("This script has no repeats to dispense.");
+        return QStringLiteral("This script has no repeat left to dispense.");
     case rcCancelled:
         return QStringLiteral("This script has been cancelled - its repeats cannot be dispensed.");
-    default:
-        return QStringLiteral("This repeat cannot be dispensed.");
     }
+    return QStringLiteral("This repeat cannot be dispensed.");
 }
 
 void TRecursiveTriggersQuery::InternalApplyChange(TUpdateKind kind, TRecordData &record)
@@ -219,10 +257,10 @@ TdmDispense::TdmDispense(TAppContext &context, QObject *parent)
 {
     TdmMain *main = m_main;
     SetDataConnector(main->DataConnector());
-    for (TZQuery *query : {static_cast<TZQuery *>(&qryScriptsBrowse),
-                           static_cast<TZQuery *>(&qryScriptsEdit), &qryPatients, &qryAllergies,
-                           &qryValidateRepeat, &scrDispenseRepeat, &qrySigCodes,
-                           &qryGenericWarnings, &qryAllergyOverrides})
+    for (TZQuery *query :
+         {static_cast<TZQuery *>(&qryScriptsBrowse), static_cast<TZQuery *>(&qryScriptsEdit),
+          &qryPatients, &qryAllergies, &qryValidateRepeat, &qrySigCodes, &qryGenericWarnings,
+          &qryAllergyOverrides})
         query->SetConnection(main->Connection());
     setupBrowse();
     setupEdit();
@@ -336,11 +374,13 @@ void TdmDispense::setupEdit()
     for (const QString &column : columns)
         values << QLatin1Char(':') + column;
     columns << QStringLiteral("NEXTREPEAT_ID");
-    values << QStringLiteral("case when :REPEATS > 0 then (Select KEY_VALUE from Generators "
-                             "where KEY_ID = 'REPEAT_ID') else 0 end");
+    // A fresh repeat number while the chain has a repeat left after this dispensing: on a new
+    // script (nothing dispensed yet) whenever it has repeats, on the last repeat none.
+    values << QStringLiteral("case when :REPEATS > :NODISPENSED then (Select KEY_VALUE from "
+                             "Generators where KEY_ID = 'REPEAT_ID') else 0 end");
     updScriptsEdit.InsertSQL =
         QStringLiteral("update Generators\nset KEY_VALUE = KEY_VALUE + 1\nwhere\n"
-                       "KEY_ID = 'REPEAT_ID'\nand (:REPEATS > 0);\n"
+                       "KEY_ID = 'REPEAT_ID'\nand (:REPEATS > :NODISPENSED);\n"
                        "insert into Scripts\n  (%1)\nvalues\n  (%2);")
             .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
     QStringList sets;
@@ -354,13 +394,24 @@ void TdmDispense::setupEdit()
     // What the database made of the row (its key, its tax) is read back after every write.
     updScriptsEdit.RefreshSQL = editSQL();
     updScriptsEdit.BeforeExecute = [this](TUpdateKind kind) {
-        return kind != TUpdateKind::ukInsert || assignNewScriptKey();
+        if (kind != TUpdateKind::ukInsert)
+            return true;
+        recheckStagedRepeat();
+        return assignNewScriptKey();
     };
     qryScriptsEdit.SetUpdateObject(&updScriptsEdit);
+    // The database's last guard: a second active row for one repeat of a chain is refused by
+    // its unique index, and the pharmacist is told so in the same words as the check's.
+    qryScriptsEdit.OnApplyUpdateError = [this](TDataSet &, const std::exception &error,
+                                               TUpdateAction &) {
+        if (m_stagedRepeat > 0 && isActiveRepeatConflict(error))
+            throw ERepeatRefused(rcDispensed, dispensedElsewhere(m_stagedRepeat));
+    };
     defineEditFields();
 
     qryScriptsEdit.AfterOpen = [this](TDataSet &) { editOpened(); };
     qryScriptsEdit.BeforeClose = [this](TDataSet &) {
+        m_stagedRepeat = 0;
         qryGenericWarnings.Close();
         qryAllergyOverrides.Close();
     };
@@ -495,46 +546,13 @@ void TdmDispense::setupRepeats()
 {
     qryValidateRepeat.Name = QStringLiteral("qryValidateRepeat");
     qryValidateRepeat.SetSQL(QStringLiteral(
-        "select S.SCRIPT_ID, S.LINKEDSCRIPT, S.REPEATS, S.STATUS,\n"
+        "select S.SCRIPT_ID, S.LINKEDSCRIPT, S.REPEATS, S.NODISPENSED, S.STATUS,\n"
         "  NextRx.REPEAT_ID as DispensedRepeat,\n"
         "  (select L.STATUS from Scripts L where L.SCRIPT_ID = S.LINKEDSCRIPT) as CHAINSTATUS\n"
         "from scripts S\nleft join Scripts NextRx\n"
         "on NextRx.Repeat_ID = S.nextrepeat_id\nand NextRx.Status = 'A'\n"
         "where s.nextrepeat_id = :RepeatID\nand s.source = 'D'"));
     qryValidateRepeat.ParamByName(QStringLiteral("RepeatID")).SetDataType(TFieldType::ftString);
-
-    // The repeat is written only from an active script of an active chain, while it has a
-    // repeat left and no active row carries the number yet.
-    scrDispenseRepeat.Name = QStringLiteral("scrDispenseRepeat");
-    scrDispenseRepeat.SetSQL(QStringLiteral(
-        "update Generators\nset KEY_VALUE = KEY_VALUE + 1\nwhere\nKEY_ID = 'REPEAT_ID'\n"
-        "and (Select Repeats - NoDispensed from Scripts where NEXTREPEAT_ID = :REPEATID) > 1;\n"
-        "INSERT INTO SCRIPTS\n"
-        "  (ACCOUNT_ID, PATIENT_ID, SOURCE, PRODUCT_ID, DIRECTIONS, DOCTOR_ID, SCRIPT_OWING,\n"
-        "   SCRIPTTYPE, AUTHORITY, DETAILS, WARDCHARGE, EXTPROD_ID, SCRIPT_DATE, WARD_ID,\n"
-        "   TAXINC, AMT_ROUND, SUPPLY, PACKSIZE, PACKPRICE, AMT_CLAIM, TAXCODES, OPTIONS,\n"
-        "   STORE_ID, SCRIPT_ID, LINKEDSCRIPT, DISPENSEDATE, PHARMACIST, REPEATS, NODISPENSED,\n"
-        "   STATUS, REPEAT_ID, NEXTREPEAT_ID, PHARMACY_ID)\n"
-        "SELECT\n"
-        "  ACCOUNT_ID, PATIENT_ID, SOURCE, PRODUCT_ID, DIRECTIONS, DOCTOR_ID, SCRIPT_OWING,\n"
-        "  SCRIPTTYPE, AUTHORITY, DETAILS, WARDCHARGE, EXTPROD_ID, SCRIPT_DATE, WARD_ID,\n"
-        "  TAXINC, AMT_ROUND, SUPPLY, PACKSIZE, PACKPRICE, AMT_CLAIM, TAXCODES, OPTIONS,\n"
-        "  :DISPENSESTORE, :NEWSCRIPT_ID,\n"
-        "  case when LINKEDSCRIPT is null then SCRIPT_ID else LINKEDSCRIPT end,\n"
-        "  DATE ('now'), :PHARMACIST,\n"
-        "  case when LINKEDSCRIPT is null then Repeats else (Select REPEATS from Scripts L\n"
-        "    where L.Script_ID = Scripts.LINKEDSCRIPT) end,\n"
-        "  NODISPENSED + 1, 'A', NEXTREPEAT_ID,\n"
-        "  case When (Repeats - NoDispensed) > 1 then (Select KEY_VALUE from Generators where\n"
-        "    KEY_ID = 'REPEAT_ID') else 0 end,\n"
-        "  (Select APPROVALNO from stores where store_id = :DISPENSESTORE)\n"
-        "FROM\nSCRIPTS\nWHERE\nNEXTREPEAT_ID = :REPEATID\n"
-        "and ((REPEATS - NoDispensed) > 0)\n"
-        "and STATUS = 'A'\n"
-        "and (LINKEDSCRIPT is null or (Select L.STATUS from Scripts L\n"
-        "  where L.Script_ID = Scripts.LINKEDSCRIPT) = 'A')\n"
-        "and (not Exists (Select D.Repeat_ID from Scripts D where D.Repeat_ID = "
-        "Scripts.NEXTREPEAT_ID and Status = 'A'));"));
 }
 
 void TdmDispense::setupWarningsAndOverrides()
@@ -735,6 +753,42 @@ void TdmDispense::ScatterProduct(const TProductRequest &ProductRequest)
     RefreshWarnings();
 }
 
+void TdmDispense::TakeProduct(const TProductRequest &Picked, const QList<TAllergyMatch> &Overrides)
+{
+    TDataSet &d = qryScriptsEdit;
+    const bool wasBrowsing = d.State() == TDataSetState::dsBrowse;
+    if (wasBrowsing)
+        d.Edit();
+    const std::vector<QVariant> before = *d.ActiveValues();
+    TDataSet &o = qryAllergyOverrides;
+    const int overridesBefore = o.Active() ? o.RecordCount() : 0;
+    try {
+        field(d, "PRODUCT_ID").SetValue(Picked.ProductID);
+        ScatterProduct(Picked);
+        for (const TAllergyMatch &allergy : Overrides)
+            ConfirmAllergyOverride(allergy);
+    } catch (...) {
+        // The script stays as it was: the old product with its pack and price.
+        if (o.State() == TDataSetState::dsInsert)
+            o.Cancel();
+        while (o.Active() && o.RecordCount() > overridesBefore) {
+            o.Last();
+            o.Delete();
+        }
+        if (wasBrowsing) {
+            d.Cancel();
+        } else {
+            TQuietRecord quiet(d);
+            for (int i = 0; i < d.FieldCount() && i < int(before.size()); ++i)
+                if (d.Fields(i).Value() != before[std::size_t(i)])
+                    d.Fields(i).SetValue(before[std::size_t(i)]);
+        }
+        RefreshTotals();
+        RefreshWarnings();
+        throw;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 
 bool TdmDispense::ValidateScriptType(int ScriptType)
@@ -772,19 +826,20 @@ int TdmDispense::DefaultScriptType()
 
 // ---------------------------------------------------------------------------------------------
 
-int TdmDispense::ValidateRepeat(const QString &NextRepeatID)
+TRepeatCheck TdmDispense::ValidateRepeat(const QString &NextRepeatID)
 {
     TZQuery &q = qryValidateRepeat;
     q.Close();
     q.ParamByName(QStringLiteral("RepeatID")).SetValue(NextRepeatID.trimmed());
-    int result = rcValid;
+    TRepeatCheck result = rcValid;
     try {
         q.Open();
         if (q.IsEmpty())
             result = rcNotFound;
         else if (field(q, "DispensedRepeat").AsString() == NextRepeatID.trimmed())
             result = rcDispensed;
-        else if (field(q, "REPEATS").AsInteger() < 1)
+        else if (field(q, "REPEATS").AsInteger() < 1 ||
+                 field(q, "REPEATS").AsInteger() - field(q, "NODISPENSED").AsInteger() < 1)
             result = rcNoRepeats;
         else if (field(q, "STATUS").AsString() != QLatin1String("A") ||
                  (!field(q, "LINKEDSCRIPT").IsNull() &&
@@ -798,46 +853,71 @@ int TdmDispense::ValidateRepeat(const QString &NextRepeatID)
     return result;
 }
 
-int TdmDispense::DispenseRepeat(int RepeatID)
+void TdmDispense::StageRepeat(int RepeatID)
 {
-    m_dispenseError.clear();
-    try {
-        SqliteConnection &connection = *m_main->Connection();
-        TUnitOfWork work(*DataConnector());
-        // Checked again inside the transaction: another workstation may have dispensed it
-        // since the caller checked.
-        const int check = ValidateRepeat(QString::number(RepeatID));
-        if (check != rcValid) {
-            m_dispenseError = RepeatCheckMessage(check);
-            return 0;
+    const QString number = QString::number(RepeatID);
+    if (const TRepeatCheck check = ValidateRepeat(number); check != rcValid)
+        throw ERepeatRefused(check, RepeatCheckMessage(check));
+    // The row the repeat is dispensed from, read as the edit query reads a script.
+    QString sourceKey;
+    lookupText("select SCRIPT_ID from Scripts where NEXTREPEAT_ID = :REPEATID and SOURCE = 'D'",
+               {RepeatID}, sourceKey);
+    std::unique_ptr<TZQuery> source = DataConnector()->CreateNewQuery(editSQL());
+    source->ParamByName(QStringLiteral("SCRIPT_ID")).SetValue(sourceKey.toLongLong());
+    openWhole(*source);
+    if (source->IsEmpty())
+        throw ERepeatRefused(rcNotFound, RepeatCheckMessage(rcNotFound));
+    const TField &linked = field(*source, "LINKEDSCRIPT");
+    const QVariant chain = linked.IsNull() ? field(*source, "SCRIPT_ID").Value() : linked.Value();
+    QString chainRepeats = field(*source, "REPEATS").AsString();
+    lookupText("select REPEATS from Scripts where SCRIPT_ID = :SCRIPT_ID", {chain}, chainRepeats);
+    const QString store = m_main->Runtime() ? m_main->Runtime()->DefaultStoreCode() : QString();
+    QString approval;
+    lookupText("select APPROVALNO from Stores where STORE_ID = :STORE_ID", {store}, approval);
+
+    TDataSet &d = qryScriptsEdit;
+    d.Close();
+    FPatientIDFilter = field(*source, "PATIENT_ID").AsString();
+    qryScriptsEdit.ParamByName(QStringLiteral("SCRIPT_ID")).SetValue(QVariant());
+    DataConnector()->DSOpenEmpty(&qryScriptsEdit);
+    {
+        // The chain's values as they were saved; only what makes this dispensing differs.
+        TQuietRecord quiet(d);
+        d.Append();
+        for (int i = 0; i < d.FieldCount(); ++i) {
+            TField &f = d.Fields(i);
+            if (const TField *from = source->FindField(f.FieldName); from && !f.Calculated())
+                f.SetValue(from->Value());
         }
-        const int key = m_main->GetNewPrimaryKey(QStringLiteral("SCRIPTS"));
-        TRecursiveTriggers on(connection);
-        TParams &params = scrDispenseRepeat.Params();
-        params.ParamByName(QStringLiteral("REPEATID")).SetValue(RepeatID);
-        params.ParamByName(QStringLiteral("DISPENSESTORE"))
-            .SetValue(m_main->Runtime() ? m_main->Runtime()->DefaultStoreCode() : QString());
-        params.ParamByName(QStringLiteral("NEWSCRIPT_ID")).SetValue(key);
-        params.ParamByName(QStringLiteral("PHARMACIST")).SetValue(kOperator);
-        scrDispenseRepeat.ExecSQL();
-        const int written = scrDispenseRepeat.RowsAffected();
-        if (written != 1) {
-            m_dispenseError =
-                written == 0
-                    ? QStringLiteral("The repeat was not dispensed: its script has no repeat "
-                                     "left to dispense, or it has been dispensed or cancelled.")
-                    : QStringLiteral("The repeat was not dispensed: %1 rows would have been "
-                                     "written instead of one.")
-                          .arg(written);
-            return 0;
-        }
-        work.Commit();
-        m_savedScriptID = key;
-        return key;
-    } catch (const std::exception &error) {
-        m_dispenseError = QStringLiteral("The repeat was not dispensed: ") + errorText(error);
-        return 0;
+        field(d, "SCRIPT_ID").Clear(); // drawn as the repeat is saved
+        field(d, "FIRST_SCRIPT").Clear();
+        field(d, "STORE_ID").SetValue(store);
+        field(d, "PHARMACY_ID").SetValue(approval);
+        field(d, "LINKEDSCRIPT").SetValue(chain);
+        field(d, "DISPENSEDATE").SetValue(QDate::currentDate());
+        field(d, "PHARMACIST").SetValue(kOperator);
+        field(d, "REPEATS").SetValue(chainRepeats.toInt());
+        field(d, "NODISPENSED").SetValue(field(*source, "NODISPENSED").AsInteger() + 1);
+        field(d, "STATUS").SetValue(QStringLiteral("A"));
+        field(d, "REPEAT_ID").SetValue(number);
+        field(d, "NEXTREPEAT_ID").SetValue(0); // drawn as the repeat is saved, while one is left
     }
+    m_stagedRepeat = RepeatID;
+    RefreshTotals();
+    RefreshWarnings();
+}
+
+void TdmDispense::recheckStagedRepeat()
+{
+    if (m_stagedRepeat <= 0)
+        return;
+    // Inside the saving transaction, which holds the write lock: nobody can dispense the
+    // repeat between this check and the insert.
+    const TRepeatCheck check = ValidateRepeat(QString::number(m_stagedRepeat));
+    if (check == rcDispensed)
+        throw ERepeatRefused(check, dispensedElsewhere(m_stagedRepeat));
+    if (check != rcValid)
+        throw ERepeatRefused(check, RepeatCheckMessage(check));
 }
 
 // ---------------------------------------------------------------------------------------------

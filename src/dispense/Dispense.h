@@ -6,6 +6,7 @@
 #include "inventory/PriceExplanation.h"
 #include "inventory/PricePoints.h"
 #include "utils/Currency.h"
+#include "utils/Exceptions.h"
 
 #include <QList>
 #include <QString>
@@ -53,14 +54,31 @@ protected:
 
 // What ValidateRepeat answers about a repeat number.
 enum TRepeatCheck {
-    rcValid = 0,        // the repeat may be dispensed
-    rcNotFound = 1,     // no script of this system carries the number
-    rcDispensed = 2,    // an active row already carries the number
-    rcNoRepeats = 3,    // the script has no repeats
-    rcCancelled = 4,    // the script (or its chain's initial script) is cancelled
+    rcValid = 0,     // the repeat may be dispensed
+    rcNotFound = 1,  // no script of this system carries the number
+    rcDispensed = 2, // an active row already carries the number
+    rcNoRepeats = 3, // the script has no repeats, or none left
+    rcCancelled = 4, // the script (or its chain's initial script) is cancelled
 };
 // The message the user sees for a failed repeat check (empty for rcValid).
-QString RepeatCheckMessage(int code);
+QString RepeatCheckMessage(TRepeatCheck check);
+
+// A repeat that may not be dispensed: when it is staged, or when its save finds that it was
+// dispensed (or cancelled) elsewhere meanwhile. Nothing has been written; the message is for
+// the pharmacist as it stands.
+class ERepeatRefused : public Exception
+{
+public:
+    ERepeatRefused(TRepeatCheck check, const QString &message)
+        : Exception(message)
+        , m_check(check)
+    {}
+    const char *className() const override { return "ERepeatRefused"; }
+    TRepeatCheck Check() const { return m_check; }
+
+private:
+    TRepeatCheck m_check;
+};
 
 // An allergy of the patient that the picked product's generic matches.
 struct TAllergyMatch
@@ -94,8 +112,6 @@ public:
     TZQuery qryAllergies;
     // Checks a repeat number before it is dispensed.
     TZQuery qryValidateRepeat;
-    // The statements that dispense a repeat (run by DispenseRepeat).
-    TZQuery scrDispenseRepeat;
     // The sig codes (text list "SC").
     TZQuery qrySigCodes;
     // The warnings of the picked product's generic (GENERICSINFO type 0, list "W"): DETAILS.
@@ -141,6 +157,11 @@ public:
     // setting the pack size prices the script and the totals are worked out again. The
     // generic's warnings are read again.
     void ScatterProduct(const TProductRequest &ProductRequest);
+    // Takes a picked product into the record: its key, its particulars and its price, and
+    // the allergy overrides the pharmacist confirmed for it. All of it or none: when the
+    // product cannot be priced (a zero price, no pricing for the store), the record, its
+    // totals and its overrides stay as they were and the error is thrown.
+    void TakeProduct(const TProductRequest &Picked, const QList<TAllergyMatch> &Overrides = {});
 
     // Type 4 needs a repatriation number; type 2 a concession number or a concession that has
     // not expired; every other type is allowed.
@@ -150,14 +171,19 @@ public:
     // ValidateScriptType.
     int DefaultScriptType();
 
-    // Result: a TRepeatCheck code. The check's query is closed again in every case.
-    int ValidateRepeat(const QString &NextRepeatID);
-    // Dispenses a repeat as a new row of its chain, inside a transaction of its own (a
-    // savepoint within the caller's). Returns the new row's key, or 0 when nothing or more
-    // than one row was written or the repeat may not be dispensed (the reason is then in
-    // DispenseRepeatError). Never throws for a database failure.
-    int DispenseRepeat(int RepeatID);
-    QString DispenseRepeatError() const { return m_dispenseError; }
+    // Whether a repeat number may be dispensed now. The check's query is closed again in
+    // every case.
+    TRepeatCheck ValidateRepeat(const QString &NextRepeatID);
+    // Stages the dispensing of a repeat as a new record of the edit query, as a new script is
+    // staged: the values of its chain, today's date, this store, the next dispensing count.
+    // Nothing is written and no key or repeat number is drawn until the script is saved; the
+    // save checks the repeat again, draws them and inserts the row in one unit of work, and
+    // refuses (ERepeatRefused) a repeat dispensed elsewhere meanwhile, the record kept as it
+    // is. Cancelling the changes drops it. Throws ERepeatRefused when the repeat may not be
+    // dispensed now.
+    void StageRepeat(int RepeatID);
+    // The repeat number of the staged repeat; 0 when the record is no staged repeat.
+    int StagedRepeat() const { return m_stagedRepeat; }
 
     // Allergies of the patient that the generic matches (from qryAllergies).
     QList<TAllergyMatch> MatchingAllergies(int GenericID);
@@ -193,6 +219,8 @@ private:
     void setupPatient();
     void setupRepeats();
     void setupWarningsAndOverrides();
+    // The save's own check of a staged repeat, inside its unit of work.
+    void recheckStagedRepeat();
     void editOpened();
     void newScriptDefaults(TDataSet &dataSet);
     void defineEditFields();
@@ -210,7 +238,7 @@ private:
     QString m_browsePatient;
     int m_savedScriptID = 0;
     std::vector<std::pair<const char *, std::unique_ptr<TZQuery>>> m_lookups;
-    QString m_dispenseError;
+    int m_stagedRepeat = 0;
 };
 
 } // namespace corvane

@@ -125,6 +125,12 @@ TfrmScriptDialog::TfrmScriptDialog(QWidget *parent, TdmDispense *dispense)
         bar->insertStretch(bar->indexOf(STATUS()) + 1, 1);
     tbxSave()->setText(QStringLiteral("&Save"));
     tbxSave()->setToolTip(QStringLiteral("Save the script (Ctrl+S)"));
+    // Apply saves as Save does, and tells a refused repeat in the same plain words.
+    disconnect(tbxApply(), &QPushButton::clicked, this, nullptr);
+    connect(tbxApply(), &QPushButton::clicked, this, [this] {
+        if (save(false))
+            AfterApply();
+    });
     auto *saveKey = new QShortcut(QKeySequence::Save, this);
     connect(saveKey, &QShortcut::activated, this, [this] {
         if (tbxSave()->isVisible() && tbxSave()->isEnabled()) {
@@ -552,7 +558,9 @@ bool TfrmScriptDialog::ShowMySelf(TdmDispense *dispense, const TScriptRequest &r
     TfrmScriptDialog form(QApplication::activeWindow(), dispense);
     form.m_useTransaction = useTransaction;
     form.m_outsideRepeat = request.RepeatID == -1;
-    if (request.ScriptID <= 0) {
+    if (request.RepeatID > 0) {
+        dispense->StageRepeat(request.RepeatID);
+    } else if (request.ScriptID <= 0) {
         if (request.PatientID.isEmpty())
             return false;
         dispense->NewScript(request.PatientID);
@@ -635,7 +643,7 @@ void TfrmScriptDialog::loadScriptTypesAndOptions()
     m_scriptType->SetItems(ScriptTypes(), values);
     m_scriptType->DataLink().SetDataSource(DataSource());
     m_scriptType->DataLink().SetDataField(QStringLiteral("SCRIPTTYPE"));
-    if (m_script->State() == TDataSetState::dsInsert) {
+    if (m_script->State() == TDataSetState::dsInsert && m_dispense->StagedRepeat() == 0) {
         // The type the patient's cards call for; it always passes its own check.
         m_script->FieldByName(QStringLiteral("SCRIPTTYPE")).SetValue(m_dispense->DefaultScriptType());
     }
@@ -850,25 +858,23 @@ bool TfrmScriptDialog::TakeProduct(const TProductRequest &picked)
         if (!dialogs::ConfirmWarning(text, QStringLiteral("Allergy Warning")))
             return false;
     }
+    // The product is taken whole or not at all; either way the dialog shows the script as it
+    // now is before a refusal is told.
     m_pickingProduct = true;
+    std::exception_ptr refused;
     try {
-        if (m_script->State() == TDataSetState::dsBrowse)
-            m_script->Edit();
-        m_script->FieldByName(QStringLiteral("PRODUCT_ID")).SetValue(picked.ProductID);
-        m_dispense->ScatterProduct(picked);
-        for (const TAllergyMatch &allergy : allergies)
-            m_dispense->ConfirmAllergyOverride(allergy);
+        m_dispense->TakeProduct(picked, allergies);
     } catch (...) {
-        m_pickingProduct = false;
-        throw;
+        refused = std::current_exception();
     }
     m_pickingProduct = false;
     setPackEditing();
-    m_dispense->RefreshTotals();
     refreshDisplay();
     showProduct();
     showWarnings();
     updatePrintActions();
+    if (refused)
+        std::rethrow_exception(refused);
     return true;
 }
 
@@ -983,6 +989,10 @@ bool TfrmScriptDialog::save(bool userPrompt)
         if (!m_dispense->ValidateData(true))
             return false;
         return m_dispense->ApplyChanges(false);
+    } catch (const ERepeatRefused &refused) {
+        // Nothing was written; the dialog keeps what was entered.
+        dialogs::Information(refused.message());
+        return false;
     } catch (...) {
         TExceptionDialogMail::ExceptionHandler(std::current_exception());
         return false;

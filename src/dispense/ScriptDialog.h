@@ -36,7 +36,9 @@ struct TScriptRequest
 {
     QString PatientID;
     int ScriptID = 0;
-    int RepeatID = 0; // -1: the new script records a repeat dispensed from another pharmacy
+    // -1: the new script records a repeat dispensed from another pharmacy; above 0: the own
+    // repeat of that number is dispensed (staged, and written only when saved).
+    int RepeatID = 0;
     QString Store;
     QString AccountID;
     QString MemberID;

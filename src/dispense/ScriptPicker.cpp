@@ -30,6 +30,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace corvane {
 
 namespace {
@@ -474,46 +476,23 @@ bool TfrmScriptPicker::DispenseRepeat(const QString &repeatID)
         return false;
     bool ok = false;
     const qlonglong number = repeatID.toLongLong(&ok);
-    if (!ok || number <= 0) {
-        dialogs::Information(QStringLiteral("The Repeat was not found."));
+    if (!ok || number <= 0 || number > std::numeric_limits<int>::max()) {
+        dialogs::Information(RepeatCheckMessage(rcNotFound));
         return false;
     }
-    // Every failed check says why; nothing is written then.
-    if (const int check = m_dispense->ValidateRepeat(repeatID); check != rcValid) {
-        dialogs::Information(RepeatCheckMessage(check));
-        return false;
-    }
-    const int newScript = m_dispense->DispenseRepeat(int(number));
-    if (newScript <= 0) {
-        dialogs::Information(m_dispense->DispenseRepeatError());
-        return false;
-    }
-    // The repeat is written and committed before the dialog opens, so that no write stays
-    // open while the pharmacist works; closing the dialog without saving withdraws it again.
-    if (!TfrmScriptDialog::ShowMySelf(m_dispense.get(), newScript, QString(), true, false)) {
-        withdrawRepeat(newScript);
-        return false;
-    }
-    ShowSavedScript(newScript);
-    return true;
-}
-
-void TfrmScriptPicker::withdrawRepeat(int scriptID)
-{
-    TDataSet &script = m_dispense->qryScriptsEdit;
+    // The repeat is staged in the dialog as a new script is, and written only when it is
+    // saved; a refused repeat says why and nothing is written.
+    TScriptRequest request;
+    request.RepeatID = int(number);
     try {
-        if (m_dispense->EditScript(scriptID)) {
-            script.Cancel();
-            script.Delete();
-            m_dispense->ApplyChanges(true);
-        }
-    } catch (...) {
-        m_dispense->CancelChanges();
-        script.Close();
-        TExceptionDialogMail::ExceptionHandler(std::current_exception());
-        return;
+        if (!TfrmScriptDialog::ShowMySelf(m_dispense.get(), request, true))
+            return false;
+    } catch (const ERepeatRefused &refused) {
+        dialogs::Information(refused.message());
+        return false;
     }
-    script.Close();
+    ShowSavedScript(m_dispense->LastPrimaryKey());
+    return true;
 }
 
 void TfrmScriptPicker::PrintLabel(TReportExecution action)

@@ -61,8 +61,6 @@ private:
     void setupActions();
     // The label question after a new script, for the script that was saved.
     void offerLabel(int scriptID);
-    // Takes back a repeat written for a dialog that was then closed without saving.
-    void withdrawRepeat(int scriptID);
 
     std::unique_ptr<TdmDispense> m_dispense;
     QString m_patientIDFilter;

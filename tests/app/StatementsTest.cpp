@@ -74,12 +74,13 @@ TEST(StatementsTest, EveryDataModuleStatementPrepares)
     }
     // The queries of each module above are on the connection.
     for (const char *name :
-         {"qryTextLists", "qryTaxCodes", "qryPatientsBrowse", "qryAllergies", "qryPatientsEdit",
-          "qryProductsBrowse", "qryProductsEdit", "qryComponents", "qryStoreHolding", "qryProds",
-          "qryGenerics", "qryMembers", "qryWarnings", "qryProductsWizard", "qryScripts",
-          "qryPatients", "qryRepeat", "qryRxInvoice", "qryDoctors", "qryDrugDist",
-          "qryScriptsBrowse", "qryScriptsEdit", "qryValidateRepeat", "scrDispenseRepeat",
-          "qryGenericWarnings", "qryAllergyOverrides", "qrySigCodes"})
+         {"qryTextLists",        "qryTaxCodes",       "qryPatientsBrowse", "qryAllergies",
+          "qryPatientsEdit",     "qryProductsBrowse", "qryProductsEdit",   "qryComponents",
+          "qryStoreHolding",     "qryProds",          "qryGenerics",       "qryMembers",
+          "qryWarnings",         "qryProductsWizard", "qryScripts",        "qryPatients",
+          "qryRepeat",           "qryRxInvoice",      "qryDoctors",        "qryDrugDist",
+          "qryScriptsBrowse",    "qryScriptsEdit",    "qryValidateRepeat", "qryGenericWarnings",
+          "qryAllergyOverrides", "qrySigCodes"})
         EXPECT_TRUE(modules.count(QLatin1String(name))) << name;
     EXPECT_GT(prepared, 20); // the walk reached the modules' statements
 }

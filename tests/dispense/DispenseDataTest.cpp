@@ -17,8 +17,12 @@
 #include "platform/Dialogs.h"
 #include "utils/Exceptions.h"
 
+#include <QProcess>
+#include <QProcessEnvironment>
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace corvane;
@@ -97,6 +101,29 @@ protected:
         ASSERT_TRUE(SetProductRequest(module.Context().Lookups(), request, QStringLiteral("Dispense")));
         module.qryScriptsEdit.FieldByName(QStringLiteral("PRODUCT_ID")).SetValue(productID);
         module.ScatterProduct(request);
+    }
+    QString nextRepeat(int scriptID)
+    {
+        return db(
+            QStringLiteral("SELECT NEXTREPEAT_ID FROM SCRIPTS WHERE SCRIPT_ID = %1").arg(scriptID));
+    }
+    // A repeat dispensed and saved as the list does it; the new row's key.
+    int saveRepeat(TdmDispense &module, const QString &repeat)
+    {
+        module.StageRepeat(repeat.toInt());
+        EXPECT_TRUE(module.SaveChanges(false));
+        module.qryScriptsEdit.Close();
+        return module.LastPrimaryKey();
+    }
+    // What a dispensing writes: the scripts, the overrides, the script keys and the repeat
+    // numbers drawn.
+    QString fileState()
+    {
+        return db(QStringLiteral(
+            "SELECT (SELECT count(*) FROM SCRIPTS) || '/' || (SELECT count(*) FROM "
+            "ALLERGYOVERRIDES) || '/' || (SELECT seq FROM SQLITE_SEQUENCE WHERE name = "
+            "'SCRIPTS') || '/' || (SELECT KEY_VALUE FROM Generators WHERE KEY_ID = "
+            "'REPEAT_ID')"));
     }
     // A new script saved for the patient; its key.
     int saveNewScript(TdmDispense &module, const char *patient, int productID, int repeats = 0)
@@ -454,32 +481,68 @@ TEST_F(DispenseDataTest, TaxCodeChecksFollowTheBitsAndClearForZero)
 TEST_F(DispenseDataTest, RepeatChainIsDispensedToItsEnd)
 {
     const int initial = saveNewScript(*dm, "1017A", product("AMOXIL", "500"), 2);
-    const QString firstRepeat =
-        db(QStringLiteral("SELECT NEXTREPEAT_ID FROM SCRIPTS WHERE SCRIPT_ID = %1").arg(initial));
+    const QString firstRepeat = nextRepeat(initial);
     ASSERT_EQ(dm->ValidateRepeat(firstRepeat), rcValid);
-    const int one = dm->DispenseRepeat(firstRepeat.toInt());
-    ASSERT_GT(one, initial) << dm->DispenseRepeatError().toStdString();
+    const int one = saveRepeat(*dm, firstRepeat);
+    ASSERT_GT(one, initial);
     EXPECT_EQ(dm->LastPrimaryKey(), one);
     const QString row = QStringLiteral(
         "SELECT NODISPENSED || '/' || REPEATS || '/' || LINKEDSCRIPT || '/' || REPEAT_ID || '/' "
-        "|| (NEXTREPEAT_ID <> 0) || '/' || DISPENSEDATE || '/' || STATUS FROM SCRIPTS WHERE "
-        "SCRIPT_ID = %1");
+        "|| (NEXTREPEAT_ID <> 0) || '/' || DISPENSEDATE || '/' || STATUS || '/' || PRODUCT_ID "
+        "|| '/' || PACKPRICE FROM SCRIPTS WHERE SCRIPT_ID = %1");
     const QString today = QDate::currentDate().toString(Qt::ISODate);
-    EXPECT_EQ(db(row.arg(one)),
-              QStringLiteral("1/2/%1/%2/1/%3/A").arg(initial).arg(firstRepeat, today));
+    const QString chainProduct =
+        db(QStringLiteral("SELECT PRODUCT_ID || '/' || PACKPRICE FROM SCRIPTS WHERE SCRIPT_ID = %1")
+               .arg(initial));
+    EXPECT_EQ(
+        db(row.arg(one)),
+        QStringLiteral("1/2/%1/%2/1/%3/A/%4").arg(initial).arg(firstRepeat, today, chainProduct));
     EXPECT_EQ(dm->ValidateRepeat(firstRepeat), rcDispensed);
-    EXPECT_EQ(dm->DispenseRepeat(firstRepeat.toInt()), 0);
-    EXPECT_EQ(dm->DispenseRepeatError(), RepeatCheckMessage(rcDispensed));
+    try {
+        dm->StageRepeat(firstRepeat.toInt());
+        FAIL() << "a dispensed repeat was staged again";
+    } catch (const ERepeatRefused &refused) {
+        EXPECT_EQ(refused.Check(), rcDispensed);
+        EXPECT_EQ(refused.message(), RepeatCheckMessage(rcDispensed));
+    }
 
-    const QString secondRepeat =
-        db(QStringLiteral("SELECT NEXTREPEAT_ID FROM SCRIPTS WHERE SCRIPT_ID = %1").arg(one));
-    const int two = dm->DispenseRepeat(secondRepeat.toInt());
+    const QString secondRepeat = nextRepeat(one);
+    const int two = saveRepeat(*dm, secondRepeat);
     ASSERT_GT(two, one);
-    EXPECT_EQ(db(row.arg(two)),
-              QStringLiteral("2/2/%1/%2/0/%3/A").arg(initial).arg(secondRepeat, today));
+    EXPECT_EQ(
+        db(row.arg(two)),
+        QStringLiteral("2/2/%1/%2/0/%3/A/%4").arg(initial).arg(secondRepeat, today, chainProduct));
     // The list counts the chain's dispensings.
     ASSERT_TRUE(dm->EditScript(initial));
     EXPECT_EQ(edit("REPEATCOUNT").AsInteger(), 2);
+}
+
+// A staged repeat is a record of the edit query only: the file does not change until it is
+// saved, and cancelling it leaves the repeat as it was, still to be dispensed.
+TEST_F(DispenseDataTest, StagedRepeatWritesNothingUntilSaved)
+{
+    const int initial = saveNewScript(*dm, "1017A", product("AMOXIL", "500"), 2);
+    const QString pending = nextRepeat(initial);
+    const QString before = fileState();
+    dm->StageRepeat(pending.toInt());
+    EXPECT_EQ(dm->StagedRepeat(), pending.toInt());
+    EXPECT_EQ(dm->qryScriptsEdit.State(), TDataSetState::dsInsert);
+    EXPECT_TRUE(edit("SCRIPT_ID").IsNull());
+    EXPECT_EQ(edit("LINKEDSCRIPT").AsInteger(), initial);
+    EXPECT_EQ(edit("REPEAT_ID").AsString(), pending);
+    EXPECT_EQ(edit("NODISPENSED").AsInteger(), 1);
+    EXPECT_EQ(edit("PATIENT_ID").AsString(), QStringLiteral("1017A"));
+    EXPECT_FALSE(edit("BRAND").AsString().isEmpty());
+    EXPECT_EQ(dm->HeaderTotals().AmtGross, edit("PACKPRICE").AsCurrency());
+    EXPECT_TRUE(dm->IsDataModified());
+    EXPECT_EQ(fileState(), before);
+    EXPECT_EQ(dm->ValidateRepeat(pending), rcValid);
+
+    dm->CancelChanges();
+    dm->qryScriptsEdit.Close();
+    EXPECT_EQ(dm->StagedRepeat(), 0);
+    EXPECT_EQ(fileState(), before);
+    EXPECT_EQ(dm->ValidateRepeat(pending), rcValid);
 }
 
 TEST_F(DispenseDataTest, RepeatCheckCodes)
@@ -488,42 +551,53 @@ TEST_F(DispenseDataTest, RepeatCheckCodes)
     const int open = saveNewScript(*dm, "1017A", amoxil, 1);
     const int cancelled = saveNewScript(*dm, "1017A", amoxil, 1);
     const int noRepeats = saveNewScript(*dm, "1017A", amoxil, 1);
-    const auto next = [&](int key) {
-        return db(QStringLiteral("SELECT NEXTREPEAT_ID FROM SCRIPTS WHERE SCRIPT_ID = %1").arg(key));
-    };
-    change(
-        QStringLiteral("UPDATE SCRIPTS SET STATUS = 'C' WHERE SCRIPT_ID = %1;"
-                       "UPDATE SCRIPTS SET REPEATS = 0 WHERE SCRIPT_ID = %2")
-            .arg(cancelled)
-            .arg(noRepeats));
+    const int noneLeft = saveNewScript(*dm, "1017A", amoxil, 2);
+    change(QStringLiteral("UPDATE SCRIPTS SET STATUS = 'C' WHERE SCRIPT_ID = %1;"
+                          "UPDATE SCRIPTS SET REPEATS = 0 WHERE SCRIPT_ID = %2;"
+                          "UPDATE SCRIPTS SET NODISPENSED = 2 WHERE SCRIPT_ID = %3")
+               .arg(cancelled)
+               .arg(noRepeats)
+               .arg(noneLeft));
     const struct
     {
         QString repeat;
-        int code;
-    } cases[] = {{next(open), rcValid},
+        TRepeatCheck check;
+    } cases[] = {{nextRepeat(open), rcValid},
                  {QStringLiteral("987654"), rcNotFound},
-                 {next(noRepeats), rcNoRepeats},
-                 {next(cancelled), rcCancelled}};
+                 {nextRepeat(noRepeats), rcNoRepeats},
+                 {nextRepeat(noneLeft), rcNoRepeats},
+                 {nextRepeat(cancelled), rcCancelled}};
+    const QString before = fileState();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.repeat.toStdString());
-        EXPECT_EQ(dm->ValidateRepeat(c.repeat), c.code);
+        EXPECT_EQ(dm->ValidateRepeat(c.repeat), c.check);
         EXPECT_FALSE(dm->qryValidateRepeat.Active());
-        if (c.code != rcValid) {
-            EXPECT_FALSE(RepeatCheckMessage(c.code).isEmpty());
-            EXPECT_EQ(dm->DispenseRepeat(c.repeat.toInt()), 0);
-            EXPECT_EQ(dm->DispenseRepeatError(), RepeatCheckMessage(c.code));
+        if (c.check == rcValid)
+            continue;
+        EXPECT_FALSE(RepeatCheckMessage(c.check).isEmpty());
+        try {
+            dm->StageRepeat(c.repeat.toInt());
+            ADD_FAILURE() << "the repeat was staged";
+        } catch (const ERepeatRefused &refused) {
+            EXPECT_EQ(refused.Check(), c.check);
+            EXPECT_EQ(refused.message(), RepeatCheckMessage(c.check));
         }
+        EXPECT_EQ(dm->StagedRepeat(), 0);
     }
+    EXPECT_EQ(fileState(), before);
 }
 
-// A repeat of a chain whose initial script was cancelled (through the list) is not dispensed.
+// A repeat of a chain whose initial script was cancelled (through the list) is not dispensed,
+// and one staged before the chain was cancelled is refused by its save.
 TEST_F(DispenseDataTest, CancelledChainIsNeverRepeated)
 {
     const int initial = saveNewScript(*dm, "1017A", product("AMOXIL", "500"), 3);
-    const int first = dm->DispenseRepeat(
-        db(QStringLiteral("SELECT NEXTREPEAT_ID FROM SCRIPTS WHERE SCRIPT_ID = %1").arg(initial))
-            .toInt());
+    const int first = saveRepeat(*dm, nextRepeat(initial));
     ASSERT_GT(first, 0);
+    const QString pending = nextRepeat(first);
+    Workstation other(path);
+    other.dispense->StageRepeat(pending.toInt());
+
     dm->ShowScript(initial);
     ASSERT_EQ(dm->qryScriptsBrowse.RecordCount(), 1);
     dm->qryScriptsBrowse.Edit();
@@ -532,55 +606,63 @@ TEST_F(DispenseDataTest, CancelledChainIsNeverRepeated)
     EXPECT_EQ(db(QStringLiteral("SELECT STATUS FROM SCRIPTS WHERE SCRIPT_ID = %1").arg(initial)),
               QStringLiteral("C"));
 
-    const QString pending =
-        db(QStringLiteral("SELECT NEXTREPEAT_ID FROM SCRIPTS WHERE SCRIPT_ID = %1").arg(first));
     EXPECT_EQ(dm->ValidateRepeat(pending), rcCancelled);
-    const long long rows = number(QStringLiteral("SELECT count(*) FROM SCRIPTS"));
-    EXPECT_EQ(dm->DispenseRepeat(pending.toInt()), 0);
-    EXPECT_FALSE(dm->DispenseRepeatError().isEmpty());
-    EXPECT_EQ(number(QStringLiteral("SELECT count(*) FROM SCRIPTS")), rows);
+    const QString before = fileState();
+    EXPECT_THROW(dm->StageRepeat(pending.toInt()), ERepeatRefused);
+    try {
+        other.dispense->SaveChanges(false);
+        FAIL() << "a repeat of a cancelled chain was saved";
+    } catch (const ERepeatRefused &refused) {
+        EXPECT_EQ(refused.Check(), rcCancelled);
+    }
+    EXPECT_EQ(fileState(), before);
 }
 
-// A repeat the check lets through but the insert's conditions exclude writes nothing: 0 and
-// a reason, and neither a key nor a repeat number is used up.
-TEST_F(DispenseDataTest, RepeatThatWritesNoRowReportsFailure)
+// Two workstations open the same repeat. The first save wins; the second is told plainly
+// that the repeat was dispensed elsewhere while it was open, nothing of it is written, and
+// what it entered is kept. The database's unique index refuses a second active row whatever
+// writes it.
+TEST_F(DispenseDataTest, TwoWorkstationsOpenOneRepeatFirstSaveWins)
 {
     const int initial = saveNewScript(*dm, "1017A", product("AMOXIL", "500"), 2);
-    change(
-        QStringLiteral("UPDATE SCRIPTS SET NODISPENSED = 2 WHERE SCRIPT_ID = %1").arg(initial));
-    const QString pending =
-        db(QStringLiteral("SELECT NEXTREPEAT_ID FROM SCRIPTS WHERE SCRIPT_ID = %1").arg(initial));
-    ASSERT_EQ(dm->ValidateRepeat(pending), rcValid);
-    const long long sequence = scriptSequence();
-    const QString counter =
-        db(QStringLiteral("SELECT KEY_VALUE FROM Generators WHERE KEY_ID = 'REPEAT_ID'"));
-    EXPECT_EQ(dm->DispenseRepeat(pending.toInt()), 0);
-    EXPECT_FALSE(dm->DispenseRepeatError().isEmpty());
-    EXPECT_EQ(scriptSequence(), sequence);
-    EXPECT_EQ(db(QStringLiteral("SELECT KEY_VALUE FROM Generators WHERE KEY_ID = 'REPEAT_ID'")),
-              counter);
-}
-
-// Two workstations dispense the same repeat: the one that checked before the other wrote
-// still loses, and the database refuses a second active row for the repeat whatever writes it.
-TEST_F(DispenseDataTest, TwoWorkstationsRacingForOneRepeatOneWins)
-{
-    const int initial = saveNewScript(*dm, "1017A", product("AMOXIL", "500"), 2);
-    const QString pending =
-        db(QStringLiteral("SELECT NEXTREPEAT_ID FROM SCRIPTS WHERE SCRIPT_ID = %1").arg(initial));
+    const QString pending = nextRepeat(initial);
     Workstation other(path);
-    ASSERT_EQ(other.dispense->ValidateRepeat(pending), rcValid);
-    ASSERT_EQ(dm->ValidateRepeat(pending), rcValid);
+    dm->StageRepeat(pending.toInt());
+    other.dispense->StageRepeat(pending.toInt());
+    TDataSet &theirs = other.dispense->qryScriptsEdit;
+    edit("DIRECTIONS").SetValue(QStringLiteral("ONE TWICE DAILY"));
+    theirs.FieldByName(QStringLiteral("DIRECTIONS")).SetValue(QStringLiteral("TAKE WITH FOOD"));
+    theirs.FieldByName(QStringLiteral("SUPPLY")).SetValue(2);
 
-    const int won = dm->DispenseRepeat(pending.toInt());
-    const int lost = other.dispense->DispenseRepeat(pending.toInt());
-    EXPECT_GT(won, 0);
-    EXPECT_EQ(lost, 0);
-    EXPECT_EQ(other.dispense->DispenseRepeatError(), RepeatCheckMessage(rcDispensed));
+    ASSERT_TRUE(dm->SaveChanges(false));
+    const int won = dm->LastPrimaryKey();
+    const QString afterWin = fileState();
+    try {
+        other.dispense->SaveChanges(false);
+        FAIL() << "the repeat was saved twice";
+    } catch (const ERepeatRefused &refused) {
+        EXPECT_EQ(refused.Check(), rcDispensed);
+        EXPECT_TRUE(refused.message().contains(QLatin1String("dispensed at another workstation "
+                                                             "while it was open")))
+            << refused.message().toStdString();
+        EXPECT_TRUE(refused.message().contains(pending));
+    }
+    // Nothing half-written: no row, no key, no repeat number, no override.
+    EXPECT_EQ(fileState(), afterWin);
+    // What was entered is still there, pending, ready to be looked at or cancelled.
+    EXPECT_EQ(theirs.UpdateStatus(), TUpdateStatus::usInserted);
+    EXPECT_EQ(theirs.FieldByName(QStringLiteral("DIRECTIONS")).AsString(),
+              QStringLiteral("TAKE WITH FOOD"));
+    EXPECT_EQ(theirs.FieldByName(QStringLiteral("SUPPLY")).AsInteger(), 2);
+    EXPECT_TRUE(other.dispense->IsDataModified());
+    EXPECT_EQ(other.dispense->StagedRepeat(), pending.toInt());
+
     EXPECT_EQ(number(QStringLiteral("SELECT count(*) FROM SCRIPTS WHERE REPEAT_ID = '%1' AND "
                                     "STATUS = 'A'")
                          .arg(pending)),
               1);
+    EXPECT_EQ(db(QStringLiteral("SELECT DIRECTIONS FROM SCRIPTS WHERE SCRIPT_ID = %1").arg(won)),
+              QStringLiteral("ONE TWICE DAILY"));
 
     // Another writer copying the row is refused; a cancelled copy is not in the way.
     SqlFile raw(path);
@@ -592,6 +674,110 @@ TEST_F(DispenseDataTest, TwoWorkstationsRacingForOneRepeatOneWins)
     EXPECT_NE(raw.exec(copy.arg(QStringLiteral("A")).arg(won)), 0);
     EXPECT_TRUE(raw.errorMessage().contains(QStringLiteral("UNIQUE")));
     EXPECT_EQ(raw.exec(copy.arg(QStringLiteral("C")).arg(won)), 0);
+}
+
+// A workstation killed with a repeat's dialog open (the whole path from the list, a real
+// process, no display) leaves the file as it was: no row, no key, no repeat number used.
+TEST_F(DispenseDataTest, WorkstationKilledWithRepeatOpenLeavesNothing)
+{
+    const int initial = saveNewScript(*dm, "1017A", product("AMOXIL", "500"), 2);
+    const QString pending = nextRepeat(initial);
+    const QString before = fileState();
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(CORVANE_REPEAT_CHILD), {path, pending});
+    ASSERT_TRUE(child.waitForStarted(30000));
+    QByteArray said;
+    while (!said.contains('\n') && child.waitForReadyRead(60000))
+        said += child.readAllStandardOutput();
+    ASSERT_EQ(said.trimmed(), QByteArray("OPEN ") + pending.toLatin1()) << said.toStdString();
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(30000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    EXPECT_EQ(fileState(), before);
+    EXPECT_EQ(dm->ValidateRepeat(pending), rcValid);
+    EXPECT_EQ(db(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    // The repeat is still there to be dispensed.
+    EXPECT_GT(saveRepeat(*dm, pending), initial);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Taking a product
+
+// A product that cannot be priced is not taken at all: the script keeps its product, pack
+// size, price, totals and overrides, and saves that way. For a new script and for one opened
+// again.
+TEST_F(DispenseDataTest, RefusedProductLeavesTheScriptAsItWas)
+{
+    const int amoxil = product("AMOXIL", "500");
+    const int unpriced = product("PANADOL", "500");
+    change(QStringLiteral("UPDATE STOREHOLDING SET PRICEOUT_1 = 0, PRICEOUT_2 = 0, PRICEOUT_3 = "
+                          "0, PRICEOUT_4 = 0, COSTOFGOODS = 0, LAST_COST = 0 WHERE PRODUCT_ID = "
+                          "%1; UPDATE PRODUCTS SET OPTIONS = 0 WHERE PRODUCT_ID = %1")
+               .arg(unpriced));
+    ASSERT_THROW(ProductPackPrice(QStringLiteral("1017A"), QStringLiteral("00"), unpriced),
+                 EInvalidValue);
+    const int saved = saveNewScript(*dm, "1017A", amoxil);
+    const char *const columns[] = {"PRODUCT_ID", "BRAND",      "GENERIC",        "GENERIC_ID",
+                                   "PACKSIZE",   "PACKPRICE",  "SOURCEPACKSIZE", "PRODUCTOPTIONS",
+                                   "TAXCODES",   "SIZE_UNITS", "SUPPLY"};
+    const struct
+    {
+        const char *name;
+        std::function<void()> open;
+    } cases[] = {{"new script",
+                  [&] {
+                      dm->NewScript(QStringLiteral("1017A"));
+                      pick(*dm, amoxil);
+                  }},
+                 {"saved script", [&] { ASSERT_TRUE(dm->EditScript(saved)); }}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
+        edit("SUPPLY").SetValue(2);
+        dm->RefreshTotals();
+        QStringList before;
+        for (const char *column : columns)
+            before << edit(column).AsString();
+        const Currency gross = dm->HeaderTotals().AmtGross;
+        ASSERT_FALSE(gross.isZero());
+
+        TProductRequest request;
+        request.ProductID = unpriced;
+        request.Store = QStringLiteral("00");
+        request.ClientID = QStringLiteral("1017A");
+        ASSERT_TRUE(SetProductRequest(request, QStringLiteral("Dispense")));
+        const QList<TAllergyMatch> confirmed{{int(request.GenericID), QStringLiteral("TEST")}};
+        EXPECT_THROW(dm->TakeProduct(request, confirmed), EInvalidValue);
+
+        QStringList after;
+        for (const char *column : columns)
+            after << edit(column).AsString();
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(dm->HeaderTotals().AmtGross, gross);
+        EXPECT_EQ(dm->qryAllergyOverrides.RecordCount(), 0);
+
+        ASSERT_TRUE(dm->SaveChanges(false));
+        const int key = edit("SCRIPT_ID").AsInteger();
+        dm->qryScriptsEdit.Close();
+        EXPECT_EQ(db(QStringLiteral("SELECT PRODUCT_ID || '/' || SUPPLY FROM SCRIPTS WHERE "
+                                    "SCRIPT_ID = %1")
+                         .arg(key)),
+                  before.at(0) + QStringLiteral("/2"));
+        EXPECT_EQ(
+            Currency::fromString(
+                db(QStringLiteral("SELECT PACKPRICE FROM SCRIPTS WHERE SCRIPT_ID = %1").arg(key))),
+            Currency::fromString(before.at(5)));
+        EXPECT_EQ(number(QStringLiteral("SELECT count(*) FROM ALLERGYOVERRIDES WHERE SCRIPT_ID "
+                                        "= %1")
+                             .arg(key)),
+                  0);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

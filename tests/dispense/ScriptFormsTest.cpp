@@ -25,6 +25,7 @@
 #include "platform/Dialogs.h"
 #include "products/ProductSelector.h"
 #include "products/ProductSelectorData.h"
+#include "utils/Exceptions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -543,8 +544,8 @@ TEST_F(ScriptFormsTest, PlaceholdersNotesAndThePriceExplained)
 }
 
 // Repeats: the pending repeat of the selected script, a repeat by number (F6), the messages of
-// every failed check, a dialog closed without saving taking the repeat back, and an outside
-// repeat opening with its option set.
+// every failed check, a dialog closed without saving writing nothing, and an outside repeat
+// opening with its option set.
 TEST_F(ScriptFormsTest, RepeatsFromTheList)
 {
     TfrmScriptPicker list;
@@ -610,6 +611,101 @@ TEST_F(ScriptFormsTest, RepeatsFromTheList)
     list.Action(QStringLiteral("actOutsideRepeat"))->trigger();
     EXPECT_TRUE(repeatFields);
     EXPECT_EQ(options, 4);
+}
+
+// A repeat dispensed at another workstation while its dialog is open here: Save says so in
+// plain words and the dialog stays open with what was typed; closing it then writes nothing.
+TEST_F(ScriptFormsTest, RepeatDispensedElsewhereWhileOpenKeepsTheDialog)
+{
+    TfrmScriptPicker list;
+    list.SetPatientFilter(QStringLiteral("1002A"));
+    TDataSet &rows = list.Dispense()->qryScriptsBrowse;
+    const QString pending =
+        db(QStringLiteral("select NEXTREPEAT_ID from SCRIPTS where SCRIPT_ID = 13"));
+    ASSERT_TRUE(rows.Locate(QStringLiteral("SCRIPT_ID"), {13}));
+    const QString elsewhere = QStringLiteral(
+        "INSERT INTO SCRIPTS (STORE_ID, DISPENSEDATE, SOURCE, PATIENT_ID, DOCTOR_ID, WARD_ID, "
+        "REPEATS, NODISPENSED, STATUS, REPEAT_ID, LINKEDSCRIPT) SELECT STORE_ID, DISPENSEDATE, "
+        "'D', PATIENT_ID, DOCTOR_ID, WARD_ID, REPEATS, NODISPENSED + 1, 'A', NEXTREPEAT_ID, "
+        "coalesce(LINKEDSCRIPT, SCRIPT_ID) FROM SCRIPTS WHERE SCRIPT_ID = 13");
+    const QString count = QStringLiteral("select count(*) from SCRIPTS");
+    QString afterElsewhere;
+    QStringList told;
+    bool stayedOpen = false;
+    QString kept;
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        auto &script = static_cast<TfrmScriptDialog &>(dialog);
+        activate(dialog);
+        SqlFile other(path);
+        EXPECT_EQ(other.exec(elsewhere), 0) << other.errorMessage().toStdString();
+        afterElsewhere = db(count);
+        script.DIRECTIONS()->setFocus();
+        typeKeys(QStringLiteral(" TWICE DAILY"));
+        dialogs::TakeShownTexts();
+        QTest::keyClick(&dialog, Qt::Key_S, Qt::ControlModifier);
+        told = dialogs::TakeShownTexts();
+        stayedOpen = dialog.isVisible();
+        kept = list.Dispense()->qryScriptsEdit.FieldByName(QStringLiteral("DIRECTIONS")).AsString();
+        dialogs::QueueAnswer(dialogs::No); // "Save changes to record before continuing?"
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        return dialog.result();
+    });
+    list.Action(QStringLiteral("actRepeatSelected"))->trigger();
+    ASSERT_EQ(told.size(), 1) << told.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(told.at(0).contains(QLatin1String("dispensed at another workstation while it "
+                                                  "was open")))
+        << told.at(0).toStdString();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(kept.contains(QLatin1String("TWICE DAILY"))) << kept.toStdString();
+    EXPECT_EQ(db(count), afterElsewhere);
+    EXPECT_EQ(db(QStringLiteral("select count(*) from SCRIPTS where REPEAT_ID = '%1' and STATUS "
+                                "= 'A'")
+                     .arg(pending)),
+              QStringLiteral("1"));
+}
+
+// A product the price check refuses is not taken: the dialog still shows the script's product,
+// price and total, and Save stores them.
+TEST_F(ScriptFormsTest, RefusedProductPickChangesNothing)
+{
+    const int amoxil = db(QStringLiteral("select PRODUCT_ID from PRODUCTS where BRAND = 'AMOXIL' "
+                                         "order by PRODUCT_ID limit 1"))
+                           .toInt();
+    const int unpriced = db(QStringLiteral("select PRODUCT_ID from PRODUCTS where BRAND = "
+                                           "'PANADOL' order by PRODUCT_ID limit 1"))
+                             .toInt();
+    SqlFile file(path);
+    ASSERT_EQ(file.exec(QStringLiteral("UPDATE STOREHOLDING SET PRICEOUT_1 = 0, PRICEOUT_2 = 0, "
+                                       "PRICEOUT_3 = 0, PRICEOUT_4 = 0, COSTOFGOODS = 0, "
+                                       "LAST_COST = 0 WHERE PRODUCT_ID = %1; UPDATE PRODUCTS SET "
+                                       "OPTIONS = 0 WHERE PRODUCT_ID = %1")
+                            .arg(unpriced)),
+              0);
+    TdmDispense module(&main);
+    QString product, price, total;
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        auto &script = static_cast<TfrmScriptDialog &>(dialog);
+        activate(dialog);
+        EXPECT_TRUE(script.TakeProduct(picked(amoxil)));
+        product = script.ProductIDBarcode()->text();
+        price = script.PACKPRICE()->text();
+        total = script.gridTotals()->item(4, 1)->text();
+        EXPECT_THROW(script.TakeProduct(picked(unpriced)), EInvalidValue);
+        EXPECT_EQ(script.ProductIDBarcode()->text(), product);
+        EXPECT_EQ(script.PACKPRICE()->text(), price);
+        EXPECT_EQ(script.gridTotals()->item(4, 1)->text(), total);
+        QTest::keyClick(&dialog, Qt::Key_S, Qt::ControlModifier);
+        return dialog.result();
+    });
+    ASSERT_TRUE(TfrmScriptDialog::ShowMySelf(&module, 0, QStringLiteral("1017A"), true, false));
+    EXPECT_EQ(product, QStringLiteral("AMOXIL"));
+    const int saved = module.LastPrimaryKey();
+    EXPECT_EQ(db(QStringLiteral("select PRODUCT_ID from SCRIPTS where SCRIPT_ID = %1").arg(saved))
+                  .toInt(),
+              amoxil);
+    EXPECT_EQ(Currency::fromString(db(
+                  QStringLiteral("select PACKPRICE from SCRIPTS where SCRIPT_ID = %1").arg(saved))),
+              Currency::fromString(price));
 }
 
 } // namespace
