@@ -720,7 +720,7 @@ TEST_F(DispenseDataTest, RefusedProductLeavesTheScriptAsItWas)
                           "0, PRICEOUT_4 = 0, COSTOFGOODS = 0, LAST_COST = 0 WHERE PRODUCT_ID = "
                           "%1; UPDATE PRODUCTS SET OPTIONS = 0 WHERE PRODUCT_ID = %1")
                .arg(unpriced));
-    ASSERT_THROW(ProductPackPrice(QStringLiteral("1017A"), QStringLiteral("00"), unpriced),
+    ASSERT_THROW(ProductPackPrice(tools(), QStringLiteral("1017A"), QStringLiteral("00"), unpriced),
                  EInvalidValue);
     const int saved = saveNewScript(*dm, "1017A", amoxil);
     const char *const columns[] = {"PRODUCT_ID", "BRAND",      "GENERIC",        "GENERIC_ID",
@@ -751,7 +751,7 @@ TEST_F(DispenseDataTest, RefusedProductLeavesTheScriptAsItWas)
         request.ProductID = unpriced;
         request.Store = QStringLiteral("00");
         request.ClientID = QStringLiteral("1017A");
-        ASSERT_TRUE(SetProductRequest(request, QStringLiteral("Dispense")));
+        ASSERT_TRUE(SetProductRequest(main.Lookups(), request, QStringLiteral("Dispense")));
         const QList<TAllergyMatch> confirmed{{int(request.GenericID), QStringLiteral("TEST")}};
         EXPECT_THROW(dm->TakeProduct(request, confirmed), EInvalidValue);
 

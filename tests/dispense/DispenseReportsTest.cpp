@@ -361,7 +361,9 @@ TEST_F(DispenseReportsTest, InvoiceAndLabelPrintTheDialogsFigures)
                   "UPDATE SCRIPTS SET SUPPLY = 1, PACKPRICE = 16.33, AMT_CLAIM = 0, TAXCODES = 1, "
                   "TAXINC = 0, AMT_ROUND = 0 WHERE SCRIPT_ID = 90003")),
               0);
-    taxTables = std::make_unique<TdmTaxTables>(main.DataConnector());
+    // The tax tables are read when the context is made.
+    context = std::make_unique<TAppContext>(runtime, meta, main);
+    SetScreenContext(context.get());
     ASSERT_EQ(totalPayable(90003, QStringLiteral("0.0")), money("16.58"));
     const Output invoice = run(kScriptInvoiceReport, {{kScriptKeyName, QStringLiteral("90003")}});
     for (const char *line :

@@ -10,8 +10,8 @@
 #include "dispense/ScriptDialog.h"
 #include "dispense/ScriptPicker.h"
 #include "forms/BaseForms.h"
-#include "inventory/InventoryTools.h"
-#include "inventory/TaxTables.h"
+#include "forms/ScreenContext.h"
+#include "inventory/AppContext.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -36,8 +36,8 @@ int main(int argc, char **argv)
     runtime.SetDefaultStore(QStringLiteral("00"), 2);
     TdmMain main(&runtime, &meta);
     main.ConnectDatabase(QString(), QString::fromLocal8Bit(argv[1]));
-    TdmTaxTables taxes(main.DataConnector());
-    TdmInventoryTools tools(main.DataConnector(), &meta);
+    TAppContext context(runtime, meta, main);
+    SetScreenContext(&context);
 
     SetModalRunnerForTesting([](QDialog &dialog) {
         auto *script = qobject_cast<TfrmScriptDialog *>(&dialog);

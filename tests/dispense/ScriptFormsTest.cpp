@@ -417,7 +417,9 @@ TEST_F(ScriptFormsTest, TotalsPanelAddsUpAndAgreesWithTheList)
 {
     ASSERT_EQ(SqlFile(path).exec(QStringLiteral("update TaxCodes set RATE = 1.5 where TAXID = 0")),
               0);
-    taxes = std::make_unique<TdmTaxTables>(main.DataConnector());
+    // The tax tables are read when the context is made.
+    context = std::make_unique<TAppContext>(runtime, meta, main);
+    SetScreenContext(context.get());
     struct Case
     {
         const char *amounts; // supply, pack price, claim, tax codes, tax included
@@ -438,7 +440,7 @@ TEST_F(ScriptFormsTest, TotalsPanelAddsUpAndAgreesWithTheList)
                                      "where SCRIPT_ID = 13")
                           .arg(v[0], v[1], v[2], v[3], v[4])),
                   0);
-        TdmDispense dispense(&main);
+        TdmDispense dispense(*context);
         QStringList captions, shown;
         THeaderTotalValues loaded, workedOut;
         SetModalRunnerForTesting([&](QDialog &dialog) {
@@ -681,7 +683,7 @@ TEST_F(ScriptFormsTest, RefusedProductPickChangesNothing)
                                        "OPTIONS = 0 WHERE PRODUCT_ID = %1")
                             .arg(unpriced)),
               0);
-    TdmDispense module(&main);
+    TdmDispense module(*context);
     QString product, price, total;
     SetModalRunnerForTesting([&](QDialog &dialog) {
         auto &script = static_cast<TfrmScriptDialog &>(dialog);
