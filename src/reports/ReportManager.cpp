@@ -4,11 +4,11 @@
 #include "forms/BaseForms.h"
 #include "platform/Dialogs.h"
 #include "reports/ParameterGrid.h"
-#include "reports/ReportData.h"
-#include "reports/ReportHandlerFR.h"
+#include "reportengine/ReportData.h"
+#include "reportengine/ReportHandlerFR.h"
 #include "reports/ReportOptionsForm.h"
 #include "reports/ReportPicker.h"
-#include "reports/TemplateHandler.h"
+#include "reportengine/TemplateHandler.h"
 
 #include <QApplication>
 #include <QBoxLayout>
