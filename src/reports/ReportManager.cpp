@@ -3,12 +3,12 @@
 #include "data/DataConnector.h"
 #include "forms/BaseForms.h"
 #include "platform/Dialogs.h"
-#include "reports/ParameterGrid.h"
 #include "reportengine/ReportData.h"
 #include "reportengine/ReportHandlerFR.h"
+#include "reportengine/TemplateHandler.h"
+#include "reports/ParameterGrid.h"
 #include "reports/ReportOptionsForm.h"
 #include "reports/ReportPicker.h"
-#include "reportengine/TemplateHandler.h"
 
 #include <QApplication>
 #include <QBoxLayout>

@@ -1,5 +1,6 @@
 // Report options kept per report, the typed values and conditions of report data modules, and
 // the files of exported and mailed reports.
+#include "common/PricingFixture.h"
 #include "common/TestDatabase.h"
 
 #include "data/DataConnector.h"
@@ -20,21 +21,8 @@ using namespace corvane;
 
 namespace {
 
-class ReportOptionsTest : public ::testing::Test
-{
-protected:
-    ReportOptionsTest()
-    {
-        dialogs::ResetForTesting();
-        main.ConnectDatabase(QString(), path);
-    }
-
-    corvane::test::TempDataFolder folder;
-    QString path = corvane::test::copyOfDemoDatabase(folder.filePath(QStringLiteral("demo.db3")));
-    TRuntimeData runtime;
-    TdmMetaData meta;
-    TdmMain main{&runtime, &meta};
-};
+// A copy of the demo database, connected as the program connects it.
+using ReportOptionsTest = corvane::test::PricingFixture;
 
 TEST_F(ReportOptionsTest, OptionsAreKeptPerReport)
 {

@@ -1,10 +1,6 @@
 // The report options dialog: what it saves, what Cancel does, and the template it insists on.
-#include "common/TestDatabase.h"
+#include "common/PricingFixture.h"
 
-#include "data/DataConnector.h"
-#include "data/MainDataModule.h"
-#include "data/MetaData.h"
-#include "data/RuntimeData.h"
 #include "forms/BaseForms.h"
 #include "forms/CommonControls.h"
 #include "platform/Dialogs.h"
@@ -20,21 +16,11 @@ using namespace corvane;
 
 namespace {
 
-class ReportOptionsFormTest : public ::testing::Test
+// A copy of the demo database, connected as the program connects it.
+class ReportOptionsFormTest : public corvane::test::PricingFixture
 {
 protected:
-    ReportOptionsFormTest()
-    {
-        dialogs::ResetForTesting();
-        main.ConnectDatabase(QString(), path);
-    }
     ~ReportOptionsFormTest() override { SetModalRunnerForTesting({}); }
-
-    corvane::test::TempDataFolder folder;
-    QString path = corvane::test::copyOfDemoDatabase(folder.filePath(QStringLiteral("demo.db3")));
-    TRuntimeData runtime;
-    TdmMetaData meta;
-    TdmMain main{&runtime, &meta};
 };
 
 TEST_F(ReportOptionsFormTest, DialogSavesCancelsAndInsistsOnATemplate)
