@@ -1,8 +1,8 @@
 #include "ReportScenario.h"
 
 #include "data/Query.h"
-#include "reports/ReportEngine.h"
-#include "reports/ReportHandlerFR.h"
+#include "reportengine/ReportEngine.h"
+#include "reportengine/ReportHandlerFR.h"
 
 #include <QElapsedTimer>
 #include <QFile>

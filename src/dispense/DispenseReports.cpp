@@ -7,8 +7,8 @@
 #include "inventory/AppContext.h"
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
-#include "reports/ReportHandlerFR.h"
-#include "reports/ReportManagerLink.h"
+#include "reportengine/ReportHandlerFR.h"
+#include "reportengine/ReportManagerLink.h"
 
 #include <QSettings>
 

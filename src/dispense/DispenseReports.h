@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/Query.h"
-#include "reports/ReportData.h"
-#include "reports/ReportDefs.h"
+#include "reportengine/ReportData.h"
+#include "reportengine/ReportDefs.h"
 
 #include <QString>
 #include <QStringList>

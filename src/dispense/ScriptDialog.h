@@ -1,7 +1,7 @@
 #pragma once
 
 #include "forms/BaseForms.h"
-#include "reports/ReportManagerLink.h"
+#include "reportengine/ReportManagerLink.h"
 
 #include <QStringList>
 

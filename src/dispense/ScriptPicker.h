@@ -1,7 +1,7 @@
 #pragma once
 
 #include "forms/PickerForms.h"
-#include "reports/ReportManagerLink.h"
+#include "reportengine/ReportManagerLink.h"
 
 #include <memory>
 

@@ -99,4 +99,18 @@ std::optional<QString> WidgetDialogBackend::fileName(bool save, const QString &c
     return chosen;
 }
 
+std::optional<QString> WidgetDialogBackend::folderName(const QString &caption,
+                                                       const QString &folder)
+{
+    if (Headless()) {
+        std::fprintf(stderr, "%s: no folder chosen without a screen\n", qPrintable(caption));
+        return std::nullopt;
+    }
+    const QString chosen =
+        QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, folder);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen;
+}
+
 } // namespace corvane

@@ -18,6 +18,7 @@ public:
                                  const QString &value) override;
     std::optional<QString> fileName(bool save, const QString &caption, const QString &fileName,
                                     const QString &filter) override;
+    std::optional<QString> folderName(const QString &caption, const QString &folder) override;
 
     // True when windows cannot be seen.
     static bool Headless();

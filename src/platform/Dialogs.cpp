@@ -191,6 +191,11 @@ std::optional<QString> SaveFileName(const QString &caption, const QString &filte
     return answer(caption, [&](Backend &b) { return b.fileName(true, caption, fileName, filter); });
 }
 
+std::optional<QString> SelectFolder(const QString &caption, const QString &folder)
+{
+    return answer(caption, [&](Backend &b) { return b.folderName(caption, folder); });
+}
+
 void QueueAnswer(Button answer)
 {
     state().answers.push_back(answer);

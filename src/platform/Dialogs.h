@@ -28,6 +28,8 @@ public:
     // Asks for a file to open (save false) or to write (save true); nothing when cancelled.
     virtual std::optional<QString> fileName(bool save, const QString &caption,
                                             const QString &fileName, const QString &filter) = 0;
+    // Asks for a folder, starting in folder; nothing when cancelled.
+    virtual std::optional<QString> folderName(const QString &caption, const QString &folder) = 0;
 };
 
 // Installs the backend (not owned); null removes it.
@@ -57,6 +59,8 @@ std::optional<QString> OpenFileName(const QString &caption, const QString &filte
                                     const QString &fileName = {});
 std::optional<QString> SaveFileName(const QString &caption, const QString &filter,
                                     const QString &fileName = {});
+// The folder chooser. Tests answer through QueueInput.
+std::optional<QString> SelectFolder(const QString &caption, const QString &folder = {});
 
 // Test seams.
 void QueueAnswer(Button answer);

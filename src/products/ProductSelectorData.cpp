@@ -7,7 +7,7 @@
 #include "data/DataConnector.h"
 #include "forms/SearchQuery.h"
 #include "inventory/InventoryTools.h"
-#include "reports/SqlFragments.h"
+#include "reportengine/SqlFragments.h"
 #include "utils/Exceptions.h"
 
 namespace corvane {

@@ -2,7 +2,7 @@
 
 #include "forms/Lookups.h"
 #include "platform/Dialogs.h"
-#include "reports/SqlFragments.h"
+#include "reportengine/SqlFragments.h"
 #include "utils/Bitwise.h"
 #include "utils/Exceptions.h"
 

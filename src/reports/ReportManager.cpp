@@ -5,12 +5,12 @@
 #include "forms/ScreenContext.h"
 #include "inventory/AppContext.h"
 #include "platform/Dialogs.h"
+#include "reportengine/ReportData.h"
+#include "reportengine/ReportHandlerFR.h"
+#include "reportengine/TemplateHandler.h"
 #include "reports/ParameterGrid.h"
-#include "reports/ReportData.h"
-#include "reports/ReportHandlerFR.h"
 #include "reports/ReportOptionsForm.h"
 #include "reports/ReportPicker.h"
-#include "reports/TemplateHandler.h"
 
 #include <QApplication>
 #include <QBoxLayout>

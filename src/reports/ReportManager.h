@@ -1,7 +1,7 @@
 #pragma once
 
-#include "reports/ReportDefs.h"
-#include "reports/ReportManagerLink.h"
+#include "reportengine/ReportDefs.h"
+#include "reportengine/ReportManagerLink.h"
 #include "reports/ReportPicker.h"
 
 #include <QDialog>

@@ -4,7 +4,7 @@
 #include "forms/CommonControls.h"
 #include "forms/CommonDialogs.h"
 #include "platform/Dialogs.h"
-#include "reports/ReportData.h"
+#include "reportengine/ReportData.h"
 
 #include <QBoxLayout>
 #include <QDialogButtonBox>

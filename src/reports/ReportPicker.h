@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/ReportDefs.h"
+#include "reportengine/ReportDefs.h"
 
 #include <QVariant>
 #include <QWidget>

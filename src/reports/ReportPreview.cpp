@@ -1,7 +1,7 @@
 #include "reports/ReportPreview.h"
 
 #include "platform/Dialogs.h"
-#include "reports/ReportErrors.h"
+#include "reportengine/ReportErrors.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -27,14 +27,6 @@ namespace {
 constexpr double kZoomSteps[] = {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0};
 
 } // namespace
-
-void PaintReportPages(QPagedPaintDevice &device, const std::vector<TRenderedPage> &pages)
-{
-    TPagePainter painter(device);
-    for (const TRenderedPage &page : pages)
-        painter(page);
-    painter.Finish();
-}
 
 TfrmReportPreview::TfrmReportPreview(std::vector<TRenderedPage> pages, const QString &title,
                                      QWidget *parent)

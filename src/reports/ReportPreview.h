@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/ReportEngine.h"
+#include "reportengine/ReportEngine.h"
 
 #include <QDialog>
 
@@ -61,8 +61,5 @@ private:
     QLabel *m_pageTotal = nullptr;
     QComboBox *m_zoomBox = nullptr;
 };
-
-// Paints pages, one a sheet, onto any paged device (a printer or a PDF writer).
-void PaintReportPages(QPagedPaintDevice &device, const std::vector<TRenderedPage> &pages);
 
 } // namespace corvane

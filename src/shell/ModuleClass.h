@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/ReportManagerLink.h"
+#include "reportengine/ReportManagerLink.h"
 
 #include <QList>
 #include <QPointer>

@@ -13,7 +13,7 @@
 #include "inventory/AppContext.h"
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
-#include "reports/ReportDefs.h"
+#include "reportengine/ReportDefs.h"
 #include "reports/ReportManager.h"
 #include "security/SmtpPassword.h"
 #include "utils/Exceptions.h"

@@ -12,8 +12,9 @@
 #include "mail/MessageEditor.h"
 #include "platform/AppFolders.h"
 #include "platform/Dialogs.h"
-#include "reports/ReportData.h"
+#include "reportengine/ReportData.h"
 #include "reports/ReportManager.h"
+#include "reports/ReportScreens.h"
 #include "shell/MainWindow.h"
 #include "data/RuntimeData.h"
 #include "utils/Exceptions.h"
@@ -91,6 +92,8 @@ int RunApplication(int argc, char *argv[])
 
     WidgetDialogBackend dialogBackend;
     dialogs::setBackend(&dialogBackend);
+    TWidgetReportScreens reportScreens;
+    TReportScreens::Install(&reportScreens);
     InitializeHandler();
 
     auto runtime = std::make_unique<TRuntimeData>();
@@ -147,6 +150,7 @@ int RunApplication(int argc, char *argv[])
     }
     TdmReportTools::SetMailEditor({});
     UnInitializeHandler();
+    TReportScreens::Install(nullptr);
     dialogs::setBackend(nullptr);
     return exitCode;
 }

@@ -180,6 +180,10 @@ TEST_F(DataLayerTest, NoModalBoxWhileAWriteIsOpen)
         {
             return std::nullopt;
         }
+        std::optional<QString> folderName(const QString &, const QString &) override
+        {
+            return std::nullopt;
+        }
     } backend;
     backend.connection = &connection;
     dialogs::setBackend(&backend);

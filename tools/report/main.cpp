@@ -12,11 +12,11 @@
 #include "data/Params.h"
 #include "data/Query.h"
 #include "platform/AppFolders.h"
-#include "reports/ReportDefs.h"
-#include "reports/ReportEngine.h"
-#include "reports/ReportErrors.h"
-#include "reports/ReportHandlerFR.h"
-#include "reports/ReportLayout.h"
+#include "reportengine/ReportDefs.h"
+#include "reportengine/ReportEngine.h"
+#include "reportengine/ReportErrors.h"
+#include "reportengine/ReportHandlerFR.h"
+#include "reportengine/ReportLayout.h"
 #include "utils/Exceptions.h"
 
 #include <sqlite3.h>

@@ -1,21 +1,16 @@
-#include "reports/ReportHandlerFR.h"
+#include "reportengine/ReportHandlerFR.h"
 
 #include "data/DataSet.h"
 #include "data/RuntimeData.h"
 #include "platform/Dialogs.h"
-#include "reports/ReportData.h"
-#include "reports/ReportErrors.h"
-#include "reports/ReportPreview.h"
+#include "reportengine/ReportData.h"
+#include "reportengine/ReportErrors.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
-#include <QPageSetupDialog>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QSaveFile>
 
 #include <zip.h>
@@ -67,40 +62,14 @@ bool extractEntry(const QString &archive, const QString &entry, const QString &t
     return true;
 }
 
-void previewPages(std::vector<TRenderedPage> pages, const TReportLayout &layout)
-{
-    TfrmReportPreview preview(std::move(pages), layout.title);
-    preview.exec();
-}
+TReportScreens *g_screens = nullptr;
 
-void printPages(std::vector<TRenderedPage> pages, const TReportLayout &layout)
+TReportScreens &installedScreens()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    if (!layout.printer.isEmpty() && !QPrinterInfo::printerInfo(layout.printer).isNull())
-        printer.setPrinterName(layout.printer);
-    QPrintDialog dialog(&printer);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    printer.setFullPage(true);
-    printer.setDocName(layout.title);
-    PaintReportPages(printer, pages);
-}
-
-bool editPageSettings(TReportLayout &layout)
-{
-    QPrinter printer;
-    printer.setPageLayout(
-        QPageLayout(QPageSize(layout.pageSize, QPageSize::Millimeter),
-                    layout.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                    layout.margins, QPageLayout::Millimeter));
-    QPageSetupDialog dialog(&printer);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    const QPageLayout chosen = printer.pageLayout();
-    layout.pageSize = chosen.pageSize().size(QPageSize::Millimeter);
-    layout.landscape = chosen.orientation() == QPageLayout::Landscape;
-    layout.margins = chosen.margins(QPageLayout::Millimeter);
-    return true;
+    if (!g_screens)
+        throw EReportLayout(
+            QStringLiteral("Reports can be shown and printed only where there is a screen"));
+    return *g_screens;
 }
 
 } // namespace
@@ -126,15 +95,31 @@ QString ConfinedReportPath(const QString &folder, const QString &name)
     return path;
 }
 
+void TReportScreens::Install(TReportScreens *screens)
+{
+    g_screens = screens;
+}
+
+TReportScreens *TReportScreens::Installed()
+{
+    return g_screens;
+}
+
 TReportHandlerFR::TReportHandlerFR(QObject *owner)
     : TReportHandler(owner)
-    , Preview(previewPages)
-    , Print(printPages)
+    , Preview([](std::vector<TRenderedPage> pages, const TReportLayout &layout) {
+        installedScreens().Preview(std::move(pages), layout);
+    })
+    , Print([](std::vector<TRenderedPage> pages, const TReportLayout &layout) {
+        installedScreens().Print(std::move(pages), layout);
+    })
     , AskPdfFileName([](const QString &suggested) {
         return dialogs::SaveFileName(QStringLiteral("Export to PDF"),
                                      QStringLiteral("PDF documents (*.pdf)"), suggested);
     })
-    , EditPageSettings(editPageSettings)
+    , EditPageSettings([](TReportLayout &layout) {
+        return installedScreens().EditPageSettings(layout);
+    })
 {
     OnPrint = [this](QObject *) { RunCurrent(0); };
     OnPreview = [this](QObject *) { RunCurrent(1); };

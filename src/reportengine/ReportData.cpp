@@ -1,4 +1,4 @@
-#include "reports/ReportData.h"
+#include "reportengine/ReportData.h"
 
 #include "data/DataConnector.h"
 #include "data/DbErrors.h"
@@ -6,16 +6,14 @@
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
 #include "platform/Dialogs.h"
-#include "reports/ReportErrors.h"
-#include "reports/SqlFragments.h"
+#include "reportengine/ReportErrors.h"
+#include "reportengine/SqlFragments.h"
 #include "utils/Bitwise.h"
 #include "utils/Currency.h"
 #include "utils/Exceptions.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -445,7 +443,7 @@ TdmReportTools::TdmReportTools(QObject *parent)
     : QObject(parent)
 {
     SelectDirectory = [](const QString &start) {
-        return QFileDialog::getExistingDirectory(QApplication::activeWindow(), QString(), start);
+        return dialogs::SelectFolder(QString(), start).value_or(QString());
     };
 }
 

@@ -6,8 +6,8 @@
 #include "data/Query.h"
 #include "platform/AppFolders.h"
 #include "platform/Dialogs.h"
-#include "reports/ReportData.h"
-#include "reports/TemplateHandler.h"
+#include "reportengine/ReportData.h"
+#include "reportengine/TemplateHandler.h"
 
 #include <QDir>
 #include <QFile>

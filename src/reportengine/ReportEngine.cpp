@@ -1,8 +1,8 @@
-#include "reports/ReportEngine.h"
+#include "reportengine/ReportEngine.h"
 
 #include "data/DataSet.h"
 #include "output/ExportWriter.h"
-#include "reports/ReportErrors.h"
+#include "reportengine/ReportErrors.h"
 #include "utils/Currency.h"
 
 #include <QDateTime>
@@ -431,6 +431,14 @@ void TPagePainter::Finish()
 {
     if (!m_painter || !m_painter->end())
         throw EReportLayout(QStringLiteral("The report could not be finished"));
+}
+
+void PaintReportPages(QPagedPaintDevice &device, const std::vector<TRenderedPage> &pages)
+{
+    TPagePainter painter(device);
+    for (const TRenderedPage &page : pages)
+        painter(page);
+    painter.Finish();
 }
 
 int WriteReportPdf(TReportEngine &engine, const QString &path)

@@ -1,7 +1,7 @@
 // Report definitions: the report list file, parameter strings, value lists and handlers.
 #include "common/TestDatabase.h"
 
-#include "reports/ReportDefs.h"
+#include "reportengine/ReportDefs.h"
 #include "utils/Exceptions.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "reports/SqlFragments.h"
+#include "reportengine/SqlFragments.h"
 
 #include "utils/Exceptions.h"
 

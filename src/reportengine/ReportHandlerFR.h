@@ -1,7 +1,7 @@
 #pragma once
 
-#include "reports/ReportDefs.h"
-#include "reports/ReportEngine.h"
+#include "reportengine/ReportDefs.h"
+#include "reportengine/ReportEngine.h"
 
 #include <QPageLayout>
 
@@ -14,6 +14,25 @@ class TReportDataModule;
 // The path of name inside folder; throws EReportLayout for a name that would leave it (an
 // absolute path, "..", a drive). Report list file names and archive entries go through here.
 QString ConfinedReportPath(const QString &folder, const QString &name);
+
+// What puts a report's finished pages in front of the user: the preview window, the print
+// dialog and the page set-up dialog. The report screens install one at start-up; without one
+// (the command-line tools, the engine's tests) a preview, a print or a page set-up is refused
+// with EReportLayout, and reports can still be written as PDF.
+class TReportScreens
+{
+public:
+    virtual ~TReportScreens() = default;
+    virtual void Preview(std::vector<TRenderedPage> pages, const TReportLayout &layout) = 0;
+    // Prints through the print dialog, on the layout's printer when it is installed.
+    virtual void Print(std::vector<TRenderedPage> pages, const TReportLayout &layout) = 0;
+    // Shows the page settings of a layout and takes the ones chosen; false when cancelled.
+    virtual bool EditPageSettings(TReportLayout &layout) = 0;
+
+    // Installs the screens (not owned); null removes them.
+    static void Install(TReportScreens *screens);
+    static TReportScreens *Installed();
+};
 
 // Runs report items whose layouts are report layout files: finds the layout (a file in the
 // report folder, else an entry of the module's layout archive, extracted there on first use),
@@ -33,8 +52,8 @@ public:
     QString ReportPrinter(const TReportItem &reportDef, const QString &newPrinter) override;
     TReportMargins LoadPageSettings(const TReportItem &reportDef) override;
 
-    // Where finished pages go. The defaults show the preview window, print through the print
-    // dialog (on the layout's printer) and ask for a PDF file name; tests replace them.
+    // Where finished pages go. The defaults hand them to the installed report screens and ask
+    // for a PDF file name through the dialog service; tests replace them.
     std::function<void(std::vector<TRenderedPage> pages, const TReportLayout &layout)> Preview;
     std::function<void(std::vector<TRenderedPage> pages, const TReportLayout &layout)> Print;
     std::function<std::optional<QString>(const QString &suggested)> AskPdfFileName;

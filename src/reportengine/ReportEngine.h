@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/ReportLayout.h"
+#include "reportengine/ReportLayout.h"
 
 #include <QHash>
 #include <QImage>
@@ -92,6 +92,9 @@ private:
     QPagedPaintDevice &m_device;
     std::unique_ptr<QPainter> m_painter;
 };
+
+// Paints pages, one a sheet, onto any paged device (a printer or a PDF writer).
+void PaintReportPages(QPagedPaintDevice &device, const std::vector<TRenderedPage> &pages);
 
 // Writes every page of the engine's report to a PDF file; returns the number of pages.
 int WriteReportPdf(TReportEngine &engine, const QString &path);

@@ -6,14 +6,12 @@
 #include "data/Query.h"
 #include "platform/AppFolders.h"
 #include "platform/Dialogs.h"
-#include "reports/ReportData.h"
-#include "reports/ReportErrors.h"
-#include "reports/ReportHandlerFR.h"
-#include "reports/ReportPreview.h"
+#include "reportengine/ReportData.h"
+#include "reportengine/ReportErrors.h"
+#include "reportengine/ReportHandlerFR.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTest>
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -189,50 +187,71 @@ TEST_F(ReportHandlerTest, RunTimeListColumns)
     EXPECT_FALSE(texts.contains(QStringLiteral("TITLE")));
 }
 
-} // namespace
-
-namespace {
-
-// The preview turns pages and zooms from the keyboard, and saves the very pages it shows.
-TEST_F(ReportHandlerTest, PreviewKeysAndSavedPdf)
+// A handler made without any screen in mind previews, prints and edits the page through the
+// screens installed at start-up; without them it says so, and PDF files are still written.
+TEST_F(ReportHandlerTest, PagesGoToTheInstalledScreens)
 {
+    struct RecordingScreens : TReportScreens
+    {
+        QStringList calls;
+        void Preview(std::vector<TRenderedPage> pages, const TReportLayout &layout) override
+        {
+            calls << QStringLiteral("preview %1, %2 page(s)").arg(layout.title).arg(pages.size());
+        }
+        void Print(std::vector<TRenderedPage> pages, const TReportLayout &layout) override
+        {
+            calls << QStringLiteral("print %1, %2 page(s)").arg(layout.title).arg(pages.size());
+        }
+        bool EditPageSettings(TReportLayout &layout) override
+        {
+            calls << QStringLiteral("page %1").arg(layout.title);
+            layout.margins = QMarginsF(7, 8, 9, 10);
+            return true;
+        }
+    } screens;
+    struct Uninstall
+    {
+        ~Uninstall() { TReportScreens::Install(nullptr); }
+    } uninstall;
+
     QFile layout(reports + QStringLiteral("Names.fr3"));
     ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
-    layout.write(QByteArray(kNamesLayout)
-                     .replace("<page width=\"210\" height=\"297\"/>",
-                              "<page width=\"105\" height=\"60\"/>"));
+    layout.write(kNamesLayout);
     layout.close();
-    run(TReportExecution::execPreview);
-    ASSERT_GT(shown.size(), 1u);
-    const int pages = int(shown.size());
-    TfrmReportPreview preview(shown, QStringLiteral("Names"));
-    preview.resize(900, 700);
-    preview.show();
-    EXPECT_EQ(preview.CurrentPage(), 1);
-    QTest::keyClick(&preview, Qt::Key_End);
-    EXPECT_EQ(preview.CurrentPage(), pages);
-    QTest::keyClick(&preview, Qt::Key_PageUp);
-    EXPECT_EQ(preview.CurrentPage(), pages - 1);
-    QTest::keyClick(&preview, Qt::Key_Home);
-    EXPECT_EQ(preview.CurrentPage(), 1);
-    const int fitted = preview.PageImage().width();
-    QTest::keyClick(&preview, Qt::Key_Plus);
-    QTest::keyClick(&preview, Qt::Key_Plus);
-    EXPECT_GT(preview.PageImage().width(), fitted);
-    QTest::keyClick(&preview, Qt::Key_Minus);
-    EXPECT_GT(preview.Zoom(), 0);
-    if (const QByteArray shot = qgetenv("CORVANE_SHOT"); !shot.isEmpty())
-        preview.grab().save(QString::fromLocal8Bit(shot));
+    TReportHandlerFR plain(nullptr);
+    plain.SetDataModule(&data);
+    TReportItem item;
+    item.ReportName = QStringLiteral("Names");
+    item.ReportNameID = QStringLiteral("rpNames");
+    item.FileName = QStringLiteral("Names.fr3");
+    TReportParameterValueList values;
 
-    const QString saved = folder.filePath(QStringLiteral("saved.pdf"));
-    dialogs::QueueInput(saved);
-    QTest::keyClick(&preview, Qt::Key_S, Qt::ControlModifier);
-    QFile pdf(saved);
-    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
-    const QByteArray bytes = pdf.readAll();
-    EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page "), pages);
-    if (const QByteArray shot = qgetenv("CORVANE_SHOT"); !shot.isEmpty())
-        QFile::copy(saved, QString::fromLocal8Bit(shot) + QStringLiteral(".pdf"));
+    ASSERT_EQ(TReportScreens::Installed(), nullptr);
+    for (const TReportExecution action : {TReportExecution::execPreview,
+                                          TReportExecution::execPrint})
+        EXPECT_THROW(plain.ExecuteReport(action, item, &values), EReportLayout);
+    EXPECT_THROW(plain.LoadPageSettings(item), EReportLayout);
+    const QString mailed = folder.filePath(QStringLiteral("Names.pdf"));
+    plain.SetOutputFileName(mailed);
+    plain.ExecuteReport(TReportExecution::execEmail, item, &values);
+    EXPECT_TRUE(QFile::exists(mailed));
+
+    TReportEngine engine(TReportLayout::LoadFile(reports + QStringLiteral("Names.fr3")));
+    engine.BindDataSet(QStringLiteral("PATIENT"), &patients);
+    const int pages = engine.Run([](const TRenderedPage &) {});
+    patients.Close();
+    TReportScreens::Install(&screens);
+    plain.ExecuteReport(TReportExecution::execPreview, item, &values);
+    plain.ExecuteReport(TReportExecution::execPrint, item, &values);
+    const TReportMargins margins = plain.LoadPageSettings(item);
+    EXPECT_EQ(screens.calls, (QStringList{QStringLiteral("preview Names, %1 page(s)").arg(pages),
+                                          QStringLiteral("print Names, %1 page(s)").arg(pages),
+                                          QStringLiteral("page Names")}));
+    // The page chosen is kept in the layout.
+    EXPECT_FLOAT_EQ(margins.Left, 7);
+    EXPECT_FLOAT_EQ(margins.Bottom, 10);
+    EXPECT_DOUBLE_EQ(TReportLayout::LoadFile(reports + QStringLiteral("Names.fr3")).margins.top(),
+                     8);
 }
 
 } // namespace

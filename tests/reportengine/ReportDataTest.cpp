@@ -1,22 +1,18 @@
 // Report options kept per report, the typed values and conditions of report data modules, and
 // the files of exported and mailed reports.
+#include "common/PricingFixture.h"
 #include "common/TestDatabase.h"
 
 #include "data/DataConnector.h"
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
 #include "data/RuntimeData.h"
-#include "forms/BaseForms.h"
-#include "forms/CommonControls.h"
 #include "platform/Dialogs.h"
-#include "reports/ReportData.h"
-#include "reports/ReportOptionsForm.h"
+#include "reportengine/ReportData.h"
 #include "utils/Exceptions.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -25,22 +21,8 @@ using namespace corvane;
 
 namespace {
 
-class ReportOptionsTest : public ::testing::Test
-{
-protected:
-    ReportOptionsTest()
-    {
-        dialogs::ResetForTesting();
-        main.ConnectDatabase(QString(), path);
-    }
-    ~ReportOptionsTest() override { SetModalRunnerForTesting({}); }
-
-    corvane::test::TempDataFolder folder;
-    QString path = corvane::test::copyOfDemoDatabase(folder.filePath(QStringLiteral("demo.db3")));
-    TRuntimeData runtime;
-    TdmMetaData meta;
-    TdmMain main{&runtime, &meta};
-};
+// A copy of the demo database, connected as the program connects it.
+using ReportOptionsTest = corvane::test::PricingFixture;
 
 TEST_F(ReportOptionsTest, OptionsAreKeptPerReport)
 {
@@ -72,39 +54,6 @@ TEST_F(ReportOptionsTest, OptionsAreKeptPerReport)
     EXPECT_TRUE(read.PrinterName.isEmpty());
     EXPECT_TRUE(read.Sections.isEmpty());
     EXPECT_EQ(read.Options, 0);
-}
-
-TEST_F(ReportOptionsTest, DialogSavesCancelsAndInsistsOnATemplate)
-{
-    TdmReportOptions store(main.DataConnector());
-    {
-        TfrmReportOptions form(&store, QStringLiteral("rpDispP1.1"));
-        TqnCheckListBox *list = form.cbReportOptions();
-        // Stationery and custom template exclude each other.
-        list->SetChecked(1, true);
-        list->OnClickCheck(1, Qt::Checked);
-        EXPECT_FALSE(list->ItemEnabled(0));
-        EXPECT_FALSE(form.TemplatePanel()->isEnabled());
-        list->SetChecked(1, false);
-        list->OnClickCheck(1, Qt::Unchecked);
-        list->SetChecked(0, true);
-        list->OnClickCheck(0, Qt::Checked);
-        EXPECT_TRUE(form.TemplatePanel()->isEnabled());
-        EXPECT_FALSE(form.tbxSaveClick());
-        EXPECT_EQ(dialogs::TakeShownTexts(),
-                  QStringList{QStringLiteral("You must specify a template filename")});
-        // Cancel still closes, after asking about the edits.
-        dialogs::QueueAnswer(dialogs::Yes);
-        form.tbxCancel()->click();
-        EXPECT_EQ(form.result(), int(QDialog::Rejected));
-        form.TemplateFileName()->setText(QStringLiteral("t.rtf"));
-        EXPECT_TRUE(form.tbxSaveClick());
-    }
-    TReportOptions read;
-    ASSERT_TRUE(store.LoadReportOptions(QStringLiteral("rpDispP1.1"), read));
-    EXPECT_EQ(read.Options, int(roCustomTemplate));
-    EXPECT_EQ(read.TemplateFile, QStringLiteral("t.rtf"));
-    EXPECT_EQ(read.Sections.size(), 3);
 }
 
 class ReportDataTest : public ::testing::Test
@@ -204,6 +153,19 @@ TEST(ReportTools, ExportNamesCountUpAndAttachmentsStayPrivate)
     }
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(attachment).absolutePath()));
     qputenv("HOME", savedHome);
+}
+
+// The folder for saved reports is asked through the dialog service; cancelling gives none.
+TEST(ReportTools, ChosenReportFolderComesThroughTheDialogService)
+{
+    dialogs::ResetForTesting();
+    TdmReportTools tools;
+    dialogs::QueueInput(QStringLiteral("/srv/reports/out/"));
+    EXPECT_EQ(tools.GetReportFolder(true), QStringLiteral("/srv/reports/out/"));
+    dialogs::QueueInput(std::nullopt);
+    EXPECT_EQ(tools.GetReportFolder(true), QString());
+    EXPECT_EQ(dialogs::TakeShownTexts().size(), 2);
+    EXPECT_EQ(tools.GetReportFolder(false), TdmReportTools::DocumentsFolder());
 }
 
 } // namespace

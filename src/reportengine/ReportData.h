@@ -2,7 +2,7 @@
 
 #include "data/DataModule.h"
 #include "data/Query.h"
-#include "reports/ReportDefs.h"
+#include "reportengine/ReportDefs.h"
 
 #include <QHash>
 #include <QObject>
@@ -172,7 +172,7 @@ public:
     static QString DocumentsFolder();
     // The mail editor installs itself here.
     static void SetMailEditor(std::function<bool(const TReportMail &mail)> editor);
-    // Asked for a folder; the folder dialog by default.
+    // Asked for a folder; the dialog service's folder chooser by default.
     std::function<QString(const QString &startFolder)> SelectDirectory;
 
 private:

@@ -4,8 +4,8 @@
 
 #include "data/Connection.h"
 #include "data/Query.h"
-#include "reports/ReportEngine.h"
-#include "reports/ReportErrors.h"
+#include "reportengine/ReportEngine.h"
+#include "reportengine/ReportErrors.h"
 
 #include <QBuffer>
 #include <QFile>

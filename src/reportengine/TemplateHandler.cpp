@@ -1,11 +1,11 @@
-#include "reports/TemplateHandler.h"
+#include "reportengine/TemplateHandler.h"
 
 #include "data/DataSet.h"
 #include "data/RuntimeData.h"
 #include "output/FreeReporter.h"
 #include "platform/Dialogs.h"
-#include "reports/ReportData.h"
-#include "reports/ReportHandlerFR.h"
+#include "reportengine/ReportData.h"
+#include "reportengine/ReportHandlerFR.h"
 
 #include <QDate>
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "reports/ReportManagerLink.h"
+#include "reportengine/ReportManagerLink.h"
 
 #include "utils/Exceptions.h"
 

@@ -1,6 +1,6 @@
-#include "reports/ReportLayout.h"
+#include "reportengine/ReportLayout.h"
 
-#include "reports/ReportErrors.h"
+#include "reportengine/ReportErrors.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,4 +1,4 @@
-#include "reports/ReportDefs.h"
+#include "reportengine/ReportDefs.h"
 
 #include "utils/Bitwise.h"
 #include "utils/Exceptions.h"
