@@ -1,6 +1,6 @@
 // Report options kept per report, the typed values and conditions of report data modules, and
 // the files of exported and mailed reports.
-#include "common/PricingFixture.h"
+#include "common/ContextFixture.h"
 #include "common/TestDatabase.h"
 
 #include "data/DataConnector.h"

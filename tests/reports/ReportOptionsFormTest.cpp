@@ -1,5 +1,5 @@
 // The report options dialog: what it saves, what Cancel does, and the template it insists on.
-#include "common/PricingFixture.h"
+#include "common/ContextFixture.h"
 
 #include "forms/BaseForms.h"
 #include "forms/CommonControls.h"
