@@ -7,7 +7,7 @@
 #include "data/MetaData.h"
 #include "data/RuntimeData.h"
 #include "data/Transaction.h"
-#include "dispense/Dispense.h"
+#include "dispensecore/Dispense.h"
 #include "inventory/AppContext.h"
 #include "inventory/InventoryTools.h"
 #include "inventory/LineItems.h"

@@ -46,24 +46,34 @@ bool THVDataModule::ConfirmChanges()
     return dialogs::Confirm(QStringLiteral("Record has changed - save changes?"));
 }
 
-bool THVDataModule::ValidateData(bool showAdvice)
+QString THVDataModule::MissingValue() const
 {
     for (TDataSet *dataSet : m_editableDataSets) {
         if (!dataSet->Active())
             continue;
         for (int i = 0; i < dataSet->FieldCount(); ++i) {
             const TField &field = dataSet->Fields(i);
-            if (!field.Required || !(field.IsNull() || field.AsString().isEmpty()))
-                continue;
-            if (showAdvice)
-                dialogs::Information(
-                    QStringLiteral(
-                        "Record is incomplete.\r\nThe following field requires a value: ") +
-                    field.DisplayName());
-            return false;
+            if (field.Required && (field.IsNull() || field.AsString().isEmpty()))
+                return field.DisplayName();
         }
     }
-    return true;
+    return {};
+}
+
+QString THVDataModule::IncompleteMessage(const QString &fieldName)
+{
+    return QStringLiteral("Record is incomplete.\r\nThe following field requires a value: ") +
+           fieldName;
+}
+
+bool THVDataModule::ValidateData(bool showAdvice)
+{
+    const QString missing = MissingValue();
+    if (missing.isEmpty())
+        return true;
+    if (showAdvice)
+        dialogs::Information(IncompleteMessage(missing));
+    return false;
 }
 
 bool THVDataModule::SaveChanges(bool userPrompt)

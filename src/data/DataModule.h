@@ -38,6 +38,11 @@ public:
     virtual void CancelChanges();
     // "Record has changed - save changes?" with Yes and No; true for Yes.
     bool ConfirmChanges();
+    // The display name of the first required field of the open editable datasets that has no
+    // value; empty when none is missing.
+    QString MissingValue() const;
+    // "Record is incomplete." naming the field.
+    static QString IncompleteMessage(const QString &fieldName);
     // Checks the required fields of the open editable datasets; names the first one missing.
     bool ValidateData(bool showAdvice);
     bool SaveChanges(bool userPrompt);

@@ -4,7 +4,8 @@
 #include "data/DataSource.h"
 #include "data/LookupTools.h"
 #include "data/Query.h"
-#include "dispense/Dispense.h"
+#include "dispensecore/Dispense.h"
+#include "dispensecore/ScriptService.h"
 #include "dispense/DispenseReports.h"
 #include "forms/CommonControls.h"
 #include "forms/DBControls.h"
@@ -844,26 +845,17 @@ bool TfrmScriptDialog::TakeProduct(const TProductRequest &picked)
 {
     // The allergy stop: the pharmacist is told what the patient is allergic to and decides,
     // before anything of the product is taken. Asked here, long before the save's write.
-    const QList<TAllergyMatch> allergies = m_dispense->MatchingAllergies(picked.GenericID);
-    if (!allergies.isEmpty()) {
-        QStringList names;
-        for (const TAllergyMatch &allergy : allergies)
-            names << allergy.Details;
-        const QString text =
-            QStringLiteral("This patient is allergic to %1.\n\n%2 (%3) matches that allergy.\n\n"
-                           "Dispense it anyway? The override is recorded with the script.")
-                .arg(names.join(QStringLiteral(", ")), picked.BrandName,
-                     picked.GenericName.isEmpty() ? names.join(QStringLiteral(", "))
-                                                  : picked.GenericName);
-        if (!dialogs::ConfirmWarning(text, QStringLiteral("Allergy Warning")))
-            return false;
-    }
+    TScriptService service(*m_dispense);
+    const TProductDecision decision = service.CheckProduct(picked);
+    if (decision.NeedsAnswer() &&
+        !dialogs::ConfirmWarning(decision.Question(), QStringLiteral("Allergy Warning")))
+        return false;
     // The product is taken whole or not at all; either way the dialog shows the script as it
     // now is before a refusal is told.
     m_pickingProduct = true;
     std::exception_ptr refused;
     try {
-        m_dispense->TakeProduct(picked, allergies);
+        service.TakeProduct(decision);
     } catch (...) {
         refused = std::current_exception();
     }

@@ -1,12 +1,15 @@
 #include "dispense/ScriptPicker.h"
 
+#include "dispensecore/ScriptService.h"
+
 #include "appearance/ExceptionDialog.h"
 #include "data/DataConnector.h"
 #include "data/DataSource.h"
 #include "data/LookupTools.h"
 #include "data/MainDataModule.h"
 #include "data/Query.h"
-#include "dispense/Dispense.h"
+#include "dispensecore/Dispense.h"
+#include "dispensecore/ScriptService.h"
 #include "dispense/DispenseReports.h"
 #include "dispense/ScriptDialog.h"
 #include "forms/DBGridModel.h"
@@ -67,6 +70,7 @@ TfrmScriptPicker::TfrmScriptPicker(QWidget *owner)
 TfrmScriptPicker::TfrmScriptPicker(QWidget *owner, std::unique_ptr<TdmDispense> dispense)
     : TfrmDBSearchModuleTBX(owner, dispense->DataConnector(), &dispense->qryScriptsBrowse)
     , m_dispense(std::move(dispense))
+    , m_service(std::make_unique<TScriptService>(*m_dispense))
 {
     setObjectName(QStringLiteral("frmScriptPicker"));
     setWindowTitle(QStringLiteral("Scripts"));
@@ -313,23 +317,24 @@ bool TfrmScriptPicker::ShowMySelf(const QString &patientID, int scriptID)
 
 bool TfrmScriptPicker::EditScript(int scriptID)
 {
-    TfrmScriptPicker form(QApplication::activeWindow());
-    return TfrmScriptDialog::ShowMySelf(form.Dispense(), scriptID, QString(), true, false);
+    const auto dispense = makeDispense();
+    return TfrmScriptDialog::ShowMySelf(dispense.get(), scriptID, QString(), true, false);
 }
 
 bool TfrmScriptPicker::NewScript(const QString &patientID, bool outsideRepeat)
 {
-    TfrmScriptPicker form(QApplication::activeWindow());
-    if (!TfrmScriptDialog::ShowMySelf(form.Dispense(), 0, patientID, true, outsideRepeat))
+    const auto dispense = makeDispense();
+    if (!TfrmScriptDialog::ShowMySelf(dispense.get(), 0, patientID, true, outsideRepeat))
         return false;
-    form.offerLabel(form.Dispense()->LastPrimaryKey());
+    TScriptService service(*dispense);
+    OfferLabel(service, dispense->LastPrimaryKey());
     return true;
 }
 
 bool TfrmScriptPicker::DispenseOwnRepeat(const QString &repeatID)
 {
-    TfrmScriptPicker form(QApplication::activeWindow());
-    return form.DispenseRepeat(repeatID);
+    const auto dispense = makeDispense();
+    return DispenseRepeatWith(*dispense, repeatID);
 }
 
 // --- Commands ------------------------------------------------------------------------------------
@@ -348,17 +353,13 @@ void TfrmScriptPicker::SetPatientFilter(const QString &patientID)
     ApplyPeristantFilter(QString(), true, true);
 }
 
-void TfrmScriptPicker::offerLabel(int scriptID)
+void TfrmScriptPicker::OfferLabel(TScriptService &service, int scriptID)
 {
-    // The saved script's own options decide: a held script gets no label.
+    // The saved script decides: a held script gets no label, nor one with an allergy that no
+    // override covers.
     if (scriptID <= 0 || !DispenseReportsAvailable())
         return;
-    QString options;
-    if (!RequireScreenContext().Lookups().ValidateKey(
-            QStringLiteral("select OPTIONS from SCRIPTS where SCRIPT_ID = :SCRIPT_ID"), {scriptID},
-            QStringLiteral("OPTIONS"), false, options))
-        return;
-    if (options.toInt() & 1)
+    if (!service.LabelRefusal(scriptID).isEmpty())
         return;
     if (!dialogs::Confirm(kLabelQuestion))
         return;
@@ -398,7 +399,7 @@ void TfrmScriptPicker::dispenseNew(bool outsideRepeat)
         return;
     const int saved = m_dispense->LastPrimaryKey();
     ShowSavedScript(saved);
-    offerLabel(saved);
+    OfferLabel(*m_service, saved);
 }
 
 void TfrmScriptPicker::OutsideRepeat()
@@ -429,15 +430,9 @@ void TfrmScriptPicker::CancelScript()
     const int at = list.RecNo();
     list.DisableControls();
     try {
-        list.Edit();
-        list.FieldByName(QStringLiteral("STATUS")).SetValue(QStringLiteral("C"));
-        list.Post();
-        m_dispense->DataConnector()->DBApplyUpdates(QList<TDataSet *>{&list});
+        m_service->CancelListedScript();
     } catch (...) {
         // A refused cancel leaves the row as it was.
-        list.CancelUpdates();
-        if (at >= 1)
-            list.SetRecNo(at);
         list.EnableControls();
         TExceptionDialogMail::ExceptionHandler(std::current_exception());
         UpdateScriptActions();
@@ -472,6 +467,14 @@ void TfrmScriptPicker::RepeatRepeatNo()
 
 bool TfrmScriptPicker::DispenseRepeat(const QString &repeatID)
 {
+    if (!DispenseRepeatWith(*m_dispense, repeatID))
+        return false;
+    ShowSavedScript(m_dispense->LastPrimaryKey());
+    return true;
+}
+
+bool TfrmScriptPicker::DispenseRepeatWith(TdmDispense &dispense, const QString &repeatID)
+{
     if (repeatID.isEmpty())
         return false;
     bool ok = false;
@@ -485,14 +488,11 @@ bool TfrmScriptPicker::DispenseRepeat(const QString &repeatID)
     TScriptRequest request;
     request.RepeatID = int(number);
     try {
-        if (!TfrmScriptDialog::ShowMySelf(m_dispense.get(), request, true))
-            return false;
+        return TfrmScriptDialog::ShowMySelf(&dispense, request, true);
     } catch (const ERepeatRefused &refused) {
         dialogs::Information(refused.message());
         return false;
     }
-    ShowSavedScript(m_dispense->LastPrimaryKey());
-    return true;
 }
 
 void TfrmScriptPicker::PrintLabel(TReportExecution action)
@@ -500,7 +500,14 @@ void TfrmScriptPicker::PrintLabel(TReportExecution action)
     TDataSet &list = m_dispense->qryScriptsBrowse;
     if (!list.Active() || list.IsEmpty())
         return;
-    ExecuteScriptLabel(action, list.FieldByName(QStringLiteral("SCRIPT_ID")).AsInteger());
+    const int scriptID = list.FieldByName(QStringLiteral("SCRIPT_ID")).AsInteger();
+    // The same block as after a save and in the script dialog.
+    const QString refusal = m_service->LabelRefusal(scriptID);
+    if (!refusal.isEmpty()) {
+        dialogs::Information(refusal);
+        return;
+    }
+    ExecuteScriptLabel(action, scriptID);
 }
 
 void TfrmScriptPicker::ShowReports()

@@ -9,6 +9,8 @@ class QToolBar;
 
 namespace corvane {
 
+class TScriptService;
+
 class TdmDispense;
 
 // The list of scripts, newest first, for one patient or for all: the place where a script is
@@ -60,9 +62,15 @@ private:
     void setupGrid();
     void setupActions();
     // The label question after a new script, for the script that was saved.
-    void offerLabel(int scriptID);
+    // After a save: asks whether to print the saved script's label, unless it may not be
+    // labelled.
+    static void OfferLabel(TScriptService &service, int scriptID);
+    // Opens the dispensing of a repeat in the script dialog; true when it was saved. A refused
+    // repeat is told and nothing is written.
+    static bool DispenseRepeatWith(TdmDispense &dispense, const QString &repeatID);
 
     std::unique_ptr<TdmDispense> m_dispense;
+    std::unique_ptr<TScriptService> m_service;
     QString m_patientIDFilter;
     QToolBar *m_tbarDispense = nullptr;
 };

@@ -11,7 +11,7 @@
 #include "data/MetaData.h"
 #include "data/Query.h"
 #include "data/RuntimeData.h"
-#include "dispense/Dispense.h"
+#include "dispensecore/Dispense.h"
 #include "inventory/AppContext.h"
 #include "dispense/DispenseReports.h"
 #include "inventory/InventoryTools.h"

@@ -41,6 +41,7 @@ public:
     }
 
     QString stored(const char *sql) { return SqlFile(path).text(QLatin1String(sql)); }
+    QString stored(const QString &sql) { return SqlFile(path).text(sql); }
     TAppContext &ctx() { return *context; }
 
     TempDataFolder folder;

@@ -6,7 +6,7 @@
 #include "data/MetaData.h"
 #include "data/Query.h"
 #include "data/RuntimeData.h"
-#include "dispense/Dispense.h"
+#include "dispensecore/Dispense.h"
 #include "dispense/ScriptDialog.h"
 #include "dispense/ScriptPicker.h"
 #include "forms/BaseForms.h"

@@ -8,7 +8,7 @@
 #include "data/MetaData.h"
 #include "data/Query.h"
 #include "data/RuntimeData.h"
-#include "dispense/Dispense.h"
+#include "dispensecore/Dispense.h"
 #include "forms/ScreenContext.h"
 #include "inventory/AppContext.h"
 #include "dispense/DispenseModule.h"

@@ -1,20 +1,18 @@
-#include "dispense/Dispense.h"
+#include "dispensecore/Dispense.h"
 
 #include "data/Connection.h"
 #include "data/DataConnector.h"
 #include "data/DbErrors.h"
 #include "data/MainDataModule.h"
 #include "data/RuntimeData.h"
-#include "dispense/DispenseReports.h"
+#include "dispensecore/DispenseReportData.h"
 #include "inventory/AppContext.h"
 #include "inventory/InventoryTools.h"
 #include "inventory/LineItems.h"
-#include "shell/ModuleClass.h"
 #include "utils/Exceptions.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QWidget>
 
 #include <sqlite3.h>
 

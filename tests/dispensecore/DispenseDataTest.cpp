@@ -9,7 +9,7 @@
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
 #include "data/RuntimeData.h"
-#include "dispense/Dispense.h"
+#include "dispensecore/Dispense.h"
 #include "inventory/AppContext.h"
 #include "inventory/InventoryTools.h"
 #include "inventory/LineItems.h"

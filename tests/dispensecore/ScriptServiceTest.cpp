@@ -1,0 +1,134 @@
+// The dispensing steps as the screens take them, without a screen: the allergy stop on taking a
+// product, saving, the label block every path to a label meets, and cancelling from the list.
+#include "common/ContextFixture.h"
+
+#include "data/LookupTools.h"
+#include "data/Query.h"
+#include "dispensecore/Dispense.h"
+#include "dispensecore/ScriptService.h"
+#include "inventory/PricePoints.h"
+#include "utils/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+using corvane::test::SqlFile;
+
+namespace {
+
+class ScriptServiceTest : public corvane::test::PricingFixture
+{
+protected:
+    ScriptServiceTest()
+        : dispense(*context)
+        , service(dispense)
+    {}
+
+    int product(const char *brand, const char *strength)
+    {
+        return stored(QStringLiteral("SELECT PRODUCT_ID FROM PRODUCTS WHERE BRAND = '%1' AND "
+                                     "DOSE_STRENGTH LIKE '%2%' ORDER BY PRODUCT_ID LIMIT 1")
+                          .arg(QLatin1String(brand), QLatin1String(strength)))
+            .toInt();
+    }
+    TProductRequest picked(const char *patient, int productID)
+    {
+        TProductRequest request;
+        request.ProductID = productID;
+        request.Store = QStringLiteral("00");
+        request.ClientID = QLatin1String(patient);
+        EXPECT_TRUE(SetProductRequest(main.Lookups(), request, QStringLiteral("Dispense")));
+        return request;
+    }
+    // A new script of the patient with the product, every allergy answered Yes; its key.
+    int dispenseNew(const char *patient, int productID)
+    {
+        service.StartNewScript(QLatin1String(patient));
+        service.TakeProduct(service.CheckProduct(picked(patient, productID)));
+        dispense.qryScriptsEdit.FieldByName(QStringLiteral("DIRECTIONS"))
+            .SetValue(QStringLiteral("1 TDS"));
+        const int key = service.Save();
+        dispense.qryScriptsEdit.Close();
+        return key;
+    }
+
+    TdmDispense dispense;
+    TScriptService service;
+};
+
+} // namespace
+
+// John Smith (1001A) is allergic to amoxicillin: the decision names the allergy and the product
+// before anything is taken, and the override answered Yes is saved with the script.
+TEST_F(ScriptServiceTest, AllergyDecisionComesBeforeTheProductIsTaken)
+{
+    const int amoxil = product("AMOXIL", "500");
+    const int nurofen = stored("SELECT PRODUCT_ID FROM PRODUCTS WHERE BRAND = 'NUROFEN' LIMIT 1")
+                            .toInt();
+    service.StartNewScript(QStringLiteral("1001A"));
+    EXPECT_FALSE(service.CheckProduct(picked("1001A", nurofen)).NeedsAnswer());
+
+    const TProductDecision decision = service.CheckProduct(picked("1001A", amoxil));
+    ASSERT_TRUE(decision.NeedsAnswer());
+    EXPECT_TRUE(decision.Question().contains(QStringLiteral("allergic to AMOXICILLIN")));
+    EXPECT_TRUE(decision.Question().contains(QStringLiteral("AMOXIL")));
+    // Asking took nothing.
+    EXPECT_TRUE(dispense.qryScriptsEdit.FieldByName(QStringLiteral("PRODUCT_ID")).IsNull());
+
+    service.TakeProduct(decision);
+    EXPECT_TRUE(dispense.UnconfirmedAllergies().isEmpty());
+    dispense.qryScriptsEdit.FieldByName(QStringLiteral("DIRECTIONS")).SetValue(QStringLiteral("1"));
+    const int key = service.Save();
+    EXPECT_EQ(stored(QStringLiteral("SELECT count(*) FROM ALLERGYOVERRIDES WHERE SCRIPT_ID = %1")
+                         .arg(key)),
+              QStringLiteral("1"));
+}
+
+TEST_F(ScriptServiceTest, SaveRefusedKeepsTheEditsAndDropWritesNothing)
+{
+    const QString before = stored("SELECT count(*) FROM SCRIPTS");
+    service.StartNewScript(QStringLiteral("1004A"));
+    EXPECT_THROW(service.Save(), EInvalidValue); // no product yet
+    EXPECT_TRUE(service.IsModified());
+    service.Drop();
+    EXPECT_FALSE(service.IsModified());
+    EXPECT_EQ(stored("SELECT count(*) FROM SCRIPTS"), before);
+    EXPECT_THROW(service.StartNewScript(QStringLiteral("  ")), EInvalidValue);
+}
+
+// One label block for the list, the question after a save and the dialog.
+TEST_F(ScriptServiceTest, LabelBlockOfASavedScript)
+{
+    const int amoxil = product("AMOXIL", "500");
+    const int plain = dispenseNew("1004A", amoxil);
+    EXPECT_EQ(service.LabelRefusal(plain), QString());
+
+    // Held.
+    ASSERT_EQ(SqlFile(path).exec(QStringLiteral("UPDATE SCRIPTS SET OPTIONS = OPTIONS | 1 WHERE "
+                                                "SCRIPT_ID = %1")
+                                     .arg(plain)),
+              0);
+    EXPECT_TRUE(service.LabelRefusal(plain).contains(QStringLiteral("held")));
+
+    // Allergic, with the override saved: labelled; the override lost: refused, naming it.
+    const int overridden = dispenseNew("1001A", amoxil);
+    EXPECT_EQ(service.LabelRefusal(overridden), QString());
+    ASSERT_EQ(SqlFile(path).exec(QStringLiteral("DELETE FROM ALLERGYOVERRIDES WHERE SCRIPT_ID = %1")
+                                     .arg(overridden)),
+              0);
+    EXPECT_TRUE(service.LabelRefusal(overridden).contains(QStringLiteral("AMOXICILLIN")));
+
+    EXPECT_EQ(service.LabelRefusal(999999), QStringLiteral("Script number not found."));
+}
+
+TEST_F(ScriptServiceTest, CancelFromTheListOnlyAnActiveScript)
+{
+    const int key = dispenseNew("1004A", product("AMOXIL", "500"));
+    dispense.ShowScript(key);
+    service.CancelListedScript();
+    EXPECT_EQ(stored(QStringLiteral("SELECT STATUS FROM SCRIPTS WHERE SCRIPT_ID = %1")
+                         .arg(key)),
+              QStringLiteral("C"));
+    dispense.ShowScript(key);
+    EXPECT_THROW(service.CancelListedScript(), EInvalidValue);
+}
