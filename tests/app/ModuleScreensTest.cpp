@@ -195,7 +195,8 @@ TEST_F(ModuleScreensTest, DefaultScriptLabelIsChosenFromTheDispensingReportPage)
             });
     };
     {
-        // No report list: the choice says why it is empty, and nothing is stored.
+        // No report list: the choice says why it is empty, and Save stores no choice.
+        platform::openSettings()->setValue(QStringLiteral("DefaultReports/ScriptLabel"), 7);
         auto form = open();
         auto *choice = form->findChild<QComboBox *>(QStringLiteral("ScriptLabelChoice"));
         ASSERT_NE(choice, nullptr);
@@ -205,7 +206,8 @@ TEST_F(ModuleScreensTest, DefaultScriptLabelIsChosenFromTheDispensingReportPage)
         EXPECT_TRUE(note->text().contains(QStringLiteral("lists no reports")));
         form->done(QDialog::Accepted);
     }
-    EXPECT_FALSE(platform::openSettings()->contains(QStringLiteral("DefaultReports/ScriptLabel")));
+    EXPECT_EQ(platform::openSettings()->value(QStringLiteral("DefaultReports/ScriptLabel")).toInt(),
+              7);
     QDir().mkpath(TRuntimeData::ReportFolder());
     QFile list(QDir(TRuntimeData::ReportFolder()).filePath(QStringLiteral("ReportDefines.dat")));
     ASSERT_TRUE(list.open(QIODevice::WriteOnly));

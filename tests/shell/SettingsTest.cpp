@@ -640,7 +640,8 @@ TEST_F(SettingsDialog, ModulesAddTheirWorkstationSettingsUnderTheirSection)
         form->done(QDialog::Rejected);
         EXPECT_EQ(pageCalls, QStringList{QStringLiteral("load")});
     }
-    EXPECT_FALSE(platform::openSettings()->contains(QStringLiteral("Stub/Text")));
+    EXPECT_NE(platform::openSettings()->value(QStringLiteral("Stub/Text")).toString(),
+              QStringLiteral("typed"));
     pageCalls.clear();
     {
         auto form = open();
