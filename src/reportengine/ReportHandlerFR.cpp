@@ -265,8 +265,9 @@ void TReportHandlerFR::RunTimeReport(TReportExecution execAction, TDataSet *data
     BuildRunTimeReport(layout, *dataSet, alias, title);
     TReportEngine engine(layout);
     engine.BindDataSet(alias, dataSet);
+    // A list report is printed or previewed, never exported.
     output(execAction == TReportExecution::execPrint ? TReportExecution::execPrint
-                                                  : TReportExecution::execPreview,
+                                                     : TReportExecution::execPreview,
            engine);
 }
 

@@ -10,8 +10,8 @@
 #include "patients/PatientPicker.h"
 #include "patients/Patients.h"
 #include "platform/Settings.h"
-#include "products/GenericsManager.h"
 #include "products/Generics.h"
+#include "products/GenericsManager.h"
 #include "products/ProductPicker.h"
 #include "products/ProductSelector.h"
 #include "products/ProductSelectorData.h"
@@ -46,16 +46,23 @@ class ModuleScreensTest : public corvane::test::ScreenFixture
 {
 protected:
     ~ModuleScreensTest() override { SetModalRunnerForTesting({}); }
+
+    // The program's window with the dispensing module, shown as start-up shows it.
+    std::unique_ptr<TfrmMainLite> showMainWindow()
+    {
+        TfrmMainLite::RegisterModule(TDispenseModule::ModuleId, [](TfrmMainLite *owner) {
+            return std::make_unique<TDispenseModule>(owner, RequireScreenContext().Connector());
+        });
+        auto window = std::make_unique<TfrmMainLite>(&runtime);
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->show();
+        return window;
+    }
 };
 
 TEST_F(ModuleScreensTest, MainWindowShowsThePatientListWithItsShortcuts)
 {
-    TfrmMainLite::RegisterModule(TDispenseModule::ModuleId, [](TfrmMainLite *owner) {
-        return std::make_unique<TDispenseModule>(owner, RequireScreenContext().Connector());
-    });
-    auto window = std::make_unique<TfrmMainLite>(&runtime);
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->show();
+    auto window = showMainWindow();
     auto *module = dynamic_cast<TDispenseModule *>(window->ActiveModule());
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(window->PcMain()->currentWidget(), module->PatientPicker());
@@ -137,12 +144,7 @@ TEST_F(ModuleScreensTest, MainWindowShowsThePatientListWithItsShortcuts)
 
 TEST_F(ModuleScreensTest, MainWindowOpensProductsAndGenericsManager)
 {
-    TfrmMainLite::RegisterModule(TDispenseModule::ModuleId, [](TfrmMainLite *owner) {
-        return std::make_unique<TDispenseModule>(owner, RequireScreenContext().Connector());
-    });
-    auto window = std::make_unique<TfrmMainLite>(&runtime);
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->show();
+    auto window = showMainWindow();
     QStringList opened;
     SetModalRunnerForTesting([&](QDialog &dialog) {
         opened << dialog.objectName();
@@ -172,7 +174,9 @@ TEST_F(ModuleScreensTest, DispensingLookupOfAProduct)
     QTimer::singleShot(0, [this] {
         auto *selector = qobject_cast<TfrmProductSelector *>(QApplication::activeModalWidget());
         ASSERT_NE(selector, nullptr);
-        selector->UserValues()->item(0, TdmProductSelector::uvName)->setText(QStringLiteral("AMOXIL"));
+        selector->UserValues()
+            ->item(0, TdmProductSelector::uvName)
+            ->setText(QStringLiteral("AMOXIL"));
         selector->Find();
         selector->Select();
     });
