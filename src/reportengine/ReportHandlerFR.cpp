@@ -121,10 +121,10 @@ TReportHandlerFR::TReportHandlerFR(QObject *owner)
         return installedScreens().EditPageSettings(layout);
     })
 {
-    OnPrint = [this](QObject *) { RunCurrent(0); };
-    OnPreview = [this](QObject *) { RunCurrent(1); };
-    OnExport = [this](QObject *) { RunCurrent(2); };
-    OnEmail = [this](QObject *) { RunCurrent(4); };
+    OnPrint = [this](QObject *) { RunCurrent(TReportExecution::execPrint); };
+    OnPreview = [this](QObject *) { RunCurrent(TReportExecution::execPreview); };
+    OnExport = [this](QObject *) { RunCurrent(TReportExecution::execExportPDF); };
+    OnEmail = [this](QObject *) { RunCurrent(TReportExecution::execEmail); };
 }
 
 TReportHandlerFR::~TReportHandlerFR() = default;
@@ -179,7 +179,7 @@ std::vector<TDataSet *> TReportHandlerFR::BindReportDataSets(TReportEngine &engi
     return bound;
 }
 
-void TReportHandlerFR::RunCurrent(int actionCode)
+void TReportHandlerFR::RunCurrent(TReportExecution action)
 {
     const TReportItem &item = ReportDef();
     TReportLayout layout = LoadLayout(item);
@@ -219,14 +219,15 @@ void TReportHandlerFR::RunCurrent(int actionCode)
             engine.SetVariable(values->Items(i).ParameterName, values->Items(i).ParameterValue);
     if (auto *data = qobject_cast<TReportDataModule *>(DataModule()))
         data->RunReportScript(item.ReportNameID);
-    output(actionCode, engine);
+    output(action, engine);
 }
 
-void TReportHandlerFR::output(int actionCode, TReportEngine &engine)
+void TReportHandlerFR::output(TReportExecution action, TReportEngine &engine)
 {
     const TReportLayout &layout = engine.Layout();
-    switch (actionCode) {
-    case 2: {
+    switch (action) {
+    case TReportExecution::execExportPDF:
+    case TReportExecution::execExportExcel: {
         const std::optional<QString> file =
             AskPdfFileName(layout.title.isEmpty() ? QStringLiteral("Report.pdf")
                                                   : layout.title + QStringLiteral(".pdf"));
@@ -234,7 +235,7 @@ void TReportHandlerFR::output(int actionCode, TReportEngine &engine)
             WriteReportPdf(engine, *file);
         return;
     }
-    case 4:
+    case TReportExecution::execEmail:
         // For mail: no dialog, into the file the caller named.
         WriteReportPdf(engine, OutputFileName());
         return;
@@ -243,7 +244,7 @@ void TReportHandlerFR::output(int actionCode, TReportEngine &engine)
     }
     std::vector<TRenderedPage> pages;
     engine.Run([&pages](const TRenderedPage &page) { pages.push_back(page); });
-    if (actionCode == 0)
+    if (action == TReportExecution::execPrint)
         Print(std::move(pages), layout);
     else
         Preview(std::move(pages), layout);
@@ -264,7 +265,10 @@ void TReportHandlerFR::RunTimeReport(TReportExecution execAction, TDataSet *data
     BuildRunTimeReport(layout, *dataSet, alias, title);
     TReportEngine engine(layout);
     engine.BindDataSet(alias, dataSet);
-    output(execAction == TReportExecution::execPrint ? 0 : 1, engine);
+    // A list report is printed or previewed, never exported.
+    output(execAction == TReportExecution::execPrint ? TReportExecution::execPrint
+                                                     : TReportExecution::execPreview,
+           engine);
 }
 
 void TReportHandlerFR::BuildRunTimeReport(TReportLayout &layout, TDataSet &dataSet,

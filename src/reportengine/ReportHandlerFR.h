@@ -73,12 +73,14 @@ protected:
     // Returns the datasets bound, in binding order.
     std::vector<TDataSet *> BindReportDataSets(TReportEngine &engine,
                                                const TReportItem &reportDef);
-    void RunCurrent(int actionCode);
+    // Export writes PDF through a file dialog, email writes PDF to OutputFileName(), print
+    // prints, anything else previews.
+    void RunCurrent(TReportExecution action);
 
 private:
     // The folder of the layouts: the archive's folder, or the program's report folder.
     QString reportFolder() const;
-    void output(int actionCode, TReportEngine &engine);
+    void output(TReportExecution action, TReportEngine &engine);
 };
 
 } // namespace corvane

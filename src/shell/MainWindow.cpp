@@ -237,7 +237,12 @@ void TfrmMainLite::buildMenus()
     generics->setEnabled(false);
     tools->addSeparator();
     QAction *options = tools->addAction(QStringLiteral("System &Options"), this, [this] {
-        TfrmSettingsNEW::ShowMySelf(this, m_runtime->ActiveRole());
+        TfrmSettingsNEW::ShowMySelf(this, m_runtime->ActiveRole(),
+                                    [this](int moduleID, QWidget *parent) {
+                                        THVModuleClass *module = Module(moduleID);
+                                        return module ? module->CreateSettingsPage(parent)
+                                                      : nullptr;
+                                    });
     });
     options->setObjectName(QStringLiteral("actSystemOptions"));
 

@@ -131,6 +131,11 @@ THVModuleClass::~THVModuleClass()
         delete action;
 }
 
+TModuleSettingsPage *THVModuleClass::CreateSettingsPage(QWidget *)
+{
+    return nullptr;
+}
+
 TModuleFormFamily *THVModuleClass::AddMainForm(QWidget *parentForm)
 {
     m_families.push_back(std::make_unique<TModuleFormFamily>(parentForm, QString()));

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -16,7 +17,6 @@ class QAction;
 class QMenu;
 class QMenuBar;
 class QStackedWidget;
-class QWidget;
 
 namespace corvane {
 
@@ -45,6 +45,23 @@ private:
     QWidget *m_parentForm;
     std::vector<QWidget *> m_children;
     QPointer<QWidget> m_activeControl;
+};
+
+// A page of workstation settings that a module adds to the system options dialog. The dialog
+// makes one each time it opens, shows it through its "Local Client Settings" command while the
+// module's section is chosen, and writes it only when closed with Save.
+class TModuleSettingsPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+    // Reads the stored settings into the controls.
+    virtual void Load() = 0;
+    // Writes what the controls hold.
+    virtual void Save() = 0;
+    // The control that takes the focus when the page is shown.
+    virtual QWidget *FocusControl() { return this; }
 };
 
 // One line of business: its main forms docked in the main window, the links that bind the
@@ -105,6 +122,10 @@ public:
     virtual void LoadActions(QWidget *owner);
     // Puts the actions at the top of the menu, the last action first.
     void LoadMenuActions(const QList<QAction *> &actions, QMenu *menu);
+
+    // A new page of this module's workstation settings, owned by parent; null when the module
+    // has none.
+    virtual TModuleSettingsPage *CreateSettingsPage(QWidget *parent);
 
     // Reports.
     virtual void CreateReportPages() = 0;

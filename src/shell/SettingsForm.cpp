@@ -12,17 +12,14 @@
 #include "forms/ScreenContext.h"
 #include "inventory/AppContext.h"
 #include "platform/Dialogs.h"
-#include "platform/Settings.h"
-#include "reportengine/ReportDefs.h"
-#include "reports/ReportManager.h"
 #include "security/SmtpPassword.h"
+#include "shell/ModuleClass.h"
 #include "utils/Exceptions.h"
 #include "utils/TextUtils.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -31,7 +28,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
-#include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -84,36 +80,13 @@ const TModuleSection kModuleSections[] = {
     {"Manufacture", 64, 6000, 6999},   {"General Ledger", 128, 0, 0},
 };
 
-enum TSectionRole { roleLow = Qt::UserRole + 1, roleHigh, roleStores };
+enum TSectionRole { roleLow = Qt::UserRole + 1, roleHigh, roleStores, roleModule };
 
 enum TEditPanel { panelRounding, panelText, panelPort, panelPassword, panelAuth };
 
 bool isRounding(int metaID)
 {
     return metaID == 10 || metaID == 1010 || metaID == 2010 || metaID == 7010 || metaID == 9010;
-}
-
-const QString kDefaultReports = QStringLiteral("DefaultReports");
-const QString kScriptLabel = QStringLiteral("ScriptLabel");
-const QString kDispensingPage = QStringLiteral("rpDispP1");
-
-// The report names of the dispensing page: from the report manager when it has the page,
-// otherwise from the report list file through the report definitions.
-QStringList dispensingReportNames()
-{
-    if (auto *manager = dynamic_cast<TfrmReportManager *>(TReportManagerLink::Instance())) {
-        const QStringList names = manager->ReportNameList(kDispensingPage);
-        if (!names.isEmpty())
-            return names;
-    }
-    TReportDefManager definitions(nullptr, kDispensingPage);
-    definitions.LoadReportDefsFromFile(
-        kDispensingPage,
-        QDir(TRuntimeData::ReportFolder()).filePath(QStringLiteral("ReportDefines.dat")));
-    QStringList names;
-    for (const auto &entry : definitions.LoadReportNames())
-        names << entry.first;
-    return names;
 }
 
 QString shortened(const QString &text)
@@ -136,7 +109,8 @@ QTableView *makeGrid(QWidget *parent, const char *name)
 
 } // namespace
 
-TfrmSettingsNEW::TfrmSettingsNEW(QWidget *parent, TdmMain &main, const QString &supportList)
+TfrmSettingsNEW::TfrmSettingsNEW(QWidget *parent, TdmMain &main, const QString &supportList,
+                                 const TModulePageSource &modulePages)
     : THVPagedDBForm(parent, new TdmSettings(main.DataConnector(), &main))
     , m_main(main)
     , m_settings(static_cast<TdmSettings *>(DataModule()))
@@ -158,19 +132,20 @@ TfrmSettingsNEW::TfrmSettingsNEW(QWidget *parent, TdmMain &main, const QString &
     name.DisplayLabel = QStringLiteral("Setting Name");
     m_settingsModel->Reset();
 
-    // The default script label is chosen from the dispensing report page.
-    const QStringList labels = dispensingReportNames();
-    m_scriptLabel->addItems(labels);
-    m_scriptLabel->setEnabled(!labels.isEmpty());
-    m_scriptLabelNote->setText(
-        labels.isEmpty()
-            ? QStringLiteral("The dispensing report page (%1) lists no reports, so no script "
-                             "label can be chosen here. Check the report list in the reports "
-                             "folder.")
-                  .arg(kDispensingPage)
-            : QStringLiteral("The label report printed for a new script on this workstation."));
     BuildPageTree();
-    LoadScriptLabelSetting();
+    // The modules' workstation settings, for the sections of the active modules.
+    if (modulePages) {
+        for (int i = 0; i < PageTree()->topLevelItemCount(); ++i) {
+            const QVariant module = PageTree()->topLevelItem(i)->data(0, roleModule);
+            if (!module.isValid())
+                continue;
+            if (TModuleSettingsPage *page = modulePages(module.toInt(), m_clientPages)) {
+                m_clientPages->addWidget(page);
+                page->Load();
+                m_modulePages.emplace_back(module.toInt(), page);
+            }
+        }
+    }
 
     if (FSupportList.isEmpty()) {
         if (PageTree()->topLevelItemCount() > 0)
@@ -206,13 +181,14 @@ TfrmSettingsNEW::~TfrmSettingsNEW()
         dataSet->Close();
 }
 
-bool TfrmSettingsNEW::ShowMySelf(QWidget *owner, const QString &)
+bool TfrmSettingsNEW::ShowMySelf(QWidget *owner, const QString &,
+                                 const TModulePageSource &modulePages)
 {
     TAppContext *context = ScreenContext();
     if (!context)
         return false;
     TdmMain *main = &context->Main();
-    TfrmSettingsNEW form(owner, *main);
+    TfrmSettingsNEW form(owner, *main, QString(), modulePages);
     return ExecModal(form) == QDialog::Accepted;
 }
 
@@ -570,19 +546,9 @@ QWidget *TfrmSettingsNEW::buildClientPage()
     page->setObjectName(QStringLiteral("tsClient"));
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *form = new QFormLayout;
-    m_scriptLabel = new QComboBox(page);
-    m_scriptLabel->setObjectName(QStringLiteral("ScriptLabelChoice"));
-    auto *label = new QLabel(QStringLiteral("Default &script label:"), page);
-    label->setBuddy(m_scriptLabel);
-    form->addRow(label, m_scriptLabel);
-    m_scriptLabelNote = new QLabel(page);
-    m_scriptLabelNote->setObjectName(QStringLiteral("ScriptLabelNote"));
-    m_scriptLabelNote->setWordWrap(true);
-    layout->addLayout(form);
-    layout->addWidget(m_scriptLabelNote);
-    layout->addStretch(1);
-    connect(m_scriptLabel, &QComboBox::activated, this, [this] { FModified = true; });
+    m_clientPages = new QStackedWidget(page);
+    m_clientPages->setObjectName(QStringLiteral("ClientPages"));
+    layout->addWidget(m_clientPages);
     return page;
 }
 
@@ -593,6 +559,7 @@ void TfrmSettingsNEW::BuildPageTree()
         item->setData(0, roleLow, low);
         item->setData(0, roleHigh, high);
         item->setData(0, roleStores, stores);
+        return item;
     };
     add(QStringLiteral("Store Locations"), 0, -1, true);
     add(QStringLiteral("Support Lists"), 20600, 20699);
@@ -601,7 +568,8 @@ void TfrmSettingsNEW::BuildPageTree()
     const TRuntimeData *runtime = m_main.Runtime();
     for (const TModuleSection &section : kModuleSections)
         if (runtime && runtime->IsModuleActive(section.module))
-            add(QLatin1String(section.caption), section.low, section.high);
+            add(QLatin1String(section.caption), section.low, section.high)
+                ->setData(0, roleModule, section.module);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -627,7 +595,7 @@ void TfrmSettingsNEW::sectionChanged(QTreeWidgetItem *item)
     if (!item || FPageIsChanging)
         return;
     FPageIsChanging = true;
-    m_clientSettings->setEnabled(item->text(0) == QLatin1String("Dispense"));
+    m_clientSettings->setEnabled(clientPageOf(item) != nullptr);
     const bool stores = item->data(0, roleStores).toBool();
     m_settingsPanel->setVisible(!stores);
     if (stores) {
@@ -1185,37 +1153,29 @@ void TfrmSettingsNEW::editStore()
     }
 }
 
+TModuleSettingsPage *TfrmSettingsNEW::clientPageOf(const QTreeWidgetItem *item) const
+{
+    const QVariant module = item ? item->data(0, roleModule) : QVariant();
+    if (module.isValid())
+        for (const auto &[moduleID, page] : m_modulePages)
+            if (moduleID == module.toInt())
+                return page;
+    return nullptr;
+}
+
 void TfrmSettingsNEW::showClientPage()
 {
+    TModuleSettingsPage *page = clientPageOf(PageTree()->currentItem());
+    if (!page)
+        return;
     m_problem->setVisible(false);
+    m_clientPages->setCurrentWidget(page);
     showPage(epClient);
-    m_scriptLabel->setFocus();
+    page->FocusControl()->setFocus();
 }
 
 // ---------------------------------------------------------------------------------------------
-// Workstation setting and closing
-
-void TfrmSettingsNEW::LoadScriptLabelSetting()
-{
-    auto settings = platform::openSettings();
-    settings->beginGroup(kDefaultReports);
-    bool ok = false;
-    int index = settings->value(kScriptLabel, 0).toInt(&ok);
-    if (!ok || index < 0 || index >= m_scriptLabel->count())
-        index = 0;
-    m_scriptLabel->setCurrentIndex(m_scriptLabel->count() > 0 ? index : -1);
-}
-
-void TfrmSettingsNEW::SaveScriptLabelSetting()
-{
-    if (m_scriptLabel->count() == 0)
-        return;
-    auto settings = platform::openSettings();
-    settings->beginGroup(kDefaultReports);
-    settings->setValue(kScriptLabel, m_scriptLabel->currentIndex());
-    settings->endGroup();
-    platform::syncSettings(*settings);
-}
+// The mail password and closing
 
 void TfrmSettingsNEW::storePassword()
 {
@@ -1260,7 +1220,8 @@ void TfrmSettingsNEW::done(int result)
             return;
         if (modalResult == QDialog::Accepted) {
             storePassword();
-            SaveScriptLabelSetting();
+            for (const auto &entry : m_modulePages)
+                entry.second->Save();
         }
     } catch (const Exception &error) {
         dialogs::Error(error.message());

@@ -3,7 +3,10 @@
 #include "forms/BaseForms.h"
 #include "shell/SettingsValues.h"
 
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QComboBox;
@@ -23,12 +26,13 @@ class TDBEdit;
 class TDBGridModel;
 class TDataSource;
 class TField;
+class TModuleSettingsPage;
 class TdmMain;
 class TdmSettings;
 class TqnCheckListBox;
 
 // The system options dialog: the pharmacy's settings of the meta table, its code lists
-// (support lists), its store and the workstation's default script label. The tree on the left
+// (support lists), its store and the workstation settings the modules add. The tree on the left
 // chooses a range of settings; the list in the middle names them; the setting chosen there
 // decides which editor is shown on the right. Edits are kept in the settings data module until
 // Save or Apply writes them.
@@ -40,12 +44,19 @@ public:
     // The editor pages, chosen by the current setting's ID.
     enum TEditorPage { epNone, epOptions, epEdits, epStringGrid, epTextLists, epStores, epClient };
 
-    // With a list type, opens on that code list with the sections tree hidden.
-    TfrmSettingsNEW(QWidget *parent, TdmMain &main, const QString &supportList = {});
+    // The workstation settings page of a module, made for parent; null when the module has
+    // none or is not loaded.
+    using TModulePageSource = std::function<TModuleSettingsPage *(int moduleID, QWidget *parent)>;
+
+    // With a list type, opens on that code list with the sections tree hidden. modulePages
+    // gives the pages the "Local Client Settings" command shows for the modules' sections.
+    TfrmSettingsNEW(QWidget *parent, TdmMain &main, const QString &supportList = {},
+                    const TModulePageSource &modulePages = {});
     ~TfrmSettingsNEW() override;
 
     // The whole dialog, opened on its first section. True when closed with Save.
-    static bool ShowMySelf(QWidget *owner, const QString &accessRole);
+    static bool ShowMySelf(QWidget *owner, const QString &accessRole,
+                           const TModulePageSource &modulePages = {});
     // The code list of one type (the setting whose value is that type).
     static bool ShowSupportLists(QWidget *owner, const QString &listType);
 
@@ -98,9 +109,9 @@ private:
     void openStores();
     void editStore();
     void showClientPage();
+    // The settings page of the module whose section item is; null when it has none.
+    TModuleSettingsPage *clientPageOf(const QTreeWidgetItem *item) const;
 
-    void LoadScriptLabelSetting();
-    void SaveScriptLabelSetting();
     void storePassword();
 
     int currentMetaID() const;
@@ -113,7 +124,6 @@ private:
     std::unique_ptr<TdmSettings> m_settings;
     QString FSupportList;
     bool FPageIsChanging = false;
-    bool FModified = false;
     bool m_loading = false;
     bool m_syncing = false;
     TEditorPage m_activePage = epNone;
@@ -167,9 +177,9 @@ private:
     TDBGridModel *m_storesModel = nullptr;
     QTableView *m_stores = nullptr;
 
-    // Client.
-    QComboBox *m_scriptLabel = nullptr;
-    QLabel *m_scriptLabelNote = nullptr;
+    // Workstation settings of the modules, by module ID.
+    QStackedWidget *m_clientPages = nullptr;
+    std::vector<std::pair<int, TModuleSettingsPage *>> m_modulePages;
 };
 
 } // namespace corvane

@@ -1,12 +1,11 @@
-// The patient list docked in the main window: its columns, searching by surname or full name,
-// digits typed in the list, deleting, and the dispensing module's shortcut buttons.
+// The patient list: its columns, searching by surname or full name, digits typed in the list,
+// deleting, and its list report.
 #include "common/ScreenFixture.h"
 
 #include "data/DataConnector.h"
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
 #include "data/Query.h"
-#include "dispense/DispenseModule.h"
 #include "forms/BaseForms.h"
 #include "forms/DBControls.h"
 #include "forms/DBGridModel.h"
@@ -14,18 +13,14 @@
 #include "patients/PatientPicker.h"
 #include "patients/Patients.h"
 #include "platform/Dialogs.h"
-#include "shell/MainWindow.h"
+#include "shell/ModuleClass.h"
 #include "data/RuntimeData.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QLabel>
-#include <QMenuBar>
-#include <QSet>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
 
@@ -192,99 +187,6 @@ TEST_F(PatientPickerTest, KeyIsThePatientAndADigitSearchesByIt)
     EXPECT_EQ(form.SearchStatus()->text(), QStringLiteral("Nothing found for \"ZZZ\"."));
     EXPECT_TRUE(form.Action(QStringLiteral("actExit"))->isEnabled());
 }
-
-TEST_F(PatientPickerTest, MainWindowShowsThePatientListWithItsShortcuts)
-{
-    TfrmMainLite::RegisterModule(TDispenseModule::ModuleId, [](TfrmMainLite *owner) {
-        return std::make_unique<TDispenseModule>(owner, RequireScreenContext().Connector());
-    });
-    auto window = std::make_unique<TfrmMainLite>(&runtime);
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->show();
-    auto *module = dynamic_cast<TDispenseModule *>(window->ActiveModule());
-    ASSERT_NE(module, nullptr);
-    EXPECT_EQ(window->PcMain()->currentWidget(), module->PatientPicker());
-    QPushButton *viewRx = window->ShortcutButton(QStringLiteral("tbDispenseViewRx"));
-    EXPECT_EQ(viewRx->text(), QStringLiteral("Browse All Scripts - F4"));
-    EXPECT_FALSE(viewRx->isEnabled()); // no patient is listed yet
-    module->PatientPicker()->SearchEdit()->setText(QStringLiteral("SMITH MARY"));
-    QTest::keyClick(module->PatientPicker()->SearchEdit(), Qt::Key_Return);
-    EXPECT_TRUE(viewRx->isEnabled());
-    EXPECT_TRUE(window->ShortcutButton(QStringLiteral("tbDispenseAddRx"))->isEnabled());
-
-    // F4 and F5 from the list open the patient's scripts and a new script.
-    runtime.SetDefaultStore(QStringLiteral("00"), 2);
-    QStringList shown;
-    SetModalRunnerForTesting([&](QDialog &dialog) {
-        shown << QString::fromLatin1(dialog.metaObject()->className());
-        return int(QDialog::Rejected);
-    });
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }));
-    module->PatientPicker()->ListGrid()->setFocus();
-    QTest::keyClick(module->PatientPicker()->ListGrid(), Qt::Key_F4);
-    dialogs::TakeShownTexts();
-    QTest::keyClick(module->PatientPicker()->ListGrid(), Qt::Key_F5);
-    SetModalRunnerForTesting({});
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("corvane::TfrmScriptPicker"),
-                                  QStringLiteral("corvane::TfrmScriptDialog")}));
-
-    // Find Script No opens the script; a text that is no number is refused.
-    const QString script = corvane::test::SqlFile(path).text(
-        QStringLiteral("SELECT SCRIPT_ID FROM SCRIPTS ORDER BY SCRIPT_ID LIMIT 1"));
-    QString opened;
-    SetModalRunnerForTesting([&](QDialog &dialog) {
-        dialog.show();
-        opened = dialog.windowTitle();
-        return int(QDialog::Rejected);
-    });
-    dialogs::QueueInput(script);
-    window->ShortcutButton(QStringLiteral("tbDispenseFindScript"))->click();
-    SetModalRunnerForTesting({});
-    EXPECT_EQ(opened, QStringLiteral("Script 00") + script);
-    dialogs::TakeShownTexts();
-    dialogs::QueueInput(QStringLiteral("12a"));
-    window->ShortcutButton(QStringLiteral("tbDispenseFindScript"))->click();
-    EXPECT_EQ(dialogs::TakeShownTexts().last(),
-              QStringLiteral("'12a' is not a valid integer value"));
-    dialogs::QueueInput(std::nullopt);
-    window->ShortcutButton(QStringLiteral("tbDispenseFindScript"))->click();
-    EXPECT_EQ(dialogs::TakeShownTexts(), QStringList{QStringLiteral("Script No")});
-
-    // Every menu of the window has its own mnemonic, and no command's Alt shortcut takes one.
-    QSet<QChar> mnemonics;
-    for (QAction *menu : window->MirrowMenu()->actions()) {
-        if (!menu->isVisible() || menu->isSeparator())
-            continue;
-        const qsizetype amp = menu->text().indexOf(QLatin1Char('&'));
-        ASSERT_GE(amp, 0) << qPrintable(menu->text());
-        const QChar letter = menu->text().at(amp + 1).toUpper();
-        EXPECT_FALSE(mnemonics.contains(letter)) << qPrintable(menu->text());
-        mnemonics.insert(letter);
-    }
-    for (QAction *action : window->findChildren<QAction *>()) {
-        const QKeySequence key = action->shortcut();
-        if (key.isEmpty() || key[0].keyboardModifiers() != Qt::AltModifier ||
-            key[0].key() > 0xffff) // Alt with a function key (Alt+F4) is no mnemonic
-            continue;
-        const QChar letter = QChar(int(key[0].key())).toUpper();
-        EXPECT_FALSE(mnemonics.contains(letter)) << qPrintable(action->objectName());
-    }
-    EXPECT_EQ(module->PatientPicker()->Action(QStringLiteral("actEdit"))->shortcut(),
-              QKeySequence(Qt::Key_F2));
-    // Exit works with the list empty.
-    module->PatientPicker()->Patients()->qryPatientsBrowse.Close();
-    EXPECT_TRUE(module->PatientPicker()->Action(QStringLiteral("actExit"))->isEnabled());
-
-    // File > Exit of the docked list closes the program's window, not just the page.
-    module->PatientPicker()->Action(QStringLiteral("actExit"))->trigger();
-    EXPECT_FALSE(window->isVisible());
-    EXPECT_FALSE(module->PatientPicker()->isHidden());
-}
-
-} // namespace
-
-namespace {
 
 // Print and Preview of a module's patient list run a landscape list report of the patients
 // shown through the report manager.

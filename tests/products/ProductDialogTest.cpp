@@ -4,7 +4,6 @@
 // cancelling without a trace, and archiving from the list.
 #include "common/ScreenFixture.h"
 
-#include "dispense/DispenseModule.h"
 #include "forms/BaseForms.h"
 #include "forms/CommonControls.h"
 #include "forms/DBControls.h"
@@ -14,7 +13,6 @@
 #include "products/ProductDialog.h"
 #include "products/ProductPicker.h"
 #include "products/Products.h"
-#include "shell/MainWindow.h"
 #include "shell/SettingsForm.h"
 
 #include <QAction>
@@ -219,36 +217,6 @@ TEST_F(ProductDialogTest, WindowArchivesProductsButNotTheFirstTwo)
     });
     window.EditProduct();
     EXPECT_EQ(list.FieldByName(QStringLiteral("BRAND")).AsString(), QStringLiteral("ZZRENAMED"));
-}
-
-TEST_F(ProductDialogTest, MainWindowOpensProductsAndGenericsManager)
-{
-    TfrmMainLite::RegisterModule(TDispenseModule::ModuleId, [](TfrmMainLite *owner) {
-        return std::make_unique<TDispenseModule>(owner, RequireScreenContext().Connector());
-    });
-    auto window = std::make_unique<TfrmMainLite>(&runtime);
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->show();
-    QStringList opened;
-    SetModalRunnerForTesting([&](QDialog &dialog) {
-        opened << dialog.objectName();
-        dialog.show();
-        if (auto *products = dynamic_cast<TfrmProducts *>(&dialog)) {
-            EXPECT_TRUE(products->Products().qryProductsBrowse.Active());
-        }
-        if (auto *generics = dynamic_cast<TfrmGenericsManager *>(&dialog)) {
-            EXPECT_TRUE(generics->Generics().qryGenerics.Active());
-        }
-        return int(QDialog::Rejected);
-    });
-    QPushButton *drugs = window->ShortcutButton(QStringLiteral("tbDispenseViewDrugs"));
-    ASSERT_TRUE(drugs->isEnabled());
-    drugs->click();
-    QAction *generics = window->findChild<QAction *>(QStringLiteral("actGenericsManager"));
-    ASSERT_TRUE(generics->isEnabled());
-    generics->trigger();
-    EXPECT_EQ(opened,
-              (QStringList{QStringLiteral("frmProducts"), QStringLiteral("frmGenericsManager")}));
 }
 
 TEST_F(ProductDialogTest, WindowOpensTheCodeListsOfProducts)

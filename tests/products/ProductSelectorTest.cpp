@@ -3,16 +3,13 @@
 #include "common/ScreenFixture.h"
 
 #include "data/Query.h"
-#include "dispense/DispenseModule.h"
 #include "products/ProductSelector.h"
 #include "products/ProductSelectorData.h"
 #include "reports/ParameterGrid.h"
 
-#include <QApplication>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 
 using namespace corvane;
 
@@ -133,24 +130,6 @@ TEST_F(ProductSelectorTest, ClientPriceColumn)
         ASSERT_GT(data.RecordCount(), 0);
         EXPECT_EQ(data.FieldByName(QStringLiteral("PACKPRICE")).IsNull(), !withClient);
     }
-}
-
-// Report parameters that name a product are filled by picking in the selector.
-TEST_F(ProductSelectorTest, DispensingLookupOfAProduct)
-{
-    TLookupMgr lookups;
-    QTimer::singleShot(0, [this] {
-        auto *selector = qobject_cast<TfrmProductSelector *>(QApplication::activeModalWidget());
-        ASSERT_NE(selector, nullptr);
-        type(*selector, TdmProductSelector::uvName, QStringLiteral("AMOXIL"));
-        selector->Find();
-        selector->Select();
-    });
-    const QVariant key = lookups.LookupKey(2);
-    EXPECT_EQ(key.toString(),
-              stored("select min(PRODUCT_ID) from PRODUCTPICKERBYSTORE where BRAND = 'AMOXIL' "
-                     "and STORE_ID = '00'"));
-    EXPECT_EQ(lookups.DisplayValue(), QStringLiteral("AMOXIL"));
 }
 
 } // namespace

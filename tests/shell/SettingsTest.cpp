@@ -14,6 +14,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
 #include "security/SmtpPassword.h"
+#include "shell/ModuleClass.h"
 #include "shell/SettingsForm.h"
 #include "shell/SettingsValues.h"
 #include "utils/Exceptions.h"
@@ -171,6 +172,38 @@ void collectMessages(QtMsgType, const QMessageLogContext &, const QString &messa
         g_logged->append(message);
 }
 
+// A module's workstation settings page as a module contributes one: a text kept in the
+// workstation's settings, with a record of what the dialog asked of it.
+class StubClientPage : public TModuleSettingsPage
+{
+public:
+    StubClientPage(QWidget *parent, QStringList &calls)
+        : TModuleSettingsPage(parent)
+        , m_calls(calls)
+    {
+        setObjectName(QStringLiteral("StubClientPage"));
+        m_text = new QLineEdit(this);
+        m_text->setObjectName(QStringLiteral("StubClientText"));
+    }
+    void Load() override
+    {
+        m_calls << QStringLiteral("load");
+        m_text->setText(platform::openSettings()->value(QStringLiteral("Stub/Text")).toString());
+    }
+    void Save() override
+    {
+        m_calls << QStringLiteral("save");
+        auto settings = platform::openSettings();
+        settings->setValue(QStringLiteral("Stub/Text"), m_text->text());
+        platform::syncSettings(*settings);
+    }
+    QWidget *FocusControl() override { return m_text; }
+
+private:
+    QStringList &m_calls;
+    QLineEdit *m_text;
+};
+
 class SettingsDialog : public ::testing::Test
 {
 protected:
@@ -199,9 +232,15 @@ protected:
         return db(QStringLiteral("select cast(META_BLOB as text) from ZENTRO_META where META_ID = %1")
                       .arg(id));
     }
+    // The dialog as the main window opens it: the dispensing module (ID 2) gives a page of
+    // workstation settings.
     std::unique_ptr<TfrmSettingsNEW> open(const QString &supportList = {})
     {
-        return std::make_unique<TfrmSettingsNEW>(nullptr, main, supportList);
+        return std::make_unique<TfrmSettingsNEW>(
+            nullptr, main, supportList, [this](int moduleID, QWidget *parent) {
+                askedModules << moduleID;
+                return moduleID == 2 ? new StubClientPage(parent, pageCalls) : nullptr;
+            });
     }
     template<typename W> static W *child(QWidget &form, const char *name)
     {
@@ -224,6 +263,8 @@ protected:
     TdmMetaData meta;
     TdmMain main{&runtime, &meta};
     std::unique_ptr<corvane::test::ScreenContextScope> screen;
+    QList<int> askedModules;
+    QStringList pageCalls;
 };
 
 TEST_F(SettingsDialog, TreeShowsTheSectionsOfThisEditionAndTheirSettings)
@@ -577,39 +618,48 @@ TEST_F(SettingsDialog, CancelAfterTypingAPasswordAsksFirst)
     EXPECT_EQ(value(20213), QString());
 }
 
-TEST_F(SettingsDialog, DefaultScriptLabelIsChosenFromTheDispensingReportPage)
+TEST_F(SettingsDialog, ModulesAddTheirWorkstationSettingsUnderTheirSection)
 {
     {
-        // No report list: the choice says why it is empty.
         auto form = open();
-        auto *choice = child<QComboBox>(*form, "ScriptLabelChoice");
-        EXPECT_FALSE(choice->isEnabled());
-        EXPECT_TRUE(child<QLabel>(*form, "ScriptLabelNote")
-                        ->text()
-                        .contains(QStringLiteral("lists no reports")));
-        form->done(QDialog::Accepted);
+        // Asked for the modules of the sections shown only; read once when the dialog opens.
+        EXPECT_EQ(askedModules, QList<int>{2});
+        EXPECT_EQ(pageCalls, QStringList{QStringLiteral("load")});
+        ASSERT_TRUE(form->SelectSection(QStringLiteral("Email Settings")));
+        EXPECT_FALSE(form->actClientSettings()->isEnabled());
+        ASSERT_TRUE(form->SelectSection(QStringLiteral("Dispense")));
+        ASSERT_TRUE(form->actClientSettings()->isEnabled());
+        form->show();
+        form->actClientSettings()->trigger();
+        EXPECT_EQ(form->ActivePage(), TfrmSettingsNEW::epClient);
+        auto *text = child<QLineEdit>(*form, "StubClientText");
+        EXPECT_TRUE(text->isVisible());
+        EXPECT_EQ(form->focusWidget(), text);
+        text->setText(QStringLiteral("typed"));
+        // Cancel writes nothing.
+        form->done(QDialog::Rejected);
+        EXPECT_EQ(pageCalls, QStringList{QStringLiteral("load")});
     }
-    QDir().mkpath(TRuntimeData::ReportFolder());
-    QFile list(QDir(TRuntimeData::ReportFolder()).filePath(QStringLiteral("ReportDefines.dat")));
-    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-    list.write("[REPORTNAMEPAGES]\nBasic=rpDispP1\nStock=rpStockP1\nMulti=rpDispP1\n\n"
-               "[Basic]\nReportName=Script Label\nReportFile=Label.fr3\n\n"
-               "[Stock]\nReportName=Stock\nReportFile=Stock.fr3\n\n"
-               "[Multi]\nReportName=Script Label (Multi-part)\nReportFile=Multi.fr3\n");
-    list.close();
-
+    EXPECT_NE(platform::openSettings()->value(QStringLiteral("Stub/Text")).toString(),
+              QStringLiteral("typed"));
+    pageCalls.clear();
+    {
+        auto form = open();
+        child<QLineEdit>(*form, "StubClientText")->setText(QStringLiteral("typed"));
+        form->done(QDialog::Accepted);
+        EXPECT_EQ(pageCalls, (QStringList{QStringLiteral("load"), QStringLiteral("save")}));
+    }
+    EXPECT_EQ(platform::openSettings()->value(QStringLiteral("Stub/Text")).toString(),
+              QStringLiteral("typed"));
+    // The next dialog shows what was saved.
     auto form = open();
-    ASSERT_TRUE(form->SelectSection(QStringLiteral("Dispense")));
-    ASSERT_TRUE(form->actClientSettings()->isEnabled());
-    form->actClientSettings()->trigger();
-    EXPECT_EQ(form->ActivePage(), TfrmSettingsNEW::epClient);
-    auto *choice = child<QComboBox>(*form, "ScriptLabelChoice");
-    ASSERT_EQ(choice->count(), 2);
-    EXPECT_EQ(choice->itemText(1), QStringLiteral("Script Label (Multi-part)"));
-    choice->setCurrentIndex(1);
-    form->done(QDialog::Accepted);
-    auto settings = platform::openSettings();
-    EXPECT_EQ(settings->value(QStringLiteral("DefaultReports/ScriptLabel")).toInt(), 1);
+    EXPECT_EQ(child<QLineEdit>(*form, "StubClientText")->text(), QStringLiteral("typed"));
+
+    // Without pages (as the code lists open it) the command stays off everywhere.
+    TfrmSettingsNEW plain(nullptr, main);
+    ASSERT_TRUE(plain.SelectSection(QStringLiteral("Dispense")));
+    EXPECT_FALSE(plain.actClientSettings()->isEnabled());
+    EXPECT_EQ(plain.findChild<QLineEdit *>(QStringLiteral("StubClientText")), nullptr);
 }
 
 TEST_F(SettingsDialog, StoreDialogEditsTheStoreWithoutTouchingPendingSettings)
