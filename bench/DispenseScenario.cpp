@@ -37,8 +37,7 @@ public:
     RawStatement(sqlite3 *db, const QByteArray &sql)
         : m_db(db)
     {
-        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &m_stmt, nullptr) !=
-            SQLITE_OK)
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &m_stmt, nullptr) != SQLITE_OK)
             throw EZSQLException(QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_errcode(db));
     }
     ~RawStatement() { sqlite3_finalize(m_stmt); }
@@ -143,7 +142,8 @@ std::vector<std::pair<QByteArray, int>> scriptPairs(DispenseBench &bench)
         const QByteArray &patient = patients[i * 104729 % patients.size()];
         const int product = products[i * 7919 % products.size()];
         try {
-            ProductPackPrice(bench.context->InventoryTools(), QString::fromLatin1(patient), QStringLiteral("00"), product);
+            ProductPackPrice(bench.context->InventoryTools(), QString::fromLatin1(patient),
+                             QStringLiteral("00"), product);
         } catch (const Exception &) {
             continue; // a product without a price cannot be dispensed
         }
@@ -186,9 +186,9 @@ void rawDispense(DispenseBench &bench)
     RawStatement patient(db, dm.qryPatients.SQL().toUtf8());
     RawStatement allergies(db, dm.qryAllergies.SQL().toUtf8());
     RawStatement store(db, "select APPROVALNO from Stores where STORE_ID = :STORE_ID");
-    RawStatement doctor(
-        db, "select SURNAME, FIRSTNAME from DOCTORS where DOCTOR_ID = :DOCTOR_ID and "
-            "STORE_ID = :STORE_ID");
+    RawStatement doctor(db,
+                        "select SURNAME, FIRSTNAME from DOCTORS where DOCTOR_ID = :DOCTOR_ID and "
+                        "STORE_ID = :STORE_ID");
     RawStatement ward(db, "select CCNAME from CCENTRES Where CLIENT_ID2 = :CLIENT_ID");
     RawStatement wardName(db, "select CLIENTNAME from CLIENTS_VIEW Where CLIENT_ID2 = :CLIENT_ID");
     RawStatement script(db, dm.qryScriptsEdit.SQL().toUtf8());
@@ -201,8 +201,8 @@ void rawDispense(DispenseBench &bench)
             "join specialpricing S on S.account_id = C.account_id and s.product_id = :productId "
             "where C.CLIENT_ID2 = :CLIENT_ID");
     RawStatement sequence(db, "SELECT seq FROM SQLITE_SEQUENCE WHERE name = 'SCRIPTS' LIMIT 1");
-    const QStringList batch = dm.updScriptsEdit.InsertSQL.split(QStringLiteral(";\n"),
-                                                                Qt::SkipEmptyParts);
+    const QStringList batch =
+        dm.updScriptsEdit.InsertSQL.split(QStringLiteral(";\n"), Qt::SkipEmptyParts);
     RawStatement counter(db, batch.value(0).toUtf8());
     RawStatement insert(db, batch.value(1).toUtf8());
     const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toUtf8();
@@ -273,8 +273,7 @@ void addDispenseScenarios(std::vector<Scenario> &scenarios, const QString &datab
     sqlite3 *db = bench->main.Connection()->handle();
     {
         sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT PATIENT_ID FROM SCRIPTS ORDER BY SCRIPT_ID DESC LIMIT 1", -1,
+        sqlite3_prepare_v2(db, "SELECT PATIENT_ID FROM SCRIPTS ORDER BY SCRIPT_ID DESC LIMIT 1", -1,
                            &stmt, nullptr);
         if (sqlite3_step(stmt) == SQLITE_ROW)
             bench->patient =

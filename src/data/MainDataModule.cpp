@@ -6,12 +6,12 @@
 #include "data/LookupTools.h"
 #include "data/MetaData.h"
 #include "data/Query.h"
-#include "platform/Dialogs.h"
 #include "data/RuntimeData.h"
+#include "data/Transaction.h"
+#include "platform/Dialogs.h"
 #include "utils/CheckDigits.h"
 #include "utils/Exceptions.h"
 #include "utils/TextUtils.h"
-#include "data/Transaction.h"
 
 #include <QFileInfo>
 
@@ -22,7 +22,6 @@ constexpr int SQLITE_READONLY_CODE = 8; // SQLite's primary code for a read-only
 }
 
 namespace {
-
 
 QString quoted(const QString &text)
 {

@@ -3,9 +3,9 @@
 #include "data/DataConnector.h"
 #include "data/DbErrors.h"
 #include "data/MainDataModule.h"
+#include "data/Transaction.h"
 #include "platform/Dialogs.h"
 #include "utils/Exceptions.h"
-#include "data/Transaction.h"
 
 namespace corvane {
 

@@ -2,15 +2,16 @@
 
 #include "appearance/ExceptionDialog.h"
 #include "dispense/DispenseReports.h"
+#include "dispense/DispenseSettingsPage.h"
 #include "dispense/ScriptPicker.h"
 #include "forms/ScreenContext.h"
 #include "inventory/AppContext.h"
 
 #include "data/LookupTools.h"
 #include "data/MainDataModule.h"
-#include "data/RuntimeData.h"
 #include "data/MetaData.h"
 #include "data/Query.h"
+#include "data/RuntimeData.h"
 #include "forms/BaseForms.h"
 #include "patients/PatientPicker.h"
 #include "platform/Dialogs.h"
@@ -199,6 +200,11 @@ void TDispenseModule::FindScript()
     if (!ok)
         throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(*text));
     TfrmScriptPicker::EditScript(scriptNo);
+}
+
+TModuleSettingsPage *TDispenseModule::CreateSettingsPage(QWidget *parent)
+{
+    return new TDispenseSettingsPage(parent);
 }
 
 } // namespace corvane

@@ -42,6 +42,8 @@ public:
     // Hands the page to the report manager once.
     void LoadReportPages() override;
     void RefreshActions(QWidget *activeForm) override;
+    // The workstation's choice of script label, on the options dialog's Dispense section.
+    TModuleSettingsPage *CreateSettingsPage(QWidget *parent) override;
 
     // Asks for a script number and opens that script.
     void FindScript();

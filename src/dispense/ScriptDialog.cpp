@@ -4,14 +4,14 @@
 #include "data/DataSource.h"
 #include "data/LookupTools.h"
 #include "data/Query.h"
+#include "dispense/DispenseReports.h"
 #include "dispensecore/Dispense.h"
 #include "dispensecore/ScriptService.h"
-#include "dispense/DispenseReports.h"
 #include "forms/CommonControls.h"
 #include "forms/DBControls.h"
 #include "forms/DBGridModel.h"
-#include "inventory/PriceExplanation.h"
 #include "inventory/AppContext.h"
+#include "inventory/PriceExplanation.h"
 #include "inventory/PricePoints.h"
 #include "inventory/TaxTables.h"
 #include "patients/AddressUnit.h"
@@ -146,13 +146,14 @@ TfrmScriptDialog::TfrmScriptDialog(QWidget *parent, TdmDispense *dispense)
                  m_scriptType, m_options, m_repeatID, m_extPharmacy, m_explain, m_patientInfo,
                  m_allergies, m_warnings, tbxApply(), tbxSave(), tbxCancel()});
 
-    connect(DataSource(), &TDataSource::dataSetEvent, this, [this](TDataEvent event, TField *field) {
-        if (event == TDataEvent::deFieldChange && field)
-            dataChange(field);
-        else if (event == TDataEvent::deRecordChange || event == TDataEvent::deDataSetScroll ||
-                 event == TDataEvent::deDataSetChange)
-            showProduct();
-    });
+    connect(
+        DataSource(), &TDataSource::dataSetEvent, this, [this](TDataEvent event, TField *field) {
+            if (event == TDataEvent::deFieldChange && field)
+                dataChange(field);
+            else if (event == TDataEvent::deRecordChange || event == TDataEvent::deDataSetScroll ||
+                     event == TDataEvent::deDataSetChange)
+                showProduct();
+        });
     resize(1120, 700);
 }
 
@@ -198,8 +199,8 @@ void TfrmScriptDialog::buildToolbar(QWidget *host)
         menuButton(QStringLiteral("&Label"), "tbLabel", {m_actPrintLabel, m_actPreviewLabel});
     label->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
     label->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    QToolButton *repeat = menuButton(QStringLiteral("Repeat"), "tbRepeat",
-                                     {m_actPrintRepeat, m_actPreviewRepeat});
+    QToolButton *repeat =
+        menuButton(QStringLiteral("Repeat"), "tbRepeat", {m_actPrintRepeat, m_actPreviewRepeat});
     // The repeat form is not printed in this edition.
     repeat->setEnabled(false);
     connect(m_actPrintLabel, &QAction::triggered, this,
@@ -233,9 +234,9 @@ QWidget *TfrmScriptDialog::buildTop()
     {
         const char *field;
         const char *caption;
-    } particulars[] = {{"BIRTHDATE", "Date Of Birth:"},   {"UR_MR_NO", "UR/MR:"},
-                       {"CONCESSION", "Concession:"},     {"REPAT", "Repat:"},
-                       {"HEALTHCARD", "Healthcard:"},     {"INSURANCE", "Insurance:"},
+    } particulars[] = {{"BIRTHDATE", "Date Of Birth:"}, {"UR_MR_NO", "UR/MR:"},
+                       {"CONCESSION", "Concession:"},   {"REPAT", "Repat:"},
+                       {"HEALTHCARD", "Healthcard:"},   {"INSURANCE", "Insurance:"},
                        {"SAFENET_LOCAL", "Safety Net:"}};
     int row = 1;
     int column = 0;
@@ -340,8 +341,8 @@ QWidget *TfrmScriptDialog::buildProductPanel()
     m_directions->setMaximumHeight(m_directions->fontMetrics().lineSpacing() * 3 + 14);
     form->addWidget(buddyLabel(QStringLiteral("&Directions:"), m_directions), 3, 0, Qt::AlignTop);
     form->addWidget(m_directions, 3, 1, 1, 5);
-    auto *hint =
-        new QLabel(QStringLiteral("Start directions with a \"/\" to disable sig translations"), panel);
+    auto *hint = new QLabel(
+        QStringLiteral("Start directions with a \"/\" to disable sig translations"), panel);
     hint->setObjectName(QStringLiteral("lblDirectionsHint"));
     hint->setWordWrap(true);
     hint->setEnabled(false);
@@ -581,8 +582,8 @@ void TfrmScriptDialog::showEvent(QShowEvent *event)
     // The allergies by name only.
     TDataSet &allergies = m_dispense->qryAllergies;
     for (int i = 0; i < allergies.FieldCount(); ++i)
-        allergies.Fields(i).Visible =
-            allergies.Fields(i).FieldName.compare(QLatin1String("DETAILS"), Qt::CaseInsensitive) == 0;
+        allergies.Fields(i).Visible = allergies.Fields(i).FieldName.compare(
+                                          QLatin1String("DETAILS"), Qt::CaseInsensitive) == 0;
     if (auto *model = qobject_cast<TDBGridModel *>(m_allergies->model()))
         model->Reset();
     showPatientDetails();
@@ -646,7 +647,8 @@ void TfrmScriptDialog::loadScriptTypesAndOptions()
     m_scriptType->DataLink().SetDataField(QStringLiteral("SCRIPTTYPE"));
     if (m_script->State() == TDataSetState::dsInsert && m_dispense->StagedRepeat() == 0) {
         // The type the patient's cards call for; it always passes its own check.
-        m_script->FieldByName(QStringLiteral("SCRIPTTYPE")).SetValue(m_dispense->DefaultScriptType());
+        m_script->FieldByName(QStringLiteral("SCRIPTTYPE"))
+            .SetValue(m_dispense->DefaultScriptType());
     }
     m_options->clear();
     m_options->AddItems(corvane::ScriptOptions());
@@ -669,12 +671,13 @@ void TfrmScriptDialog::setEditState()
 void TfrmScriptDialog::setScriptCaption()
 {
     const TDataSet &s = *m_script;
-    QString caption = QStringLiteral("Script ") + fieldText(s, "STORE_ID") + fieldText(s, "SCRIPT_ID");
+    QString caption =
+        QStringLiteral("Script ") + fieldText(s, "STORE_ID") + fieldText(s, "SCRIPT_ID");
     if (!s.FieldByName(QStringLiteral("LINKEDSCRIPT")).IsNull())
         caption += QStringLiteral(" / Repeat Dispensed On Rx: ") + fieldText(s, "LINKEDSCRIPT");
     else if (!s.FieldByName(QStringLiteral("REPEAT_ID")).IsNull())
-        caption += QStringLiteral(" / Repeat # ") + fieldText(s, "STORE_ID") +
-                   fieldText(s, "REPEAT_ID");
+        caption +=
+            QStringLiteral(" / Repeat # ") + fieldText(s, "STORE_ID") + fieldText(s, "REPEAT_ID");
     if (fieldText(s, "SOURCE") == QLatin1String("X"))
         caption.prepend(QStringLiteral("EXTERNAL "));
     setWindowTitle(caption);
@@ -707,7 +710,8 @@ void TfrmScriptDialog::refreshDisplay()
     }
     // With tax codes 0 the list shows none, not what the previous product had.
     m_taxCodes->clear();
-    m_taxCodes->addItem(applied.isEmpty() ? QStringLiteral("None") : applied.join(QStringLiteral(", ")));
+    m_taxCodes->addItem(applied.isEmpty() ? QStringLiteral("None")
+                                          : applied.join(QStringLiteral(", ")));
 }
 
 void TfrmScriptDialog::showDrugDetails()
@@ -725,9 +729,10 @@ void TfrmScriptDialog::showDrugDetails()
     if (!details.IsNull() && !details.AsString().isEmpty())
         m_drugDetails->setText(details.AsString() + quantity);
     else if (!product.IsNull() && product.AsInteger() > 0)
-        m_drugDetails->setText(fieldText(s, "BRAND") + QLatin1Char(' ') +
-                               ProductDesc(m_dispense->Context().Lookups(), product.AsInteger(), false) + QLatin1Char(' ') +
-                               quantity);
+        m_drugDetails->setText(
+            fieldText(s, "BRAND") + QLatin1Char(' ') +
+            ProductDesc(m_dispense->Context().Lookups(), product.AsInteger(), false) +
+            QLatin1Char(' ') + quantity);
     else
         m_drugDetails->clear();
     m_alternateName->setText(fieldText(s, "GENERIC"));
@@ -882,11 +887,12 @@ QStringList TfrmScriptDialog::WarningLines()
         for (overrides.First(); !overrides.Eof(); overrides.Next())
             lines << QStringLiteral("ALLERGY OVERRIDE: %1, dispensed despite the allergy; "
                                     "confirmed %2 by %3.")
-                         .arg(overrides.FieldByName(QStringLiteral("DETAILS")).AsString(),
-                              QLocale().toString(
-                                  overrides.FieldByName(QStringLiteral("OVERRIDETIME")).AsDateTime(),
-                                  QLocale::ShortFormat),
-                              overrides.FieldByName(QStringLiteral("OPERATOR")).AsString());
+                         .arg(
+                             overrides.FieldByName(QStringLiteral("DETAILS")).AsString(),
+                             QLocale().toString(
+                                 overrides.FieldByName(QStringLiteral("OVERRIDETIME")).AsDateTime(),
+                                 QLocale::ShortFormat),
+                             overrides.FieldByName(QStringLiteral("OPERATOR")).AsString());
     for (const QString &warning : m_dispense->GenericWarnings())
         lines << QStringLiteral("Warning: ") + warning;
     return lines;

@@ -8,10 +8,10 @@
 #include "data/LookupTools.h"
 #include "data/MainDataModule.h"
 #include "data/Query.h"
-#include "dispensecore/Dispense.h"
-#include "dispensecore/ScriptService.h"
 #include "dispense/DispenseReports.h"
 #include "dispense/ScriptDialog.h"
+#include "dispensecore/Dispense.h"
+#include "dispensecore/ScriptService.h"
 #include "forms/DBGridModel.h"
 #include "forms/ScreenContext.h"
 #include "inventory/AppContext.h"
@@ -22,13 +22,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
-#include <QScrollBar>
-#include <QTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -102,14 +102,12 @@ void TfrmScriptPicker::setupGrid()
     {
         const char *field;
         const char *title;
-    } columns[] = {{"STORE_ID", "Store"},        {"PATIENT_ID", "Patient"},
-                   {"SCRIPT_ID", "Script #"},    {"WARD_ID", nullptr},
-                   {"DOCTOR_ID", nullptr},       {"PHARMACIST", nullptr},
-                   {"DISPENSEDATE", "Date"},     {"GENERIC", "Generic"},
-                   {"DESCRIPTION", nullptr},     {"SUPPLY", "Qty"},
-                   {"SCRIPTTYPE", "Type"},       {"SCRIPT_OWING", "Owing"},
-                   {"AUTHORITY", "Auth"},        {"REPEATSLEFT", nullptr},
-                   {"WARDCHARGE", nullptr},      {"AMT_GROSS", nullptr}};
+    } columns[] = {{"STORE_ID", "Store"},    {"PATIENT_ID", "Patient"}, {"SCRIPT_ID", "Script #"},
+                   {"WARD_ID", nullptr},     {"DOCTOR_ID", nullptr},    {"PHARMACIST", nullptr},
+                   {"DISPENSEDATE", "Date"}, {"GENERIC", "Generic"},    {"DESCRIPTION", nullptr},
+                   {"SUPPLY", "Qty"},        {"SCRIPTTYPE", "Type"},    {"SCRIPT_OWING", "Owing"},
+                   {"AUTHORITY", "Auth"},    {"REPEATSLEFT", nullptr},  {"WARDCHARGE", nullptr},
+                   {"AMT_GROSS", nullptr}};
     std::vector<std::pair<QString, QString>> titles;
     for (const auto &column : columns)
         if (column.title)
@@ -277,12 +275,12 @@ void TfrmScriptPicker::UpdateScriptActions()
                                             rows || !m_patientIDFilter.isEmpty());
     Action(QStringLiteral("actEdit"))
         ->setText(!rows || list.FieldByName(QStringLiteral("STATUS")).AsString() ==
-                                   QLatin1String("A")
+                               QLatin1String("A")
                       ? QStringLiteral("Edit")
                       : QStringLiteral("View"));
     // A repeat can be dispensed from an active script dispensed here that still has one.
-    const bool pending = active &&
-                         list.FieldByName(QStringLiteral("NEXTREPEAT_ID")).AsLargeInt() > 0;
+    const bool pending =
+        active && list.FieldByName(QStringLiteral("NEXTREPEAT_ID")).AsLargeInt() > 0;
     SetCommandEnabled(Action(QStringLiteral("actRepeatSelected")), pending);
     SetCommandEnabled(Action(QStringLiteral("actRepeatRepeatNo")), true);
     SetCommandEnabled(Action(QStringLiteral("actOutsideRepeat")),
@@ -459,8 +457,8 @@ void TfrmScriptPicker::RepeatSelected()
 
 void TfrmScriptPicker::RepeatRepeatNo()
 {
-    const auto text = dialogs::InputBox(QStringLiteral("Dispense this repeat no"),
-                                        QStringLiteral("Repeat No"));
+    const auto text =
+        dialogs::InputBox(QStringLiteral("Dispense this repeat no"), QStringLiteral("Repeat No"));
     if (text)
         DispenseRepeat(text->trimmed());
 }

@@ -193,18 +193,18 @@ private:
 
 const QStringList &ScriptTypes()
 {
-    static const QStringList types{
-        QStringLiteral("Private"), QStringLiteral("Government"),  QStringLiteral("Concession"),
-        QStringLiteral("Dental"),  QStringLiteral("Veterans"),    QStringLiteral("Doctors Bag"),
-        QStringLiteral("Narcotic")};
+    static const QStringList types{QStringLiteral("Private"),    QStringLiteral("Government"),
+                                   QStringLiteral("Concession"), QStringLiteral("Dental"),
+                                   QStringLiteral("Veterans"),   QStringLiteral("Doctors Bag"),
+                                   QStringLiteral("Narcotic")};
     return types;
 }
 
 const QStringList &ScriptOptions()
 {
-    static const QStringList options{QStringLiteral("Hold / Multidose"),
-                                     QStringLiteral("Deferred"), QStringLiteral("Outside Repeat"),
-                                     QStringLiteral("Authority"), QStringLiteral("Script Owing")};
+    static const QStringList options{QStringLiteral("Hold / Multidose"), QStringLiteral("Deferred"),
+                                     QStringLiteral("Outside Repeat"), QStringLiteral("Authority"),
+                                     QStringLiteral("Script Owing")};
     return options;
 }
 
@@ -297,8 +297,8 @@ void TdmDispense::setupBrowse()
     qryScriptsBrowse.AddField(QStringLiteral("REPEATCOUNT"), TFieldType::ftInteger);
     defineResultFields(qryScriptsBrowse);
     qryScriptsBrowse.OnCalcFields = [](TDataSet &d) {
-        field(d, "REPEATSLEFT").SetValue(field(d, "REPEATS").AsInteger() -
-                                         field(d, "NODISPENSED").AsInteger());
+        field(d, "REPEATSLEFT")
+            .SetValue(field(d, "REPEATS").AsInteger() - field(d, "NODISPENSED").AsInteger());
         field(d, "DESCRIPTION").SetValue(ProductDesc(d, true));
     };
     qryScriptsBrowse.AfterScroll = [this](TDataSet &d) {
@@ -343,8 +343,8 @@ void TdmDispense::setupBrowse()
         label(d, "CUSTOMSIZE", "Custom Size");
         const auto yesNo = [](TField &f, QString &text, bool) {
             if (!f.IsNull())
-                text = f.AsString() == QLatin1String("0") ? QStringLiteral("N")
-                                                          : QStringLiteral("Y");
+                text =
+                    f.AsString() == QLatin1String("0") ? QStringLiteral("N") : QStringLiteral("Y");
         };
         field(d, "SCRIPT_OWING").OnGetText = yesNo;
         field(d, "AUTHORITY").OnGetText = yesNo;
@@ -442,9 +442,9 @@ void TdmDispense::editOpened()
 {
     TDataSet &d = qryScriptsEdit;
     // Only what the script itself needs is required; the joined columns are read, not written.
-    static const char *const required[] = {"DOCTOR_ID",  "BRAND",    "DISPENSEDATE", "PATIENT_ID",
-                                           "REPEATS",    "WARD_ID",  "SUPPLY",       "PACKSIZE",
-                                           "PACKPRICE"};
+    static const char *const required[] = {"DOCTOR_ID",  "BRAND",    "DISPENSEDATE",
+                                           "PATIENT_ID", "REPEATS",  "WARD_ID",
+                                           "SUPPLY",     "PACKSIZE", "PACKPRICE"};
     for (int i = 0; i < d.FieldCount(); ++i) {
         TField &f = d.Fields(i);
         f.Required = false;
@@ -480,8 +480,8 @@ void TdmDispense::editOpened()
     };
     field(d, "WARD_ID").OnValidate = [this](TField &f) {
         QString name;
-        if (!lookupText("select CCNAME from CCENTRES Where CLIENT_ID2 = :CLIENT_ID",
-                        {f.AsString()}, name))
+        if (!lookupText("select CCNAME from CCENTRES Where CLIENT_ID2 = :CLIENT_ID", {f.AsString()},
+                        name))
             throw EInvalidValue(QStringLiteral("Value not found"));
         field(*f.DataSet(), "WARDNAME").SetValue(name);
     };
@@ -525,16 +525,16 @@ void TdmDispense::openPatient(const QString &patientID)
 void TdmDispense::setupPatient()
 {
     qryPatients.Name = QStringLiteral("qryPatients");
-    qryPatients.SetSQL(QStringLiteral(
-        "select\nP.*,\nP.HEALTH_FND || ':' || P.HFUNDMEMNO as INSURANCE,\n"
-        "P.REPAT_TYPE || ':' || P.REPAT_NO as REPAT,\n"
-        "P.CONC_TYPE || ':' || P.CONC_NO as CONCESSION\nfrom patients_View P\n"
-        "where P.PATIENT_ID = :PATIENTID"));
+    qryPatients.SetSQL(
+        QStringLiteral("select\nP.*,\nP.HEALTH_FND || ':' || P.HFUNDMEMNO as INSURANCE,\n"
+                       "P.REPAT_TYPE || ':' || P.REPAT_NO as REPAT,\n"
+                       "P.CONC_TYPE || ':' || P.CONC_NO as CONCESSION\nfrom patients_View P\n"
+                       "where P.PATIENT_ID = :PATIENTID"));
     qryAllergies.Name = QStringLiteral("qryAllergies");
-    qryAllergies.SetSQL(QStringLiteral(
-        "select I.INFOLINK as GENERIC_ID, G.Details\nfrom patientinfo I\n"
-        "left join TextLists G on I.infolink = G.textlist_id and G.listtype = 'GE'\n"
-        "where I.infotype = 0\nand I.Patient_ID = :PatientID"));
+    qryAllergies.SetSQL(
+        QStringLiteral("select I.INFOLINK as GENERIC_ID, G.Details\nfrom patientinfo I\n"
+                       "left join TextLists G on I.infolink = G.textlist_id and G.listtype = 'GE'\n"
+                       "where I.infotype = 0\nand I.Patient_ID = :PatientID"));
     qryAllergies.AfterOpen = [](TDataSet &d) { label(d, "DETAILS", "Allergies"); };
     qrySigCodes.Name = QStringLiteral("qrySigCodes");
     qrySigCodes.SetSQL(QStringLiteral("select * from textLists where listtype = 'SC'"));
@@ -556,10 +556,10 @@ void TdmDispense::setupRepeats()
 void TdmDispense::setupWarningsAndOverrides()
 {
     qryGenericWarnings.Name = QStringLiteral("qryGenericWarnings");
-    qryGenericWarnings.SetSQL(QStringLiteral(
-        "select W.DETAILS\nfrom GENERICSINFO I\n"
-        "join TEXTLISTS W on W.TEXTLIST_ID = I.INFOLINK and W.LISTTYPE = 'W'\n"
-        "where I.GENERIC_ID = :GENERIC_ID\nand I.INFOTYPE = 0\norder by W.DETAILS"));
+    qryGenericWarnings.SetSQL(
+        QStringLiteral("select W.DETAILS\nfrom GENERICSINFO I\n"
+                       "join TEXTLISTS W on W.TEXTLIST_ID = I.INFOLINK and W.LISTTYPE = 'W'\n"
+                       "where I.GENERIC_ID = :GENERIC_ID\nand I.INFOTYPE = 0\norder by W.DETAILS"));
     qryGenericWarnings.AfterOpen = [](TDataSet &d) { label(d, "DETAILS", "Warnings"); };
 
     qryAllergyOverrides.Name = QStringLiteral("qryAllergyOverrides");
@@ -1002,8 +1002,7 @@ Currency TdmDispense::ScriptPackPrice(TPriceExplanation *explanation)
     Currency price = ProductPackPrice(m_context.InventoryTools(), field(d, "PATIENT_ID").AsString(),
                                       field(d, "STORE_ID").AsString(), productID, explanation);
     const bool patient = qryPatients.Active() && !qryPatients.IsEmpty();
-    const Currency repackFee =
-        patient ? field(qryPatients, "REPACK_FEE").AsCurrency() : Currency();
+    const Currency repackFee = patient ? field(qryPatients, "REPACK_FEE").AsCurrency() : Currency();
     const int packSize = field(d, "PACKSIZE").AsInteger();
     const int sourcePackSize = field(d, "SOURCEPACKSIZE").AsInteger();
     if (packSize != sourcePackSize) {
@@ -1013,8 +1012,8 @@ Currency TdmDispense::ScriptPackPrice(TPriceExplanation *explanation)
         request.NewPackSize = packSize;
         request.OrigPackSize = sourcePackSize;
         request.RepackFee = repackFee;
-        const TField *charge = patient ? qryPatients.FindField(QStringLiteral("REPACK_CHG"))
-                                       : nullptr;
+        const TField *charge =
+            patient ? qryPatients.FindField(QStringLiteral("REPACK_CHG")) : nullptr;
         request.CustomWasteMarkup = charge && !charge->IsNull();
         if (request.CustomWasteMarkup)
             request.RepackMarkup = charge->AsCurrency();
@@ -1036,9 +1035,9 @@ void TdmDispense::RefreshHeaderRecord()
 void TdmDispense::RefreshTotals()
 {
     TDataSet &d = qryScriptsEdit;
-    const Currency line = field(d, "PACKPRICE").AsCurrency() *
-                              std::int64_t(field(d, "SUPPLY").AsInteger()) -
-                          field(d, "AMT_CLAIM").AsCurrency();
+    const Currency line =
+        field(d, "PACKPRICE").AsCurrency() * std::int64_t(field(d, "SUPPLY").AsInteger()) -
+        field(d, "AMT_CLAIM").AsCurrency();
     FHeaderTotals->UpdateReset(field(d, "TAXCODES").AsInteger(), line, false);
 }
 

@@ -30,10 +30,22 @@ const QStringList &ScriptTypes();
 const QStringList &ScriptOptions();
 
 // Script types and option positions the program tests by value.
-enum TScriptType { stPrivate = 0, stGovernment, stConcession, stDental, stVeterans, stDoctorsBag,
-                   stNarcotic };
-enum TScriptOption { soHold = 0, soDeferred = 1, soOutsideRepeat = 2, soAuthority = 3,
-                     soScriptOwing = 4 };
+enum TScriptType {
+    stPrivate = 0,
+    stGovernment,
+    stConcession,
+    stDental,
+    stVeterans,
+    stDoctorsBag,
+    stNarcotic
+};
+enum TScriptOption {
+    soHold = 0,
+    soDeferred = 1,
+    soOutsideRepeat = 2,
+    soAuthority = 3,
+    soScriptOwing = 4
+};
 
 // An amount as the dispensing screens show it: "$12.50", "-$1.00".
 QString MoneyText(Currency amount);

@@ -99,7 +99,8 @@ const char *const kDrugDistSql =
     "and Wards.account_id like :Client escape '\\' "
     "order by S.WARD_ID, S.dispensedate, S.SCRIPT_ID";
 
-void labelFields(TDataSet &query, std::initializer_list<std::pair<const char *, const char *>> labels)
+void labelFields(TDataSet &query,
+                 std::initializer_list<std::pair<const char *, const char *>> labels)
 {
     for (const auto &[name, label] : labels)
         if (TField *field = query.FindField(QLatin1String(name)))
@@ -136,8 +137,8 @@ TdmReportsDispense::TdmReportsDispense(THVDataConnector *connector, const QStrin
     qryDoctors.SetSQL(QLatin1String(kDoctorsSql));
     qryDrugDist.SetSQL(QLatin1String(kDrugDistSql));
 
-    for (TZQuery *query : {&qryRepeat, &qryScripts, &qryPatients, &qryRxInvoice, &qryDoctors,
-                           &qryDrugDist}) {
+    for (TZQuery *query :
+         {&qryRepeat, &qryScripts, &qryPatients, &qryRxInvoice, &qryDoctors, &qryDrugDist}) {
         query->ReadOnly = true;
         query->CachedUpdates = false;
         AddDataSet(query->Name, query);
@@ -193,9 +194,9 @@ TdmReportsDispense::TdmReportsDispense(THVDataConnector *connector, const QStrin
                             QStringLiteral("PATIENT=qryPatients")};
     ReportDataSets.insert(QStringLiteral("cREPORT_DISP_SCRIPTLABEL_BASIC"), label);
     ReportDataSets.insert(QStringLiteral("cREPORT_DISP_SCRIPTLABEL_MULTI"), label);
-    ReportDataSets.insert(QStringLiteral("cREPORT_DISP_SCRIPTREPEAT"),
-                          {QStringLiteral("Repeat=qryRepeat"),
-                           QStringLiteral("PATIENT=qryPatients")});
+    ReportDataSets.insert(
+        QStringLiteral("cREPORT_DISP_SCRIPTREPEAT"),
+        {QStringLiteral("Repeat=qryRepeat"), QStringLiteral("PATIENT=qryPatients")});
     ReportDataSets.insert(QStringLiteral("cREPORT_DISP_SCRIPTINVOICE"),
                           {QStringLiteral("RxInvoice=qryRxInvoice")});
     ReportDataSets.insert(QStringLiteral("cREPORT_DISP_DOCTORLIST"),

@@ -696,11 +696,11 @@ void TfrmDBSearchModuleTBX::RunSearch(const QString &text)
             QuerySearch(text, m_search->ColumnFilter, false);
         ListGrid()->setFocus();
         ActiveDataSet()->Open();
-        SearchStatus()->setText(
-            ActiveDataSet()->IsEmpty()
-                ? (text.isEmpty() ? QStringLiteral("The list is empty.")
-                                  : QStringLiteral("Nothing found for \"%1\".").arg(text))
-                : QString());
+        SearchStatus()->setText(ActiveDataSet()->IsEmpty()
+                                    ? (text.isEmpty()
+                                           ? QStringLiteral("The list is empty.")
+                                           : QStringLiteral("Nothing found for \"%1\".").arg(text))
+                                    : QString());
         const int charWidth = ListGrid()->fontMetrics().averageCharWidth();
         for (int c = 0; c < GridModel()->columnCount(); ++c)
             if (TField *field = GridModel()->FieldOfColumn(c))

@@ -49,7 +49,8 @@ TopLevelClauses findClauses(const QString &sql)
     int depth = 0;
     const qsizetype n = sql.size();
     auto wordAt = [&](qsizetype i, QLatin1String word) {
-        if (i + word.size() > n || QStringView(sql).mid(i, word.size()).compare(word, Qt::CaseInsensitive) != 0)
+        if (i + word.size() > n ||
+            QStringView(sql).mid(i, word.size()).compare(word, Qt::CaseInsensitive) != 0)
             return false;
         const qsizetype end = i + word.size();
         return end == n || !(sql.at(end).isLetterOrNumber() || sql.at(end) == QLatin1Char('_'));
@@ -93,8 +94,8 @@ TopLevelClauses findClauses(const QString &sql)
             if (found.firstAfterWhere < 0)
                 found.firstAfterWhere = i;
         } else {
-            for (const char *word : {"GROUP", "HAVING", "WINDOW", "LIMIT", "UNION", "EXCEPT",
-                                     "INTERSECT"}) {
+            for (const char *word :
+                 {"GROUP", "HAVING", "WINDOW", "LIMIT", "UNION", "EXCEPT", "INTERSECT"}) {
                 if (!wordAt(i, QLatin1String(word)))
                     continue;
                 if (found.firstAfterWhere < 0)
@@ -117,8 +118,8 @@ QString TSearchQuery::JoinCondition(const QString &sql, const QString &condition
     const TopLevelClauses clauses = findClauses(sql);
     if (clauses.where >= 0) {
         const qsizetype from = clauses.where + 5;
-        const qsizetype to = clauses.firstAfterWhere > clauses.where ? clauses.firstAfterWhere
-                                                                     : sql.size();
+        const qsizetype to =
+            clauses.firstAfterWhere > clauses.where ? clauses.firstAfterWhere : sql.size();
         return sql.left(clauses.where) + QStringLiteral("where ") + condition +
                QStringLiteral(" and (") + sql.mid(from, to - from).trimmed() + QLatin1Char(')') +
                (to < sql.size() ? QLatin1Char(' ') + sql.mid(to) : QString());

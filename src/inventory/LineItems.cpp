@@ -104,8 +104,7 @@ void TStringOptions::SaveOptions(TField &field) const
         field.SetValue(text);
 }
 
-TLineItemFunctions::TLineItemFunctions(TdmInventoryTools &tools, TDataSet *dataSet,
-                                       int optionCount)
+TLineItemFunctions::TLineItemFunctions(TdmInventoryTools &tools, TDataSet *dataSet, int optionCount)
     : TStringOptions(optionCount)
     , m_tools(tools)
     , m_dataSet(dataSet)
@@ -206,8 +205,8 @@ bool TLineItemFunctions::IsInventoriedItem() const
     return !m_dataSet->FieldByName(QStringLiteral("GLASSET_ID")).AsString().isEmpty();
 }
 
-Currency ProductPackPrice(TdmInventoryTools &tools, const QString &clientID,
-                          const QString &storeID, int productID, TPriceExplanation *explanation)
+Currency ProductPackPrice(TdmInventoryTools &tools, const QString &clientID, const QString &storeID,
+                          int productID, TPriceExplanation *explanation)
 {
     return TLineItemFunctions::ProductPackPrice(tools, productID, clientID, storeID, explanation);
 }

@@ -81,8 +81,7 @@ private:
 };
 
 // The pack price of a product for a client in a store.
-Currency ProductPackPrice(TdmInventoryTools &tools, const QString &clientID,
-                          const QString &storeID, int productID,
-                          TPriceExplanation *explanation = nullptr);
+Currency ProductPackPrice(TdmInventoryTools &tools, const QString &clientID, const QString &storeID,
+                          int productID, TPriceExplanation *explanation = nullptr);
 
 } // namespace corvane

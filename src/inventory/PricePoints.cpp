@@ -147,8 +147,8 @@ int ValidateBarcode(TLookupTools &lookup, const QString &barcode, int productID)
     // The barcode as stored is body and check character together, typed with or without its
     // leading zeros; the product's own barcode is no duplicate.
     if (lookup.LookupKey(QStringLiteral("SELECT Product_ID from Products where Barcode in "
-                                         "(:Barcode, :Typed) and Product_ID <> :Product_ID"),
-                          {body, barcode.trimmed(), QString::number(productID)}))
+                                        "(:Barcode, :Typed) and Product_ID <> :Product_ID"),
+                         {body, barcode.trimmed(), QString::number(productID)}))
         return 2;
     const QString check = body.right(1);
     body.chop(1);

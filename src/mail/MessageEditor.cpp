@@ -19,8 +19,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QStyle>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -38,7 +38,6 @@ void paintPanel(QWidget *panel, const QColor &colour)
     panel->setPalette(palette);
     panel->setAutoFillBackground(true);
 }
-
 
 } // namespace
 
@@ -107,8 +106,7 @@ TfrmMessageEditor::TfrmMessageEditor(const TMailAccount &account, QWidget *paren
     auto *priorityRow = new QHBoxLayout;
     priorityRow->addWidget(cboPriority);
     priorityRow->addStretch(1);
-    copies->addRow(BuddyLabel(QStringLiteral("&Priority:"), cboPriority, pnlTopLeft),
-                   priorityRow);
+    copies->addRow(BuddyLabel(QStringLiteral("&Priority:"), cboPriority, pnlTopLeft), priorityRow);
     copies->addRow(QString(), chkReturnReciept);
     left->addLayout(copies);
     left->addStretch(1);
@@ -188,7 +186,8 @@ bool TfrmMessageEditor::ShowMyself(const QString &fileName, const QString &email
     TAppContext *context = ScreenContext();
     if (!context)
         throw Exception(QStringLiteral("The mail settings cannot be read before connecting"));
-    TfrmMessageEditor editor(LoadMailAccount(context->Meta(), context->Runtime().DefaultStoreCode()));
+    TfrmMessageEditor editor(
+        LoadMailAccount(context->Meta(), context->Runtime().DefaultStoreCode()));
     editor.Setup(emailAddress, subject, bodyText);
     if (!fileName.isEmpty() && QFileInfo(fileName).isFile())
         editor.AddAttachment(fileName);
@@ -203,8 +202,9 @@ void TfrmMessageEditor::Setup(const QString &emailAddress, const QString &subjec
     if (!bodyText.isEmpty())
         Memo1->appendPlainText(bodyText);
     const TMailMessage message = Message();
-    m_setupState = QStringList{message.To, message.CC, message.BCC, message.Subject, message.Body}
-                       .join(QChar(0));
+    m_setupState =
+        QStringList{message.To, message.CC, message.BCC, message.Subject, message.Body}.join(
+            QChar(0));
     edtTo->setFocus();
 }
 
@@ -262,12 +262,12 @@ bool TfrmMessageEditor::Sending() const
 
 void TfrmMessageEditor::setSending(bool sending)
 {
-    for (QWidget *widget : {static_cast<QWidget *>(edtTo), static_cast<QWidget *>(edtSubject),
-                            static_cast<QWidget *>(edtCC), static_cast<QWidget *>(edtBCC),
-                            static_cast<QWidget *>(cboPriority),
-                            static_cast<QWidget *>(chkReturnReciept),
-                            static_cast<QWidget *>(bAttachment), static_cast<QWidget *>(Memo1),
-                            static_cast<QWidget *>(tbxSave())})
+    for (QWidget *widget :
+         {static_cast<QWidget *>(edtTo), static_cast<QWidget *>(edtSubject),
+          static_cast<QWidget *>(edtCC), static_cast<QWidget *>(edtBCC),
+          static_cast<QWidget *>(cboPriority), static_cast<QWidget *>(chkReturnReciept),
+          static_cast<QWidget *>(bAttachment), static_cast<QWidget *>(Memo1),
+          static_cast<QWidget *>(tbxSave())})
         widget->setEnabled(!sending);
     m_progress->setVisible(sending);
     m_progress->setRange(0, 0);

@@ -196,9 +196,9 @@ QWidget *TfrmPatientDialog::buildPersonalPage()
     auto *left = new QFormLayout(personal);
     row(left, "Date of &birth", bound<TDBDateEdit>(personal, source, "BIRTHDATE"));
     auto *sex = bound<TDBComboBox>(personal, source, "SEX");
-    sex->SetItems({QString(), QStringLiteral("Male"), QStringLiteral("Female"),
-                   QStringLiteral("Unknown")},
-                  {QString(), QStringLiteral("M"), QStringLiteral("F"), QStringLiteral("U")});
+    sex->SetItems(
+        {QString(), QStringLiteral("Male"), QStringLiteral("Female"), QStringLiteral("Unknown")},
+        {QString(), QStringLiteral("M"), QStringLiteral("F"), QStringLiteral("U")});
     row(left, "Se&x", sex);
     row(left, "&UR/MR No", boundEdit(personal, source, "UR_MR_NO", true));
     row(left, "&Health card", boundEdit(personal, source, "HEALTHCARD", true));

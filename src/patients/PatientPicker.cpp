@@ -183,8 +183,7 @@ void TfrmPatientPicker::SetScriptCommands(TScriptCommands commands)
         if (!command.run)
             continue;
         action->setProperty("tag", 0); // enabled while the list has a current patient
-        ControlAccessList().AddAction(action, command.right, scriptRights,
-                                      list);
+        ControlAccessList().AddAction(action, command.right, scriptRights, list);
         connect(action, &QAction::triggered, this, [this, run = command.run] {
             const QString patient = CurrentPatientID();
             if (!patient.isEmpty())

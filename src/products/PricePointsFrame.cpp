@@ -19,7 +19,8 @@ TframePricePoints::TframePricePoints(QWidget *parent)
     , m_dataSource(new TDataSource(this))
 {
     setObjectName(QStringLiteral("TframePricePoints"));
-    if (const TAppContext *context = ScreenContext(); const TdmMetaData *meta = context ? &context->Meta() : nullptr)
+    if (const TAppContext *context = ScreenContext();
+        const TdmMetaData *meta = context ? &context->Meta() : nullptr)
         m_customMarkupLabels = FromCommaText(meta->GetMetaString(5110));
 
     auto *grid = new QGridLayout(this);

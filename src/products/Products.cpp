@@ -205,8 +205,9 @@ void InstallProductRecordEvents(TDataSet &record, TPricePoints &engine)
                 return;
             }
             QString details;
-            RequireScreenContext().Lookups().ValidateKey(listStatement(coded.listType), {f.AsString()},
-                                                  QStringLiteral("DETAILS"), true, details);
+            RequireScreenContext().Lookups().ValidateKey(listStatement(coded.listType),
+                                                         {f.AsString()}, QStringLiteral("DETAILS"),
+                                                         true, details);
             companion.SetValue(details);
         };
     }
@@ -214,8 +215,8 @@ void InstallProductRecordEvents(TDataSet &record, TPricePoints &engine)
         QString details;
         if (!f.IsNull())
             RequireScreenContext().Lookups().ValidateKey(listStatement("GE"),
-                                                  {QString::number(f.AsLargeInt())},
-                                                  QStringLiteral("DETAILS"), false, details);
+                                                         {QString::number(f.AsLargeInt())},
+                                                         QStringLiteral("DETAILS"), false, details);
         record.FieldByName(QStringLiteral("GENERIC")).SetValue(details);
     };
     field("BARCODE").OnValidate = [&record](TField &f) {

@@ -52,7 +52,8 @@ TdmReportOptions::TdmReportOptions(THVDataConnector *connector, QObject *parent)
 {
     SetDataConnector(connector);
     qryBrowseOptions.SetSQL(QLatin1String(kOptionsSql));
-    qryEditOptions.SetSQL(QLatin1String(kOptionsSql) + QStringLiteral(" where REPORT_ID = :REPORT_ID"));
+    qryEditOptions.SetSQL(QLatin1String(kOptionsSql) +
+                          QStringLiteral(" where REPORT_ID = :REPORT_ID"));
     updEditOptions.InsertSQL = QStringLiteral(
         "insert into reportoptions (REPORT_ID, BOTTOMMARGIN, LEFTMARGIN, OPTIONS, PRINTERNAME, "
         "RIGHTMARGIN, TEMPLATEFILE, TOPMARGIN, CustomSections) values (:REPORT_ID, :BOTTOMMARGIN, "
@@ -92,8 +93,10 @@ bool TdmReportOptions::LoadReportOptions(const QString &reportID, TReportOptions
     reportOptions = TReportOptions();
     if (qryEditOptions.IsEmpty())
         return false;
-    reportOptions.TemplateFile = qryEditOptions.FieldByName(QStringLiteral("TEMPLATEFILE")).AsString();
-    reportOptions.PrinterName = qryEditOptions.FieldByName(QStringLiteral("PRINTERNAME")).AsString();
+    reportOptions.TemplateFile =
+        qryEditOptions.FieldByName(QStringLiteral("TEMPLATEFILE")).AsString();
+    reportOptions.PrinterName =
+        qryEditOptions.FieldByName(QStringLiteral("PRINTERNAME")).AsString();
     reportOptions.Options = qryEditOptions.FieldByName(QStringLiteral("OPTIONS")).AsInteger();
     reportOptions.Orientation = (reportOptions.Options & roLandscape) ? 1 : 0;
     auto margin = [this](const char *name) {
@@ -314,8 +317,8 @@ int TReportDataModule::GetPickListIndex(const QString &paramName, const QStringL
     return -1;
 }
 
-QString TReportDataModule::GetCheckedItemsAsText(const QString &paramName,
-                                                 const QStringList &items, bool quoted) const
+QString TReportDataModule::GetCheckedItemsAsText(const QString &paramName, const QStringList &items,
+                                                 bool quoted) const
 {
     const int mask = GetParamAsInteger(paramName);
     if (mask <= 0)
@@ -503,8 +506,8 @@ bool TdmReportTools::EmailReportFile(const QString &fileName, const QString &ema
                                      const QString &subject, const QString &bodyText)
 {
     // Attachments made here are removed once the editor is done with them.
-    const bool own = m_attachments && QFileInfo(fileName).absolutePath()
-                                          == QDir(m_attachments->path()).absolutePath();
+    const bool own = m_attachments && QFileInfo(fileName).absolutePath() ==
+                                          QDir(m_attachments->path()).absolutePath();
     struct RemoveAfter
     {
         QString file;

@@ -43,8 +43,8 @@ TReportParameterDef *TParameterDefines::NewParameter(const QString &name, const 
 }
 
 TReportParameterDef *TParameterDefines::NewParameter(const QString &name, const QString &label,
-                                                     TReportParameterType type,
-                                                     int validateConst, int lookupConst)
+                                                     TReportParameterType type, int validateConst,
+                                                     int lookupConst)
 {
     TReportParameterDef *def = NewParameter(name, label, type);
     def->ValidateConst = validateConst;
@@ -93,8 +93,8 @@ TParameterDefines::NewParameterSet(TReportParameterDef *def, TParamterFilterType
     return set;
 }
 
-std::unique_ptr<TReportParameterSet> TParameterDefines::NewParameterSet(TReportParameterDef *def,
-                                                                        const QVariant &defaultValue)
+std::unique_ptr<TReportParameterSet>
+TParameterDefines::NewParameterSet(TReportParameterDef *def, const QVariant &defaultValue)
 {
     auto set = NewParameterSet(def);
     if (set)
@@ -224,7 +224,8 @@ void TReportOptions::SetMarginString(const QString &text)
         bool ok = false;
         values[i] = QLocale::c().toFloat(part, &ok);
         if (!ok)
-            throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(part));
+            throw EConvertError(
+                QStringLiteral("'%1' is not a valid floating point value").arg(part));
     }
     Margins.Top = values[0];
     Margins.Left = values[1];
@@ -243,8 +244,8 @@ TReportHandler::~TReportHandler() = default;
 void TReportHandler::SetArchiveFile(const QString &fileName)
 {
     m_archiveFile = fileName;
-    const int slash = int(qMax(fileName.lastIndexOf(QLatin1Char('/')),
-                               fileName.lastIndexOf(QLatin1Char('\\'))));
+    const int slash =
+        int(qMax(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\'))));
     m_reportArchiveFolder = slash < 0 ? QString() : fileName.left(slash + 1);
 }
 
@@ -426,7 +427,8 @@ TReportItem *TReportDefManager::NewReportItem(const QString &reportName)
     return m_items.back().get();
 }
 
-TReportItem *TReportDefManager::NewReport(const QString &reportName, const TReportClass &reportClass)
+TReportItem *TReportDefManager::NewReport(const QString &reportName,
+                                          const TReportClass &reportClass)
 {
     TReportItem *item = NewReportItem(reportName);
     item->ReportClass = reportClass;
@@ -479,8 +481,7 @@ TReportParameterSet *addSet(TReportItem &item, std::unique_ptr<TReportParameterS
 }
 } // namespace
 
-TReportParameterSet *TReportDefManager::AddParameter(TReportItem &item, int index,
-                                                     int activeFilter,
+TReportParameterSet *TReportDefManager::AddParameter(TReportItem &item, int index, int activeFilter,
                                                      TParamterFilterTypes validFilters)
 {
     if (index < 0 || index >= m_paramDefs.Count())
@@ -521,7 +522,8 @@ TReportParameterSet *TReportDefManager::AddParameterByName(TReportItem &item, co
                                                            TParamterFilterTypes validFilters,
                                                            const QVariant &defaultValue)
 {
-    TReportParameterSet *set = AddParameterByName(item, name, activeFilter, validFilters, QString());
+    TReportParameterSet *set =
+        AddParameterByName(item, name, activeFilter, validFilters, QString());
     if (set)
         set->DefaultValue = defaultValue;
     return set;

@@ -121,7 +121,10 @@ class TParameterCollection
 public:
     int Count() const { return int(m_sets.size()); }
     void Add(std::unique_ptr<TReportParameterSet> set);
-    TReportParameterSet *GetSetPointer(int index) const { return m_sets.at(std::size_t(index)).get(); }
+    TReportParameterSet *GetSetPointer(int index) const
+    {
+        return m_sets.at(std::size_t(index)).get();
+    }
     TReportParameterSet GetSet(int index) const { return *GetSetPointer(index); }
     QVariant GetDefaultValue(int index) const { return GetSetPointer(index)->DefaultValue; }
     QVariant GetUserValue(int index) const { return GetSetPointer(index)->UserValue; }
@@ -357,8 +360,7 @@ public:
     TReportItem *GetReportItem(int position) const;
     // The first item of exactly that name; null when none.
     TReportItem *GetReportItemByName(const QString &reportName) const;
-    static TReportParameterSet *GetParameterSet(const QString &paramName,
-                                                const TReportItem &item);
+    static TReportParameterSet *GetParameterSet(const QString &paramName, const TReportItem &item);
     // Item names in item order, each with its item.
     QList<QPair<QString, TReportItem *>> LoadReportNames() const;
     TReportHandler *ReportHandler(const TReportItem &item) const;

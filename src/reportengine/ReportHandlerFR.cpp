@@ -117,9 +117,8 @@ TReportHandlerFR::TReportHandlerFR(QObject *owner)
         return dialogs::SaveFileName(QStringLiteral("Export to PDF"),
                                      QStringLiteral("PDF documents (*.pdf)"), suggested);
     })
-    , EditPageSettings([](TReportLayout &layout) {
-        return installedScreens().EditPageSettings(layout);
-    })
+    , EditPageSettings(
+          [](TReportLayout &layout) { return installedScreens().EditPageSettings(layout); })
 {
     OnPrint = [this](QObject *) { RunCurrent(TReportExecution::execPrint); };
     OnPreview = [this](QObject *) { RunCurrent(TReportExecution::execPreview); };

@@ -71,8 +71,7 @@ protected:
     TReportLayout LoadLayout(const TReportItem &reportDef) const;
     // The dataset names of the item as the data module lists them ("SCRIPT=qryScripts").
     // Returns the datasets bound, in binding order.
-    std::vector<TDataSet *> BindReportDataSets(TReportEngine &engine,
-                                               const TReportItem &reportDef);
+    std::vector<TDataSet *> BindReportDataSets(TReportEngine &engine, const TReportItem &reportDef);
     // Export writes PDF through a file dialog, email writes PDF to OutputFileName(), print
     // prints, anything else previews.
     void RunCurrent(TReportExecution action);

@@ -9,8 +9,14 @@ namespace corvane {
 class TDataSet;
 
 // How a report is run.
-enum class TReportExecution { execPrint, execPreview, execExportPDF, execExportExcel, execEmail,
-                              execProcess };
+enum class TReportExecution {
+    execPrint,
+    execPreview,
+    execExportPDF,
+    execExportExcel,
+    execEmail,
+    execProcess
+};
 
 // What a module asks of the report manager. The report manager registers itself here when it
 // is built; until then every report command says that reports are not available.

@@ -50,8 +50,7 @@ QDate ParseParameterDate(const QString &text)
     QDate date = QDate::fromString(plain, Qt::ISODate);
     if (date.isValid() && plain.size() == 10 && plain.at(4) == QLatin1Char('-'))
         return date;
-    static const QRegularExpression dmy(
-        QStringLiteral("^(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{4})$"));
+    static const QRegularExpression dmy(QStringLiteral("^(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{4})$"));
     const auto match = dmy.match(plain);
     if (!match.hasMatch())
         return {};

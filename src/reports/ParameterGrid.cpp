@@ -8,8 +8,8 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -28,8 +28,8 @@ QString TranslateEditMask(const QString &mask)
         return {};
     const QStringList parts = mask.split(QLatin1Char(';'));
     const QString body = parts.first();
-    const QChar blank = parts.size() >= 3 && !parts.at(2).isEmpty() ? parts.at(2).at(0)
-                                                                    : QLatin1Char('_');
+    const QChar blank =
+        parts.size() >= 3 && !parts.at(2).isEmpty() ? parts.at(2).at(0) : QLatin1Char('_');
     static const QString qtMeta = QStringLiteral("AaNnXx90DdHhBb#<>!;[]{}\\");
     QString out;
     for (qsizetype i = 0; i < body.size(); ++i) {
@@ -44,20 +44,40 @@ QString TranslateEditMask(const QString &mask)
                 ++i;
             }
             break;
-        case '0': out += QLatin1Char('9'); break;
-        case '9': out += QLatin1Char('0'); break;
-        case '#': out += QLatin1Char('#'); break;
-        case 'L': out += QLatin1Char('A'); break;
-        case 'l': out += QLatin1Char('a'); break;
-        case 'A': out += QLatin1Char('N'); break;
-        case 'a': out += QLatin1Char('n'); break;
-        case 'C': out += QLatin1Char('X'); break;
-        case 'c': out += QLatin1Char('x'); break;
-        case '_': out += QLatin1Char(' '); break;
+        case '0':
+            out += QLatin1Char('9');
+            break;
+        case '9':
+            out += QLatin1Char('0');
+            break;
+        case '#':
+            out += QLatin1Char('#');
+            break;
+        case 'L':
+            out += QLatin1Char('A');
+            break;
+        case 'l':
+            out += QLatin1Char('a');
+            break;
+        case 'A':
+            out += QLatin1Char('N');
+            break;
+        case 'a':
+            out += QLatin1Char('n');
+            break;
+        case 'C':
+            out += QLatin1Char('X');
+            break;
+        case 'c':
+            out += QLatin1Char('x');
+            break;
+        case '_':
+            out += QLatin1Char(' ');
+            break;
         case '>':
         case '<':
-            if ((c == QLatin1Char('>') && next == QLatin1Char('<'))
-                || (c == QLatin1Char('<') && next == QLatin1Char('>'))) {
+            if ((c == QLatin1Char('>') && next == QLatin1Char('<')) ||
+                (c == QLatin1Char('<') && next == QLatin1Char('>'))) {
                 out += QLatin1Char('!');
                 ++i;
             } else {
@@ -220,8 +240,8 @@ public:
     }
 
     // A check box and a label in a cell: state 0 empty, 1 ticked, 2 ticked and dimmed.
-    static void PaintCheckBoxCell(QPainter *painter, const QStyleOptionViewItem &option,
-                                  int state, const QString &text, int margin)
+    static void PaintCheckBoxCell(QPainter *painter, const QStyleOptionViewItem &option, int state,
+                                  const QString &text, int margin)
     {
         const QWidget *widget = option.widget;
         QStyle *style = widget ? widget->style() : QApplication::style();
@@ -244,8 +264,7 @@ public:
         painter->setFont(font);
         painter->setPen(option.palette.buttonText().color());
         const QRect textRect(box.rect.right() + margin, option.rect.top(),
-                             option.rect.right() - box.rect.right() - margin,
-                             option.rect.height());
+                             option.rect.right() - box.rect.right() - margin, option.rect.height());
         painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                           QFontMetrics(font).elidedText(text, Qt::ElideRight, textRect.width()));
         painter->restore();
@@ -307,8 +326,8 @@ int TParameterGrid::CheckBoxState(int row) const
     const TReportParameterSet *set = setAt(row);
     if (!set)
         return 0;
-    if (set->ReadOnly || !(set->ValidParamFilters & FilterBit(ptUseAllValues))
-        || !(set->ValidParamFilters & FilterBit(ptUseMyValue)))
+    if (set->ReadOnly || !(set->ValidParamFilters & FilterBit(ptUseAllValues)) ||
+        !(set->ValidParamFilters & FilterBit(ptUseMyValue)))
         return 2;
     return IsParameterEnabled(row) ? 1 : 0;
 }
@@ -319,8 +338,8 @@ bool TParameterGrid::HasPickList(int row) const
     if (!set)
         return false;
     const auto kind = set->ParameterDef->ReportParamType;
-    return kind == TReportParameterType::rptPickList || kind == TReportParameterType::rptBooleanYN
-           || kind == TReportParameterType::rptBooleanTF;
+    return kind == TReportParameterType::rptPickList ||
+           kind == TReportParameterType::rptBooleanYN || kind == TReportParameterType::rptBooleanTF;
 }
 
 bool TParameterGrid::HasEditButton(int row) const
@@ -389,10 +408,11 @@ void TParameterGrid::updateRowFlags(int row)
     if (IsParameterEnabled(row))
         flags |= Qt::ItemIsEditable;
     value->setFlags(flags);
-    value->setForeground(IsParameterEnabled(row) ? palette().text()
-                                                 : palette().brush(QPalette::Disabled,
-                                                                   QPalette::Text));
-    viewport()->update(visualRect(model()->index(row, 0)).united(visualRect(model()->index(row, 1))));
+    value->setForeground(IsParameterEnabled(row)
+                             ? palette().text()
+                             : palette().brush(QPalette::Disabled, QPalette::Text));
+    viewport()->update(
+        visualRect(model()->index(row, 0)).united(visualRect(model()->index(row, 1))));
 }
 
 void TParameterGrid::LoadParameters(TParameterCollection *parameterSet)
@@ -405,9 +425,10 @@ void TParameterGrid::LoadParameters(TParameterCollection *parameterSet)
     // Every parameter gets a row: one the user cannot reach could never be corrected.
     setRowCount(qMax(kMinimumRows, count));
     for (int row = 0; row < rowCount(); ++row) {
-        setItem(row, 0, new QTableWidgetItem(row < count ? parameterSet->GetSetPointer(row)
-                                                               ->ParameterDef->ParameterLabel
-                                                         : QString()));
+        setItem(row, 0,
+                new QTableWidgetItem(
+                    row < count ? parameterSet->GetSetPointer(row)->ParameterDef->ParameterLabel
+                                : QString()));
         setItem(row, 1, new QTableWidgetItem);
         if (row < count) {
             m_lookupResults.append(QString());
@@ -421,9 +442,8 @@ void TParameterGrid::LoadParameters(TParameterCollection *parameterSet)
     const QFontMetrics metrics(labelFont);
     int labelWidth = 124;
     for (int row = 0; row < count; ++row)
-        labelWidth = qMax(labelWidth,
-                          metrics.horizontalAdvance(item(row, 0)->text()) +
-                              style()->pixelMetric(QStyle::PM_IndicatorWidth) + 20);
+        labelWidth = qMax(labelWidth, metrics.horizontalAdvance(item(row, 0)->text()) +
+                                          style()->pixelMetric(QStyle::PM_IndicatorWidth) + 20);
     setColumnWidth(0, labelWidth);
     if (IsParameterSet(currentRow()))
         BuildDisplayText(currentRow());
@@ -470,8 +490,8 @@ QString TParameterGrid::CheckedItemsText(const TReportParameterSet &set, int mas
 void TParameterGrid::BuildDisplayText(int row)
 {
     const QString lookup = m_lookupResults.value(row);
-    m_displayText = item(row, 0)->text() + QStringLiteral(": ")
-                    + (lookup.isEmpty() ? GetParameterValue(row) : lookup);
+    m_displayText = item(row, 0)->text() + QStringLiteral(": ") +
+                    (lookup.isEmpty() ? GetParameterValue(row) : lookup);
 }
 
 QPoint TParameterGrid::EditorPosition() const
@@ -530,8 +550,8 @@ QString TParameterGrid::GetMacroValue(int index, const QString &macroPrefix,
         return Condition(macroPrefix, DateLiteral(text, name));
     case TReportParameterType::rptBooleanYN:
     case TReportParameterType::rptBooleanTF:
-        return Condition(macroPrefix, GetUserValueAsBoolean(index) ? QStringLiteral("1")
-                                                                   : QStringLiteral("0"));
+        return Condition(macroPrefix,
+                         GetUserValueAsBoolean(index) ? QStringLiteral("1") : QStringLiteral("0"));
     default:
         return Condition(macroPrefix,
                          returnQuoted ? QuotedString(text) : NumberLiteral(text, name));
@@ -665,8 +685,8 @@ void TParameterGrid::keyPressEvent(QKeyEvent *event)
 {
     const int row = currentRow();
     // Space on a label, or Ctrl+Space anywhere, switches the row as a click on its label does.
-    if (event->key() == Qt::Key_Space
-        && (currentColumn() == 0 || event->modifiers() & Qt::ControlModifier)) {
+    if (event->key() == Qt::Key_Space &&
+        (currentColumn() == 0 || event->modifiers() & Qt::ControlModifier)) {
         CaptionClick(0, row);
         return;
     }
@@ -707,8 +727,8 @@ void TParameterGrid::currentChanged(const QModelIndex &current, const QModelInde
     m_displayText.clear();
     const int row = current.row();
     if (IsParameterSet(row)) {
-        if (OnSelectCell && current.column() == 1 && rowSelectable(row)
-            && !OnSelectCell(current.column(), row)) {
+        if (OnSelectCell && current.column() == 1 && rowSelectable(row) &&
+            !OnSelectCell(current.column(), row)) {
             if (previous.isValid() && previous != current)
                 setCurrentIndex(previous);
             return;

@@ -423,7 +423,8 @@ void TfrmReportManager::SetTagSQL(const QString &sql, const QString &tagKey)
 
 void TfrmReportManager::bbEmailClick()
 {
-    if (TAppContext *context = ScreenContext(); context && TdmReportOptions::IsEmailConfigured(context->Meta()))
+    if (TAppContext *context = ScreenContext();
+        context && TdmReportOptions::IsEmailConfigured(context->Meta()))
         ExecuteReport(TReportExecution::execEmail);
     else
         dialogs::Information(

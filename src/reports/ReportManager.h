@@ -91,15 +91,14 @@ public:
     bool ExecuteReport(TReportExecution action, const QString &reportPage,
                        const QString &reportName, TReportParameterValueList &parameters);
     bool ExecuteReport(TReportExecution action, const QString &reportPage,
-                       const QString &reportName, const QString &keyName,
-                       const QVariant &keyValue, const QString &emailAddress = {});
-    bool PrintReport(const QString &reportPage, const QString &reportName,
-                     const QString &keyName, const QVariant &keyValue);
-    bool PreviewReport(const QString &reportPage, const QString &reportName,
-                       const QString &keyName, const QVariant &keyValue);
-    bool EmailReport(const QString &reportPage, const QString &reportName,
-                     const QString &keyName, const QVariant &keyValue,
-                     const QString &emailAddress);
+                       const QString &reportName, const QString &keyName, const QVariant &keyValue,
+                       const QString &emailAddress = {});
+    bool PrintReport(const QString &reportPage, const QString &reportName, const QString &keyName,
+                     const QVariant &keyValue);
+    bool PreviewReport(const QString &reportPage, const QString &reportName, const QString &keyName,
+                       const QVariant &keyValue);
+    bool EmailReport(const QString &reportPage, const QString &reportName, const QString &keyName,
+                     const QVariant &keyValue, const QString &emailAddress);
     // Runs the selected report over its stored document template; nothing without stored
     // options for it.
     void ExecuteCustomReport(TReportExecution action);

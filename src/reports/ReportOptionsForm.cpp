@@ -215,8 +215,8 @@ bool TfrmReportOptions::isModified() const
 void TfrmReportOptions::reject()
 {
     // Cancel always closes; only edits are asked about.
-    if (isModified()
-        && !dialogs::Confirm(QStringLiteral("Discard the changes to the report options?")))
+    if (isModified() &&
+        !dialogs::Confirm(QStringLiteral("Discard the changes to the report options?")))
         return;
     QDialog::reject();
 }

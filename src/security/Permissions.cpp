@@ -77,8 +77,7 @@ bool TControlAccessList::IsAccessAllowed(const TControlAccess &access)
     return (access.requiredAccess & access.userRights) == access.requiredAccess;
 }
 
-void TControlAccessList::UpdateActionState(const TControlAccess &access,
-                                           const TDataSet *trigger)
+void TControlAccessList::UpdateActionState(const TControlAccess &access, const TDataSet *trigger)
 {
     const bool allowed = IsAccessAllowed(access);
     SetCommandEnabled(access.action, allowed);
@@ -104,8 +103,7 @@ void TControlAccessList::SetConditionalState(QAction *action, bool allowed)
             SetCommandEnabled(action, allowed && IsAccessAllowed(*access));
 }
 
-void TControlAccessList::SetConditionalState(QAction *action, bool allowed,
-                                             const TDataSet *trigger)
+void TControlAccessList::SetConditionalState(QAction *action, bool allowed, const TDataSet *trigger)
 {
     for (const auto &access : m_actionRights)
         if (access->action == action) {

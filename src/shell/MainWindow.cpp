@@ -237,12 +237,11 @@ void TfrmMainLite::buildMenus()
     generics->setEnabled(false);
     tools->addSeparator();
     QAction *options = tools->addAction(QStringLiteral("System &Options"), this, [this] {
-        TfrmSettingsNEW::ShowMySelf(this, m_runtime->ActiveRole(),
-                                    [this](int moduleID, QWidget *parent) {
-                                        THVModuleClass *module = Module(moduleID);
-                                        return module ? module->CreateSettingsPage(parent)
-                                                      : nullptr;
-                                    });
+        TfrmSettingsNEW::ShowMySelf(
+            this, m_runtime->ActiveRole(), [this](int moduleID, QWidget *parent) {
+                THVModuleClass *module = Module(moduleID);
+                return module ? module->CreateSettingsPage(parent) : nullptr;
+            });
     });
     options->setObjectName(QStringLiteral("actSystemOptions"));
 

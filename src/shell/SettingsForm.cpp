@@ -73,11 +73,16 @@ struct TModuleSection
     int high;
 };
 const TModuleSection kModuleSections[] = {
-    {"Quotes", 512, 9000, 9999},       {"Accounts Payable", 8, 3000, 3999},
-    {"Accounts Receivable", 16, 4000, 4999}, {"Dispense", 2, 1000, 1099},
-    {"Hire", 256, 7000, 7999},         {"Sales Orders", 4, 2000, 2999},
-    {"Point Of Sale", 1, 5, 999},      {"Inventory", 32, 5000, 5999},
-    {"Manufacture", 64, 6000, 6999},   {"General Ledger", 128, 0, 0},
+    {"Quotes", 512, 9000, 9999},
+    {"Accounts Payable", 8, 3000, 3999},
+    {"Accounts Receivable", 16, 4000, 4999},
+    {"Dispense", 2, 1000, 1099},
+    {"Hire", 256, 7000, 7999},
+    {"Sales Orders", 4, 2000, 2999},
+    {"Point Of Sale", 1, 5, 999},
+    {"Inventory", 32, 5000, 5999},
+    {"Manufacture", 64, 6000, 6999},
+    {"General Ledger", 128, 0, 0},
 };
 
 enum TSectionRole { roleLow = Qt::UserRole + 1, roleHigh, roleStores, roleModule };
@@ -462,9 +467,9 @@ QWidget *TfrmSettingsNEW::buildTextListsPage()
             [this] { syncCodeSelection(); });
     connect(m_codesFilter, &QAbstractItemModel::modelReset, this, [this] {
         // After the rows were read again the grid follows the current record.
-        if (!m_syncing && m_settings->qryTextLists.Active() && m_settings->qryTextLists.RecNo() > 0) {
-            const QModelIndex source =
-                m_codesModel->index(m_settings->qryTextLists.RecNo() - 1, 0);
+        if (!m_syncing && m_settings->qryTextLists.Active() &&
+            m_settings->qryTextLists.RecNo() > 0) {
+            const QModelIndex source = m_codesModel->index(m_settings->qryTextLists.RecNo() - 1, 0);
             const QModelIndex shown = m_codesFilter->mapFromSource(source);
             if (shown.isValid()) {
                 m_syncing = true;
@@ -617,11 +622,10 @@ void TfrmSettingsNEW::applySettingsFilter(int low, int high)
     TDataSet &settings = m_settings->qrySettings;
     settings.CheckBrowseMode();
     const int idField = settingField("META_ID").Index();
-    static_cast<TRowFilter *>(m_settingsFilter)->Accept = [&settings, idField, low,
-                                                           high](int row) {
+    static_cast<TRowFilter *>(m_settingsFilter)->Accept = [&settings, idField, low, high](int row) {
         const int id = settings.RowValue(row, idField).toInt();
-        return id >= low && id <= high && std::find(std::begin(kUnlisted), std::end(kUnlisted),
-                                                    id) == std::end(kUnlisted);
+        return id >= low && id <= high &&
+               std::find(std::begin(kUnlisted), std::end(kUnlisted), id) == std::end(kUnlisted);
     };
     static_cast<TRowFilter *>(m_settingsFilter)->Refilter();
     if (m_settingsFilter->rowCount() == 0) {
@@ -728,8 +732,7 @@ void TfrmSettingsNEW::showPage(TEditorPage page)
     m_editors->setCurrentIndex(int(page));
 }
 
-void TfrmSettingsNEW::showProblem(const QString &what, const QString &stored,
-                                  const QString &reason)
+void TfrmSettingsNEW::showProblem(const QString &what, const QString &stored, const QString &reason)
 {
     m_problem->setText(QStringLiteral("%1: the stored value '%2' cannot be read (%3), so the "
                                       "default is shown. A change made here replaces it.")
@@ -993,8 +996,9 @@ void TfrmSettingsNEW::gridCellChanged(int row, int column)
         try {
             if (currentMetaID() == 21005) {
                 const TPricingLevels levels = ParsePricingLevels(stored);
-                previous = (column == 0 ? levels.Limits : column == 1 ? levels.Fees
-                                                                      : levels.Markups)
+                previous = (column == 0   ? levels.Limits
+                            : column == 1 ? levels.Fees
+                                          : levels.Markups)
                                .at(row);
             } else {
                 previous = ParseWastageEntries(stored).at(row);
@@ -1014,10 +1018,9 @@ void TfrmSettingsNEW::loadTextLists()
         // The identifier and the details; any other column of the table stays out of view.
         for (int f = 0; f < codes.FieldCount(); ++f) {
             TField &field = codes.Fields(f);
-            field.Visible = field.FieldName.compare(QLatin1String("IDENTIFIER"),
-                                                    Qt::CaseInsensitive) == 0 ||
-                            field.FieldName.compare(QLatin1String("DETAILS"),
-                                                    Qt::CaseInsensitive) == 0;
+            field.Visible =
+                field.FieldName.compare(QLatin1String("IDENTIFIER"), Qt::CaseInsensitive) == 0 ||
+                field.FieldName.compare(QLatin1String("DETAILS"), Qt::CaseInsensitive) == 0;
         }
         m_codesModel->Reset();
     }
@@ -1075,7 +1078,8 @@ void TfrmSettingsNEW::addCode()
         return;
     }
     static_cast<TRowFilter *>(m_codesFilter)->Refilter();
-    const QModelIndex shown = m_codesFilter->mapFromSource(m_codesModel->index(codes.RecNo() - 1, 0));
+    const QModelIndex shown =
+        m_codesFilter->mapFromSource(m_codesModel->index(codes.RecNo() - 1, 0));
     m_syncing = true;
     if (shown.isValid())
         m_codes->setCurrentIndex(shown);
@@ -1207,10 +1211,9 @@ void TfrmSettingsNEW::done(int result)
                 if (dataSet->Active())
                     dataSet->CheckBrowseMode();
         // A typed password is an edit too, though it is kept outside the settings records.
-        if (modalResult != QDialog::Accepted && m_passwordTyped &&
-            !m_settings->IsDataModified()) {
-            const dialogs::Button answer = dialogs::ConfirmCancel(
-                QStringLiteral("Save changes to record before continuing?"));
+        if (modalResult != QDialog::Accepted && m_passwordTyped && !m_settings->IsDataModified()) {
+            const dialogs::Button answer =
+                dialogs::ConfirmCancel(QStringLiteral("Save changes to record before continuing?"));
             if (answer == dialogs::Cancel)
                 return;
             if (answer == dialogs::Yes)

@@ -6,6 +6,7 @@
 #include "data/DbErrors.h"
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
+#include "data/RuntimeData.h"
 #include "forms/MessageBoxes.h"
 #include "forms/ScreenContext.h"
 #include "inventory/AppContext.h"
@@ -16,7 +17,6 @@
 #include "reports/ReportManager.h"
 #include "reports/ReportScreens.h"
 #include "shell/MainWindow.h"
-#include "data/RuntimeData.h"
 #include "utils/Exceptions.h"
 
 #include <QApplication>

@@ -190,8 +190,7 @@ TEST_F(DataLayerTest, NoModalBoxWhileAWriteIsOpen)
     {
         TUnitOfWork work(connector);
         EXPECT_THROW(dialogs::Confirm(QStringLiteral("Save?")), Exception);
-        EXPECT_THROW(dialogs::InputBox(QStringLiteral("Name"), QStringLiteral("Name:")),
-                     Exception);
+        EXPECT_THROW(dialogs::InputBox(QStringLiteral("Name"), QStringLiteral("Name:")), Exception);
         dialogs::Error(QStringLiteral("Duplicate left out"));
         EXPECT_TRUE(backend.shown.isEmpty());
         {

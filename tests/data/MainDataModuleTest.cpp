@@ -8,8 +8,8 @@
 #include "data/LookupTools.h"
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
-#include "platform/Dialogs.h"
 #include "data/RuntimeData.h"
+#include "platform/Dialogs.h"
 #include "utils/CheckDigits.h"
 #include "utils/Exceptions.h"
 

@@ -4,14 +4,14 @@
 // said so), and labels fit their label-sized page.
 #include "common/ScreenFixture.h"
 
-#include "initdb/DatabaseBuilder.h"
 #include "data/Query.h"
 #include "dispense/DispenseModule.h"
 #include "dispense/DispenseReports.h"
 #include "forms/BaseForms.h"
-#include "patients/PatientPicker.h"
+#include "initdb/DatabaseBuilder.h"
 #include "inventory/HeaderTotals.h"
 #include "inventory/TaxTables.h"
+#include "patients/PatientPicker.h"
 #include "platform/Settings.h"
 #include "reportengine/ReportEngine.h"
 #include "reportengine/ReportHandlerFR.h"
@@ -19,11 +19,11 @@
 #include "reports/ReportPicker.h"
 #include "shell/MainWindow.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
-#include <QAction>
 #include <QImage>
 #include <QListWidget>
 #include <QPdfWriter>
@@ -90,7 +90,8 @@ struct Output
 QString pdfText(const QString &pdf)
 {
     QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     EXPECT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     // One blank between words, whatever the layout's columns.
@@ -113,9 +114,9 @@ QSizeF neededSize(const TPrimitive &item)
     font.setItalic(item.font.italic);
     const QFontMetricsF metrics(font, &device);
     const double toPx = 300 / 25.4;
-    const QRectF needed = metrics.boundingRect(
-        QRectF(0, 0, item.rect.width() / kRoom * toPx, 1e6),
-        int(item.wordWrap ? Qt::TextWordWrap : 0) | Qt::AlignLeft, item.text);
+    const QRectF needed =
+        metrics.boundingRect(QRectF(0, 0, item.rect.width() / kRoom * toPx, 1e6),
+                             int(item.wordWrap ? Qt::TextWordWrap : 0) | Qt::AlignLeft, item.text);
     return QSizeF(needed.width() * kRoom, needed.height()) / toPx;
 }
 
@@ -137,8 +138,7 @@ protected:
     void capture(TReportHandlerFR &handler)
     {
         handler.Preview = [this](std::vector<TRenderedPage> pages, const TReportLayout &) {
-            const QString pdf =
-                folder.filePath(QStringLiteral("run%1.pdf").arg(outputs.size()));
+            const QString pdf = folder.filePath(QStringLiteral("run%1.pdf").arg(outputs.size()));
             {
                 QPdfWriter writer(pdf);
                 writer.setResolution(300);
@@ -152,12 +152,13 @@ protected:
             // To look at them: DISPENSE_REPORTS_KEEP=folder keeps a copy of every PDF.
             const QString keep = qEnvironmentVariable("DISPENSE_REPORTS_KEEP");
             if (!keep.isEmpty())
-                QFile::copy(pdf, QDir(keep).filePath(
-                                     QStringLiteral("%1-%2.pdf")
-                                         .arg(QString::fromUtf8(::testing::UnitTest::GetInstance()
-                                                                    ->current_test_info()
-                                                                    ->name()))
-                                         .arg(outputs.size())));
+                QFile::copy(
+                    pdf,
+                    QDir(keep).filePath(
+                        QStringLiteral("%1-%2.pdf")
+                            .arg(QString::fromUtf8(
+                                ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                            .arg(outputs.size())));
             outputs.push_back({std::move(pages), pdfText(pdf)});
         };
     }
@@ -224,10 +225,10 @@ TEST_F(DispenseReportsTest, ThePageListsItsReportsWithTheirParameters)
     QStringList names;
     for (const auto &[name, item] : defs->LoadReportNames())
         names.append(name);
-    EXPECT_EQ(names, QStringList({QStringLiteral("Script Label"), kScriptLabelMultiReport,
-                                  kScriptRepeatReport, kScriptInvoiceReport,
-                                  QStringLiteral("Doctor List"),
-                                  QStringLiteral("Drug Distribution by Ward")}));
+    EXPECT_EQ(names,
+              QStringList({QStringLiteral("Script Label"), kScriptLabelMultiReport,
+                           kScriptRepeatReport, kScriptInvoiceReport, QStringLiteral("Doctor List"),
+                           QStringLiteral("Drug Distribution by Ward")}));
     EXPECT_EQ(defs->GetReportItem(3)->ReportID, QStringLiteral("rpDispP1.3"));
     // Every report of the store starts on the active store.
     const TReportItem *doctors = defs->GetReportItemByName(QStringLiteral("Doctor List"));
@@ -248,7 +249,8 @@ TEST_F(DispenseReportsTest, ThePageListsItsReportsWithTheirParameters)
 
 TEST_F(DispenseReportsTest, TheLabelOfAScriptShowsWhatThePackNeeds)
 {
-    SqlFile(path).exec(QStringLiteral("UPDATE SCRIPTS SET AMT_ROUND = -0.01 WHERE SCRIPT_ID = 90001"));
+    SqlFile(path).exec(
+        QStringLiteral("UPDATE SCRIPTS SET AMT_ROUND = -0.01 WHERE SCRIPT_ID = 90001"));
     const Output out = label(90001);
     ASSERT_EQ(out.pages.size(), 1u);
     EXPECT_NEAR(out.pages[0].size.width(), 89, 0.01);
@@ -260,8 +262,8 @@ TEST_F(DispenseReportsTest, TheLabelOfAScriptShowsWhatThePackNeeds)
           QStringLiteral("Rx 90001"), QStringLiteral("Rpt 0/5"), QStringLiteral("02/11/2026"),
           QStringLiteral("$21.70"), QStringLiteral("HARBOURSIDE COMMUNITY PHARMACY"),
           QStringLiteral("REDCLIFFE QLD 4020")})
-        EXPECT_TRUE(out.text.contains(expected)) << expected.toStdString() << "\nin: "
-                                                 << out.text.toStdString();
+        EXPECT_TRUE(out.text.contains(expected))
+            << expected.toStdString() << "\nin: " << out.text.toStdString();
 
     // Nothing is cut: every text fits its box and every box the paper inside its margins.
     for (const TRenderedPage &page : out.pages)
@@ -346,7 +348,8 @@ TEST_F(DispenseReportsTest, PatientChargeIsTheScriptsTotalPayable)
 
         const QString shown = QStringLiteral("$") + QLatin1String(c.charge);
         EXPECT_TRUE(label(c.script).text.contains(shown));
-        const Output invoice = run(kScriptInvoiceReport, {{kScriptKeyName, QString::number(c.script)}});
+        const Output invoice =
+            run(kScriptInvoiceReport, {{kScriptKeyName, QString::number(c.script)}});
         EXPECT_TRUE(invoice.text.contains(QStringLiteral("Patient Charge ") + shown))
             << invoice.text.toStdString();
     }
@@ -383,16 +386,15 @@ TEST_F(DispenseReportsTest, InvoiceRepeatFormAndMultiPartLabelShowTheirScript)
           QStringLiteral("90001"), QStringLiteral("ZOLVANEX 20MG TAB"), QStringLiteral("24.74"),
           QStringLiteral("Less claim 5.00"), QStringLiteral("GST 1.97"),
           QStringLiteral("Prescriber No 2413587"), QStringLiteral("Taxable Y")})
-        EXPECT_TRUE(invoice.text.contains(expected)) << expected.toStdString() << "\nin: "
-                                                     << invoice.text.toStdString();
+        EXPECT_TRUE(invoice.text.contains(expected))
+            << expected.toStdString() << "\nin: " << invoice.text.toStdString();
 
     const Output repeat = run(kScriptRepeatReport, {{kScriptKeyName, QStringLiteral("90001")}});
     for (const QString &expected :
-         {QStringLiteral("REPEAT AUTHORISATION"), QStringLiteral("Approval No 41207K"),
-          patientName, QStringLiteral("Repeats: 0 of 5 dispensed"),
-          QStringLiteral("Quantity 2 x 30 = 60")})
-        EXPECT_TRUE(repeat.text.contains(expected)) << expected.toStdString() << "\nin: "
-                                                    << repeat.text.toStdString();
+         {QStringLiteral("REPEAT AUTHORISATION"), QStringLiteral("Approval No 41207K"), patientName,
+          QStringLiteral("Repeats: 0 of 5 dispensed"), QStringLiteral("Quantity 2 x 30 = 60")})
+        EXPECT_TRUE(repeat.text.contains(expected))
+            << expected.toStdString() << "\nin: " << repeat.text.toStdString();
 
     const Output multi = label(90001, kScriptLabelMultiReport);
     ASSERT_EQ(multi.pages.size(), 1u);
@@ -403,7 +405,8 @@ TEST_F(DispenseReportsTest, InvoiceRepeatFormAndMultiPartLabelShowTheirScript)
 
 TEST_F(DispenseReportsTest, TheDoctorListShowsOnlyTheStoresDoctors)
 {
-    const Output own = run(QStringLiteral("Doctor List"), {{QStringLiteral("Store"), QStringLiteral("00")}});
+    const Output own =
+        run(QStringLiteral("Doctor List"), {{QStringLiteral("Store"), QStringLiteral("00")}});
     EXPECT_TRUE(own.text.contains(QStringLiteral("NGUYEN, DR THANH")));
     EXPECT_TRUE(own.text.contains(QStringLiteral("2413587")));
     EXPECT_FALSE(own.text.contains(QStringLiteral("FARAWAY")));
@@ -412,7 +415,8 @@ TEST_F(DispenseReportsTest, TheDoctorListShowsOnlyTheStoresDoctors)
     EXPECT_TRUE(active.text.contains(QStringLiteral("NGUYEN, DR THANH")));
     EXPECT_FALSE(active.text.contains(QStringLiteral("FARAWAY")));
 
-    const Output other = run(QStringLiteral("Doctor List"), {{QStringLiteral("Store"), QStringLiteral("01")}});
+    const Output other =
+        run(QStringLiteral("Doctor List"), {{QStringLiteral("Store"), QStringLiteral("01")}});
     EXPECT_TRUE(other.text.contains(QStringLiteral("FARAWAY, DR FIONA")));
     EXPECT_FALSE(other.text.contains(QStringLiteral("NGUYEN")));
 }
@@ -420,16 +424,18 @@ TEST_F(DispenseReportsTest, TheDoctorListShowsOnlyTheStoresDoctors)
 TEST_F(DispenseReportsTest, DrugDistributionGroupsTheProductsScriptsByWard)
 {
     // The cost-centre column orders the scripts differently from their wards.
-    const QList<QPair<QString, QString>> period{{QStringLiteral("Product"), QStringLiteral("80001")},
-                                                {QStringLiteral("StartDate"), QStringLiteral("01/10/2026")},
-                                                {QStringLiteral("EndDate"), QStringLiteral("31/10/2026")}};
+    const QList<QPair<QString, QString>> period{
+        {QStringLiteral("Product"), QStringLiteral("80001")},
+        {QStringLiteral("StartDate"), QStringLiteral("01/10/2026")},
+        {QStringLiteral("EndDate"), QStringLiteral("31/10/2026")}};
     auto all = period;
     all.append({QStringLiteral("Client"), QStringLiteral("%")});
     const Output out = run(QStringLiteral("Drug Distribution by Ward"), all);
     const QString &text = out.text;
     // Each ward once, in ward order, with its own scripts under it; the November scripts are
     // outside the period.
-    EXPECT_EQ(text.count(QStringLiteral("RHOSP-2 REDCLIFFE PRIVATE - WARD 2")), 1) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("RHOSP-2 REDCLIFFE PRIVATE - WARD 2")), 1)
+        << text.toStdString();
     EXPECT_EQ(text.count(QStringLiteral("BAYV-B BAYVIEW AGED CARE - WING B")), 1);
     const qsizetype bayview = text.indexOf(QStringLiteral("BAYV-B"));
     const qsizetype redcliffe = text.indexOf(QStringLiteral("RHOSP-2"));
@@ -496,7 +502,8 @@ TEST_F(ScriptLabelTest, TheDefaultLabelIsTheWorkstationsChoiceOrTheFirstLabel)
         const QStringList shown = dialogs::TakeShownTexts();
         EXPECT_EQ(!shown.isEmpty(), c.told);
         if (c.told) {
-            EXPECT_TRUE(shown.first().contains(QStringLiteral("\"Script Label\" is printed instead")))
+            EXPECT_TRUE(
+                shown.first().contains(QStringLiteral("\"Script Label\" is printed instead")))
                 << shown.first().toStdString();
         }
     }

@@ -8,16 +8,16 @@
 #include "data/MetaData.h"
 #include "data/Query.h"
 #include "data/RuntimeData.h"
-#include "dispensecore/Dispense.h"
-#include "forms/ScreenContext.h"
-#include "inventory/AppContext.h"
 #include "dispense/DispenseModule.h"
 #include "dispense/ScriptDialog.h"
 #include "dispense/ScriptPicker.h"
+#include "dispensecore/Dispense.h"
 #include "forms/BaseForms.h"
 #include "forms/CommonControls.h"
 #include "forms/DBControls.h"
 #include "forms/DBGridModel.h"
+#include "forms/ScreenContext.h"
+#include "inventory/AppContext.h"
 #include "inventory/InventoryTools.h"
 #include "inventory/PricePoints.h"
 #include "inventory/TaxTables.h"
@@ -101,7 +101,8 @@ protected:
     // the window a moment before).
     static bool isActive(QWidget *window)
     {
-        return window && QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+        return window &&
+               QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
     }
     static void activate(QWidget &window)
     {
@@ -167,7 +168,7 @@ TEST_F(ScriptFormsTest, KeyboardOnlyDispensingFromThePatientList)
         press(Qt::Key_Return); // find
         steps << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
                                               : QStringLiteral("no focus"));
-        press(Qt::Key_Return); // pick
+        press(Qt::Key_Return);       // pick
         if (selector->isVisible()) { // not picked: leave its loop all the same
             steps << QStringLiteral("selector still open");
             selector->reject();
@@ -326,7 +327,8 @@ TEST_F(ScriptFormsTest, CancelFlowAndReadOnlyScripts)
     EXPECT_FALSE(cancel->isEnabled());
     EXPECT_EQ(list.Action(QStringLiteral("actEdit"))->text(), QStringLiteral("View"));
     const QColor colour =
-        list.GridModel()->data(list.GridModel()->index(rows.RecNo() - 1, 0), Qt::ForegroundRole)
+        list.GridModel()
+            ->data(list.GridModel()->index(rows.RecNo() - 1, 0), Qt::ForegroundRole)
             .value<QColor>();
     EXPECT_EQ(colour, QColor(Qt::red));
 
@@ -553,7 +555,8 @@ TEST_F(ScriptFormsTest, RepeatsFromTheList)
     TfrmScriptPicker list;
     list.SetPatientFilter(QStringLiteral("1002A"));
     TDataSet &rows = list.Dispense()->qryScriptsBrowse;
-    const QString pending = db(QStringLiteral("select NEXTREPEAT_ID from SCRIPTS where SCRIPT_ID = 13"));
+    const QString pending =
+        db(QStringLiteral("select NEXTREPEAT_ID from SCRIPTS where SCRIPT_ID = 13"));
     ASSERT_TRUE(rows.Locate(QStringLiteral("SCRIPT_ID"), {13}));
     ASSERT_TRUE(list.Action(QStringLiteral("actRepeatSelected"))->isEnabled());
 
@@ -583,7 +586,8 @@ TEST_F(ScriptFormsTest, RepeatsFromTheList)
         << caption.toStdString();
     EXPECT_EQ(rows.FieldByName(QStringLiteral("SCRIPT_ID")).AsString(), added);
     const QColor colour =
-        list.GridModel()->data(list.GridModel()->index(rows.RecNo() - 1, 0), Qt::ForegroundRole)
+        list.GridModel()
+            ->data(list.GridModel()->index(rows.RecNo() - 1, 0), Qt::ForegroundRole)
             .value<QColor>();
     EXPECT_EQ(colour, QColor(Qt::blue));
 

@@ -60,7 +60,7 @@ protected:
     {
         dialogs::ResetForTesting();
         change(QStringLiteral("DELETE FROM SCRIPTS WHERE PATIENT_ID IN ('1017A', "
-                                          "'1013A')")); // patients of the tests' own scripts
+                              "'1013A')")); // patients of the tests' own scripts
         runtime.SetMetaData(&meta);
         runtime.SetDefaultStore(QStringLiteral("00"), 2);
         main.ConnectDatabase(QString(), path);
@@ -83,13 +83,13 @@ protected:
     TField &edit(const char *name) { return dm->qryScriptsEdit.FieldByName(QLatin1String(name)); }
     int product(const char *brand, const char *strength = nullptr)
     {
-        return int(number(
-            QStringLiteral("SELECT PRODUCT_ID FROM PRODUCTS WHERE BRAND = '%1'%2 ORDER BY "
-                           "PRODUCT_ID LIMIT 1")
-                .arg(QLatin1String(brand),
-                     strength ? QStringLiteral(" AND DOSE_STRENGTH LIKE '%1%'")
-                                    .arg(QLatin1String(strength))
-                              : QString())));
+        return int(
+            number(QStringLiteral("SELECT PRODUCT_ID FROM PRODUCTS WHERE BRAND = '%1'%2 ORDER BY "
+                                  "PRODUCT_ID LIMIT 1")
+                       .arg(QLatin1String(brand),
+                            strength ? QStringLiteral(" AND DOSE_STRENGTH LIKE '%1%'")
+                                           .arg(QLatin1String(strength))
+                                     : QString())));
     }
     // Picks a product into the new or open script as the script dialog does.
     void pick(TdmDispense &module, int productID)
@@ -97,8 +97,10 @@ protected:
         TProductRequest request;
         request.ProductID = productID;
         request.Store = QStringLiteral("00");
-        request.ClientID = module.qryScriptsEdit.FieldByName(QStringLiteral("PATIENT_ID")).AsString();
-        ASSERT_TRUE(SetProductRequest(module.Context().Lookups(), request, QStringLiteral("Dispense")));
+        request.ClientID =
+            module.qryScriptsEdit.FieldByName(QStringLiteral("PATIENT_ID")).AsString();
+        ASSERT_TRUE(
+            SetProductRequest(module.Context().Lookups(), request, QStringLiteral("Dispense")));
         module.qryScriptsEdit.FieldByName(QStringLiteral("PRODUCT_ID")).SetValue(productID);
         module.ScatterProduct(request);
     }
@@ -206,23 +208,22 @@ TEST_F(DispenseDataTest, ScriptTypesFollowRepatriationAndConcession)
         bool concession;
         bool veterans;
     } cases[] = {
-        {"QX1", "309 1", today, 4, true, true},  // a veteran whatever the concession
+        {"QX1", "309 1", today, 4, true, true}, // a veteran whatever the concession
         {nullptr, nullptr, yesterday, 0, false, false},
-        {nullptr, nullptr, today, 2, true, false}, // unexpired, no card number
+        {nullptr, nullptr, today, 2, true, false},     // unexpired, no card number
         {nullptr, "309 1", yesterday, 0, true, false}, // card number, expired date
         {nullptr, "309 1", QString(), 0, true, false},
         {nullptr, nullptr, QString(), 0, false, false},
     };
     for (const auto &c : cases) {
-        change(
-            QStringLiteral("UPDATE CCENTRES SET REPAT_NO = %1, CONC_NO = %2, CONCEXPIRY = %3 "
-                           "WHERE CLIENT_ID2 = '1008A'")
-                .arg(c.repat ? QStringLiteral("'%1'").arg(QLatin1String(c.repat))
-                             : QStringLiteral("NULL"),
-                     c.concNo ? QStringLiteral("'%1'").arg(QLatin1String(c.concNo))
-                              : QStringLiteral("NULL"),
-                     c.expiry.isEmpty() ? QStringLiteral("NULL")
-                                        : QStringLiteral("'%1'").arg(c.expiry)));
+        change(QStringLiteral("UPDATE CCENTRES SET REPAT_NO = %1, CONC_NO = %2, CONCEXPIRY = %3 "
+                              "WHERE CLIENT_ID2 = '1008A'")
+                   .arg(c.repat ? QStringLiteral("'%1'").arg(QLatin1String(c.repat))
+                                : QStringLiteral("NULL"),
+                        c.concNo ? QStringLiteral("'%1'").arg(QLatin1String(c.concNo))
+                                 : QStringLiteral("NULL"),
+                        c.expiry.isEmpty() ? QStringLiteral("NULL")
+                                           : QStringLiteral("'%1'").arg(c.expiry)));
         dm->NewScript(QStringLiteral("1008A"));
         SCOPED_TRACE(QStringLiteral("%1/%2/%3")
                          .arg(QLatin1String(c.repat), QLatin1String(c.concNo), c.expiry)
@@ -286,9 +287,10 @@ TEST_F(DispenseDataTest, SavedScriptGetsItsKeyAndRepeatNumberAsItIsSaved)
     const int second = saveNewScript(*dm, "1017A", amoxil, 2);
     EXPECT_EQ(second, first + 1);
     EXPECT_EQ(number(repeatCounter), counter + 1);
-    EXPECT_EQ(number(QStringLiteral("SELECT NEXTREPEAT_ID FROM SCRIPTS WHERE SCRIPT_ID = %1")
-                         .arg(second)),
-              counter + 1);
+    EXPECT_EQ(
+        number(
+            QStringLiteral("SELECT NEXTREPEAT_ID FROM SCRIPTS WHERE SCRIPT_ID = %1").arg(second)),
+        counter + 1);
 
     // A saved script edited again is updated, not inserted a second time.
     ASSERT_TRUE(dm->EditScript(second));
@@ -356,9 +358,9 @@ TEST_F(DispenseDataTest, RecursiveTriggersAreSetBackWhateverHappens)
 TEST_F(DispenseDataTest, ScriptWithoutTaxRowsHasANetAmount)
 {
     const int key = saveNewScript(*dm, "1017A", product("AMOXIL", "500"));
-    ASSERT_EQ(number(QStringLiteral("SELECT count(*) FROM SCRIPTS_TAX WHERE SCRIPT_ID = %1")
-                         .arg(key)),
-              0);
+    ASSERT_EQ(
+        number(QStringLiteral("SELECT count(*) FROM SCRIPTS_TAX WHERE SCRIPT_ID = %1").arg(key)),
+        0);
     ASSERT_TRUE(dm->EditScript(key));
     ASSERT_FALSE(edit("AMT_NETT").IsNull());
     EXPECT_EQ(edit("AMT_NETT").AsCurrency(),
@@ -374,8 +376,8 @@ TEST_F(DispenseDataTest, ScriptWithoutTaxRowsHasANetAmount)
 TEST_F(DispenseDataTest, PackPriceWithAndWithoutRepack)
 {
     const int amoxil = product("AMOXIL", "500");
-    const int packSize =
-        int(number(QStringLiteral("SELECT PACKSIZE FROM PRODUCTS WHERE PRODUCT_ID = %1").arg(amoxil)));
+    const int packSize = int(
+        number(QStringLiteral("SELECT PACKSIZE FROM PRODUCTS WHERE PRODUCT_ID = %1").arg(amoxil)));
     ASSERT_EQ(packSize, 20);
     const struct
     {
@@ -386,7 +388,7 @@ TEST_F(DispenseDataTest, PackPriceWithAndWithoutRepack)
         SCOPED_TRACE(c.patient);
         if (c.fee)
             change(QStringLiteral("UPDATE CCENTRES SET REPACK_CHG = NULL WHERE "
-                                              "CLIENT_ID2 = '1006A'"));
+                                  "CLIENT_ID2 = '1006A'"));
         dm->NewScript(QLatin1String(c.patient));
         pick(*dm, amoxil);
         const Currency whole =
@@ -414,7 +416,8 @@ TEST_F(DispenseDataTest, PatientRepackMarkupPricesThePartPack)
     const int amoxil = product("AMOXIL", "500");
     dm->NewScript(QStringLiteral("1006A")); // price point 1, fee 1.50, repack markup 10%
     pick(*dm, amoxil);
-    const Currency whole = ProductPackPrice(tools(), QStringLiteral("1006A"), QStringLiteral("00"), amoxil);
+    const Currency whole =
+        ProductPackPrice(tools(), QStringLiteral("1006A"), QStringLiteral("00"), amoxil);
     edit("PACKSIZE").SetValue(10);
     EXPECT_EQ(edit("PACKPRICE").AsCurrency(),
               RoundCents(whole.Markup(money("10")).MulDiv(10, 20)) + money("1.50"));
@@ -423,8 +426,8 @@ TEST_F(DispenseDataTest, PatientRepackMarkupPricesThePartPack)
 TEST_F(DispenseDataTest, ExternalScriptKeepsItsPriceAndNoProductCostsNothing)
 {
     const int key = saveNewScript(*dm, "1017A", product("AMOXIL", "500"));
-    change(
-        QStringLiteral("UPDATE SCRIPTS SET SOURCE = 'X', PACKPRICE = 3.33 WHERE SCRIPT_ID = %1").arg(key));
+    change(QStringLiteral("UPDATE SCRIPTS SET SOURCE = 'X', PACKPRICE = 3.33 WHERE SCRIPT_ID = %1")
+               .arg(key));
     ASSERT_TRUE(dm->EditScript(key));
     edit("PACKSIZE").SetValue(5);
     EXPECT_EQ(edit("PACKPRICE").AsCurrency(), money("3.33"));
@@ -460,8 +463,8 @@ TEST_F(DispenseDataTest, PriceExplanationEndsAtTheTotalPayable)
     const TPriceExplanation typed = dm->ExplainPrice();
     bool entered = false;
     for (const TPriceStep &step : typed.Steps())
-        entered = entered || (step.Kind == TPriceStepKind::psEnteredPrice &&
-                              step.Total == money("99.00"));
+        entered = entered ||
+                  (step.Kind == TPriceStepKind::psEnteredPrice && step.Total == money("99.00"));
     EXPECT_TRUE(entered);
     EXPECT_EQ(typed.Amount(), dm->HeaderTotals().AmtGross);
 }
@@ -790,8 +793,8 @@ TEST_F(DispenseDataTest, AllergyMatchAndStoredOverride)
     const int amoxicillin = int(number(QStringLiteral(
         "SELECT TEXTLIST_ID FROM TEXTLISTS WHERE LISTTYPE = 'GE' AND DETAILS = 'AMOXICILLIN'")));
     dm->NewScript(QStringLiteral("1001A"));
-    const int ibuprofen = int(number(
-        QStringLiteral("SELECT GENERIC_ID FROM PRODUCTS WHERE BRAND = 'NUROFEN' LIMIT 1")));
+    const int ibuprofen = int(
+        number(QStringLiteral("SELECT GENERIC_ID FROM PRODUCTS WHERE BRAND = 'NUROFEN' LIMIT 1")));
     ASSERT_GT(ibuprofen, 0);
     EXPECT_TRUE(dm->MatchingAllergies(ibuprofen).isEmpty());
     const QList<TAllergyMatch> matches = dm->MatchingAllergies(amoxicillin);
@@ -856,8 +859,8 @@ TEST_F(DispenseDataTest, ListShowsFlagsTypesAndRepeatsLeft)
 {
     const int key = saveNewScript(*dm, "1017A", product("AMOXIL", "500"), 5);
     change(QStringLiteral("UPDATE SCRIPTS SET AUTHORITY = 1, NODISPENSED = 2, "
-                                      "SCRIPTTYPE = 4, PACKPRICE = 12.5 WHERE SCRIPT_ID = %1")
-                           .arg(key));
+                          "SCRIPTTYPE = 4, PACKPRICE = 12.5 WHERE SCRIPT_ID = %1")
+               .arg(key));
     dm->ShowScript(key);
     TDataSet &list = dm->qryScriptsBrowse;
     ASSERT_EQ(list.RecordCount(), 1);

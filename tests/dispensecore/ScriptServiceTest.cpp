@@ -63,8 +63,8 @@ protected:
 TEST_F(ScriptServiceTest, AllergyDecisionComesBeforeTheProductIsTaken)
 {
     const int amoxil = product("AMOXIL", "500");
-    const int nurofen = stored("SELECT PRODUCT_ID FROM PRODUCTS WHERE BRAND = 'NUROFEN' LIMIT 1")
-                            .toInt();
+    const int nurofen =
+        stored("SELECT PRODUCT_ID FROM PRODUCTS WHERE BRAND = 'NUROFEN' LIMIT 1").toInt();
     service.StartNewScript(QStringLiteral("1001A"));
     EXPECT_FALSE(service.CheckProduct(picked("1001A", nurofen)).NeedsAnswer());
 
@@ -79,9 +79,10 @@ TEST_F(ScriptServiceTest, AllergyDecisionComesBeforeTheProductIsTaken)
     EXPECT_TRUE(dispense.UnconfirmedAllergies().isEmpty());
     dispense.qryScriptsEdit.FieldByName(QStringLiteral("DIRECTIONS")).SetValue(QStringLiteral("1"));
     const int key = service.Save();
-    EXPECT_EQ(stored(QStringLiteral("SELECT count(*) FROM ALLERGYOVERRIDES WHERE SCRIPT_ID = %1")
-                         .arg(key)),
-              QStringLiteral("1"));
+    EXPECT_EQ(
+        stored(
+            QStringLiteral("SELECT count(*) FROM ALLERGYOVERRIDES WHERE SCRIPT_ID = %1").arg(key)),
+        QStringLiteral("1"));
 }
 
 TEST_F(ScriptServiceTest, SaveRefusedKeepsTheEditsAndDropWritesNothing)
@@ -113,9 +114,10 @@ TEST_F(ScriptServiceTest, LabelBlockOfASavedScript)
     // Allergic, with the override saved: labelled; the override lost: refused, naming it.
     const int overridden = dispenseNew("1001A", amoxil);
     EXPECT_EQ(service.LabelRefusal(overridden), QString());
-    ASSERT_EQ(SqlFile(path).exec(QStringLiteral("DELETE FROM ALLERGYOVERRIDES WHERE SCRIPT_ID = %1")
-                                     .arg(overridden)),
-              0);
+    ASSERT_EQ(
+        SqlFile(path).exec(
+            QStringLiteral("DELETE FROM ALLERGYOVERRIDES WHERE SCRIPT_ID = %1").arg(overridden)),
+        0);
     EXPECT_TRUE(service.LabelRefusal(overridden).contains(QStringLiteral("AMOXICILLIN")));
 
     EXPECT_EQ(service.LabelRefusal(999999), QStringLiteral("Script number not found."));
@@ -126,8 +128,7 @@ TEST_F(ScriptServiceTest, CancelFromTheListOnlyAnActiveScript)
     const int key = dispenseNew("1004A", product("AMOXIL", "500"));
     dispense.ShowScript(key);
     service.CancelListedScript();
-    EXPECT_EQ(stored(QStringLiteral("SELECT STATUS FROM SCRIPTS WHERE SCRIPT_ID = %1")
-                         .arg(key)),
+    EXPECT_EQ(stored(QStringLiteral("SELECT STATUS FROM SCRIPTS WHERE SCRIPT_ID = %1").arg(key)),
               QStringLiteral("C"));
     dispense.ShowScript(key);
     EXPECT_THROW(service.CancelListedScript(), EInvalidValue);

@@ -6,11 +6,11 @@
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
 #include "data/Query.h"
+#include "data/RuntimeData.h"
 #include "forms/BaseForms.h"
 #include "forms/Lookups.h"
 #include "forms/PickerForms.h"
 #include "platform/Dialogs.h"
-#include "data/RuntimeData.h"
 #include "utils/Exceptions.h"
 
 #include <QLineEdit>

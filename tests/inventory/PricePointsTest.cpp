@@ -123,7 +123,8 @@ TEST_F(PricePointsTest, BarcodeCheckCharacterAndDuplicates)
         {QStringLiteral("99999") + Mod11CheckCharOfText(QStringLiteral("99999")), 0, 0},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ValidateBarcode(main.Lookups(), c.barcode, c.productID), c.expected) << c.barcode.toStdString();
+        EXPECT_EQ(ValidateBarcode(main.Lookups(), c.barcode, c.productID), c.expected)
+            << c.barcode.toStdString();
     // A wrong check character that is nobody's barcode.
     SqlFile(path).exec(
         QStringLiteral("UPDATE PRODUCTS SET BARCODE = NULL WHERE BARCODE = '%1'").arg(wrong));

@@ -304,11 +304,12 @@ TEST_F(InventoryToolsTest, DemonstrationPatientsPriceByTheirOwnRules)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.patient);
         TPriceExplanation explanation;
-        const Currency price = ProductPackPrice(tools(), QLatin1String(c.patient), QStringLiteral("00"),
-                                                c.product, &explanation);
+        const Currency price = ProductPackPrice(tools(), QLatin1String(c.patient),
+                                                QStringLiteral("00"), c.product, &explanation);
         EXPECT_EQ(price, money(c.expected));
-        EXPECT_EQ(ProductPackPrice(tools(), QLatin1String(c.patient), QStringLiteral("00"), c.product),
-                  price);
+        EXPECT_EQ(
+            ProductPackPrice(tools(), QLatin1String(c.patient), QStringLiteral("00"), c.product),
+            price);
         expectStepsSum(explanation, price);
     }
     // A part pack for the patient with a repack markup of her own carries the explanation on.
@@ -327,16 +328,17 @@ TEST_F(InventoryToolsTest, DemonstrationPatientsPriceByTheirOwnRules)
     EXPECT_EQ(explanation.Lines().last(),
               QStringLiteral("Repack 30 of 100: patient's repack markup 10%: -6.7000 = 3.3000"));
 
-    EXPECT_EQ(
-        TLineItemFunctions::ProductPackPrice(tools(), 0, QStringLiteral("1001A"), QStringLiteral("00")),
-        Currency());
+    EXPECT_EQ(TLineItemFunctions::ProductPackPrice(tools(), 0, QStringLiteral("1001A"),
+                                                   QStringLiteral("00")),
+              Currency());
 }
 
 TEST_F(InventoryToolsTest, MissingPricingIsAnErrorNotAZeroPrice)
 {
     EXPECT_THROW(ProductPackPrice(tools(), QStringLiteral("NOSUCH"), QStringLiteral("00"), 1),
                  EInvalidValue);
-    EXPECT_THROW(ProductPackPrice(tools(), QStringLiteral("1001A"), QStringLiteral("99"), 1), EInvalidValue);
+    EXPECT_THROW(ProductPackPrice(tools(), QStringLiteral("1001A"), QStringLiteral("99"), 1),
+                 EInvalidValue);
     // A zero price is refused unless the product's price may vary.
     // (No cost either: a price under cost is raised to it.)
     ASSERT_EQ(db.exec(QStringLiteral(
@@ -350,7 +352,8 @@ TEST_F(InventoryToolsTest, MissingPricingIsAnErrorNotAZeroPrice)
                                                   "and may not be setup correctly"));
     }
     ASSERT_EQ(db.exec(QStringLiteral("UPDATE PRODUCTS SET OPTIONS = 2 WHERE PRODUCT_ID = 1")), 0);
-    EXPECT_EQ(ProductPackPrice(tools(), QStringLiteral("1006A"), QStringLiteral("00"), 1), Currency());
+    EXPECT_EQ(ProductPackPrice(tools(), QStringLiteral("1006A"), QStringLiteral("00"), 1),
+              Currency());
 }
 
 TEST_F(InventoryToolsTest, FaultySettingsDoNotStopStartButRefuseThePricesThatNeedThem)

@@ -27,8 +27,8 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -192,8 +192,8 @@ protected:
             line += server->readAllStandardOutput();
         }
         const QList<QByteArray> words = line.trimmed().split(' ');
-        ASSERT_EQ(words.size(), 3) << line.toStdString()
-                                   << server->readAllStandardError().toStdString();
+        ASSERT_EQ(words.size(), 3)
+            << line.toStdString() << server->readAllStandardError().toStdString();
         securePort = words[1].toInt();
         plainPort = words[2].toInt();
 
@@ -248,8 +248,8 @@ protected:
     QList<QJsonObject> received() const
     {
         QList<QJsonObject> messages;
-        for (const QString &name : QDir(outbox).entryList({QStringLiteral("*.json")},
-                                                          QDir::Files, QDir::Name)) {
+        for (const QString &name :
+             QDir(outbox).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
             QFile file(QDir(outbox).filePath(name));
             file.open(QIODevice::ReadOnly);
             messages.append(QJsonDocument::fromJson(file.readAll()).object());
@@ -293,7 +293,8 @@ TEST_F(MailServerTest, MessageArrivesEncryptedWithAttachmentAndCopies)
     const QJsonObject m = messages.first();
     EXPECT_TRUE(m[QStringLiteral("tls")].toBool());
     EXPECT_TRUE(m[QStringLiteral("authenticated")].toBool());
-    EXPECT_EQ(m[QStringLiteral("mail_from")].toString(), QStringLiteral("shop@pharmacy.example.com"));
+    EXPECT_EQ(m[QStringLiteral("mail_from")].toString(),
+              QStringLiteral("shop@pharmacy.example.com"));
     QStringList recipients;
     for (const QJsonValue &value : m[QStringLiteral("rcpt_tos")].toArray())
         recipients << value.toString();
@@ -329,7 +330,8 @@ TEST_F(MailServerTest, FailuresAreToldInPlainWords)
         const char *expected;
     };
     const Case cases[] = {
-        {"wrong password", [](TMailAccount &a, TMailMessage &, int) { a.Password = QStringLiteral("wrong"); },
+        {"wrong password",
+         [](TMailAccount &a, TMailMessage &, int) { a.Password = QStringLiteral("wrong"); },
          "refused the user name or password"},
         {"refused recipient",
          [](TMailAccount &, TMailMessage &m, int) { m.CC = QStringLiteral("refused@example.com"); },
@@ -339,8 +341,7 @@ TEST_F(MailServerTest, FailuresAreToldInPlainWords)
          "does not offer an encrypted connection"},
         {"untrusted certificate", [](TMailAccount &a, TMailMessage &, int) { a.CaFile.clear(); },
          "The encrypted connection to the mail server 127.0.0.1 failed"},
-        {"server down",
-         [](TMailAccount &a, TMailMessage &, int) { a.Port = 1; },
+        {"server down", [](TMailAccount &a, TMailMessage &, int) { a.Port = 1; },
          "Cannot connect to the mail server 127.0.0.1 on port 1"},
     };
     for (const Case &c : cases) {
@@ -350,8 +351,8 @@ TEST_F(MailServerTest, FailuresAreToldInPlainWords)
         TSmtpSender sender;
         const auto [sent, error] = send(sender, a, message);
         EXPECT_FALSE(sent) << c.what;
-        EXPECT_TRUE(error.contains(QString::fromUtf8(c.expected))) << c.what << ": "
-                                                                    << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.expected)))
+            << c.what << ": " << error.toStdString();
         EXPECT_FALSE(error.contains(QLatin1String("s3cret!"))) << c.what;
     }
     EXPECT_TRUE(received().isEmpty());

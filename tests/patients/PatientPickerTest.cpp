@@ -6,6 +6,7 @@
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
 #include "data/Query.h"
+#include "data/RuntimeData.h"
 #include "forms/BaseForms.h"
 #include "forms/DBControls.h"
 #include "forms/DBGridModel.h"
@@ -14,11 +15,10 @@
 #include "patients/Patients.h"
 #include "platform/Dialogs.h"
 #include "shell/ModuleClass.h"
-#include "data/RuntimeData.h"
 
 #include <QAction>
-#include <QLabel>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>

@@ -6,9 +6,9 @@
 
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
+#include "data/RuntimeData.h"
 #include "patients/Patients.h"
 #include "platform/Dialogs.h"
-#include "data/RuntimeData.h"
 
 #include <gtest/gtest.h>
 

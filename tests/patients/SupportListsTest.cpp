@@ -41,7 +41,8 @@ protected:
                 return int(QDialog::Rejected);
             shownPage = settings->ActivePage();
             treeShown = settings->PageTree()->isVisibleTo(settings);
-            rows = settings->findChild<QTableView *>(QStringLiteral("CodesGrid"))->model()->rowCount();
+            rows =
+                settings->findChild<QTableView *>(QStringLiteral("CodesGrid"))->model()->rowCount();
             dialog.done(QDialog::Rejected);
             return dialog.result();
         });
@@ -70,7 +71,8 @@ protected:
 TEST_F(SupportListsTest, PatientListOpensTheWarningAndSigCodeLists)
 {
     TfrmPatientPicker form(nullptr);
-    for (const auto &[action, type] : {std::pair{"actWarnings", "W"}, std::pair{"actSigCodes", "SC"}}) {
+    for (const auto &[action, type] :
+         {std::pair{"actWarnings", "W"}, std::pair{"actSigCodes", "SC"}}) {
         QAction *command = form.Action(QLatin1String(action));
         ASSERT_TRUE(command->isEnabled()) << action;
         shownPage = -1;

@@ -28,9 +28,9 @@ class PricePointsFrameTest : public corvane::test::ScreenFixture
 protected:
     PricePointsFrameTest()
         : ScreenFixture("UPDATE STOREHOLDING SET COSTOFGOODS = 10, MARKUP_1 = 50, "
-                         "MARKUP_2 = 40, MARKUP_3 = 30, MARKUP_4 = NULL, PRICEOUT_1 = 15, "
-                         "PRICEOUT_2 = 14, PRICEOUT_3 = 13, PRICEOUT_4 = 9, MARKUPPOINT1 = 0 "
-                         "WHERE PRODUCT_ID = 1")
+                        "MARKUP_2 = 40, MARKUP_3 = 30, MARKUP_4 = NULL, PRICEOUT_1 = 15, "
+                        "PRICEOUT_2 = 14, PRICEOUT_3 = 13, PRICEOUT_4 = 9, MARKUPPOINT1 = 0 "
+                        "WHERE PRODUCT_ID = 1")
     {
         record.SetSQL(QStringLiteral("select * from INVENTORY_SINGLESTORE where PRODUCT_ID = 1"));
         record.Open();

@@ -228,7 +228,8 @@ TEST_F(ProductDialogTest, WindowOpensTheCodeListsOfProducts)
         EXPECT_NE(settings, nullptr);
         if (settings) {
             EXPECT_EQ(settings->ActivePage(), TfrmSettingsNEW::epTextLists);
-            rows = settings->findChild<QTableView *>(QStringLiteral("CodesGrid"))->model()->rowCount();
+            rows =
+                settings->findChild<QTableView *>(QStringLiteral("CodesGrid"))->model()->rowCount();
         }
         return int(QDialog::Rejected);
     });

@@ -39,7 +39,8 @@ TEST_F(ReportOptionsTest, OptionsAreKeptPerReport)
     EXPECT_TRUE(store.BrowseOptions(QStringLiteral("RPDISPP1.3")));
 
     TReportOptions read;
-    ASSERT_TRUE(TdmReportOptions::GetReportOptions(main.DataConnector(), QStringLiteral("rpDispP1.3"), read));
+    ASSERT_TRUE(TdmReportOptions::GetReportOptions(main.DataConnector(),
+                                                   QStringLiteral("rpDispP1.3"), read));
     EXPECT_EQ(read.PrinterName, QStringLiteral("Office"));
     EXPECT_EQ(read.TemplateFile, QStringLiteral("scripts.rtf"));
     EXPECT_EQ(read.Options, roCustomTemplate | roLandscape);

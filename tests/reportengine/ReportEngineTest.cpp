@@ -181,12 +181,9 @@ TEST_F(ReportEngineTest, StretchingTextFormatsAndUnknownNames)
         const char *format;
         const char *expected;
     } formats[] = {
-        {"[V.\"AMOUNT\"]", "currency", "1234.50"},
-        {"[V.\"CHARGE\"]", "currency", "21.71"},
-        {"[V.\"ZERO\"]", "currency", "0.00"},
-        {"[V.\"RATE\"]", "number:1", "2.3"},
-        {"[V.\"DAY\"]", "date", "04/03/2026"},
-        {"[V.\"DAY\"]", "date:yyyy MMM d", "2026 Mar 4"},
+        {"[V.\"AMOUNT\"]", "currency", "1234.50"}, {"[V.\"CHARGE\"]", "currency", "21.71"},
+        {"[V.\"ZERO\"]", "currency", "0.00"},      {"[V.\"RATE\"]", "number:1", "2.3"},
+        {"[V.\"DAY\"]", "date", "04/03/2026"},     {"[V.\"DAY\"]", "date:yyyy MMM d", "2026 Mar 4"},
     };
     for (const auto &f : formats)
         EXPECT_EQ(engine.Evaluate(QLatin1String(f.expression), QLatin1String(f.format)),

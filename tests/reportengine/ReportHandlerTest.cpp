@@ -227,8 +227,8 @@ TEST_F(ReportHandlerTest, PagesGoToTheInstalledScreens)
     TReportParameterValueList values;
 
     ASSERT_EQ(TReportScreens::Installed(), nullptr);
-    for (const TReportExecution action : {TReportExecution::execPreview,
-                                          TReportExecution::execPrint})
+    for (const TReportExecution action :
+         {TReportExecution::execPreview, TReportExecution::execPrint})
         EXPECT_THROW(plain.ExecuteReport(action, item, &values), EReportLayout);
     EXPECT_THROW(plain.LoadPageSettings(item), EReportLayout);
     const QString mailed = folder.filePath(QStringLiteral("Names.pdf"));

@@ -45,7 +45,8 @@ protected:
         QDir().mkpath(reports);
         write(reports + QStringLiteral("Patients.fr3"), kLayout);
         write(reports + QStringLiteral("ReportDefines.dat"), kReportList);
-        surname = database.text(QStringLiteral("select SURNAME from PATIENTS order by SURNAME limit 1"));
+        surname =
+            database.text(QStringLiteral("select SURNAME from PATIENTS order by SURNAME limit 1"));
         patients = database.integer(QStringLiteral("select count(*) from PATIENTINFO"));
     }
 
@@ -130,7 +131,8 @@ TEST_F(ReportProgramTest, MissingReportsLayoutsAndParametersAreRefused)
     } cases[] = {
         {{QStringLiteral("--report"), QStringLiteral("Stock Take")},
          "Report not found in the report list: Stock Take"},
-        {{QStringLiteral("--report"), QStringLiteral("Patient List")}, "Missing parameter: SURNAME"},
+        {{QStringLiteral("--report"), QStringLiteral("Patient List")},
+         "Missing parameter: SURNAME"},
         {{QStringLiteral("--report"), QStringLiteral("Patient List"), QStringLiteral("--param"),
           QStringLiteral("Surname=A"), QStringLiteral("--param"), QStringLiteral("Store=1")},
          "Unknown parameter: STORE"},

@@ -87,7 +87,7 @@ TEST_F(TemplateHandlerTest, FillsTheTemplateIntoAFreshTemporaryFile)
     run(TReportExecution::execPrint, QStringLiteral("list.htm"));
     ASSERT_EQ(delivered.size(), 2);
     EXPECT_EQ(actions, (QList<TReportExecution>{TReportExecution::execPreview,
-                                                 TReportExecution::execPrint}));
+                                                TReportExecution::execPrint}));
     // Each run writes a new file of the template's type, with a name nobody can guess,
     // readable by this user only.
     EXPECT_NE(delivered[0], delivered[1]);
@@ -120,7 +120,8 @@ TEST_F(TemplateHandlerTest, RefusalsAreToldAndLeaveNoFile)
     run(TReportExecution::execPreview, QStringLiteral("broken.rtf"));
     const QStringList shown = dialogs::TakeShownTexts();
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown.first().contains(QLatin1String("Can't find a closing {end} for a {for} tag.")));
+    EXPECT_TRUE(
+        shown.first().contains(QLatin1String("Can't find a closing {end} for a {for} tag.")));
     EXPECT_TRUE(shown.first().contains(QLatin1String("line 1, column 8")));
     EXPECT_EQ(QDir::temp().entryList({QStringLiteral("CorvaneReport-*")}), before);
     EXPECT_FALSE(patients.Active());
@@ -134,8 +135,9 @@ TEST_F(TemplateHandlerTest, RefusalsAreToldAndLeaveNoFile)
 
 TEST_F(TemplateHandlerTest, ShippedExamplesFillFromTheDemoData)
 {
-    for (const QString &name : {QStringLiteral("PatientList.htm"), QStringLiteral("PatientList.xml"),
-                               QStringLiteral("PatientLetter.rtf")}) {
+    for (const QString &name :
+         {QStringLiteral("PatientList.htm"), QStringLiteral("PatientList.xml"),
+          QStringLiteral("PatientLetter.rtf")}) {
         QFile shipped(QStringLiteral(CORVANE_TEMPLATE_DIR "/") + name);
         ASSERT_TRUE(shipped.open(QIODevice::ReadOnly)) << name.toStdString();
         writeTemplate(name, shipped.readAll());

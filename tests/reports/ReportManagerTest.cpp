@@ -44,8 +44,8 @@ public:
         OnExecute = [this](TReportExecution action) {
             QString line = ReportDef().ReportName + QLatin1Char(' ') + QString::number(int(action));
             for (int index = 0; index < ParamValues()->Count(); ++index)
-                line += QLatin1Char(' ') + ParamValues()->Items(index).ParameterName
-                        + QLatin1Char('=') + ParamValues()->Items(index).ParameterValue.toString();
+                line += QLatin1Char(' ') + ParamValues()->Items(index).ParameterName +
+                        QLatin1Char('=') + ParamValues()->Items(index).ParameterValue.toString();
             runs.append(line);
             if (action == TReportExecution::execEmail) {
                 QFile file(OutputFileName());
@@ -76,8 +76,8 @@ protected:
         picker->setWindowTitle(QStringLiteral("Dispensing"));
         manager.LoadReportPage(picker, QStringLiteral("rpDisp"));
         TdmReportTools::SetMailEditor([this](const TReportMail &mail) {
-            mails.append(QFileInfo(mail.FileName).fileName() + QLatin1Char(' ') + mail.EmailAddress
-                         + QLatin1Char(' ') + mail.Subject);
+            mails.append(QFileInfo(mail.FileName).fileName() + QLatin1Char(' ') +
+                         mail.EmailAddress + QLatin1Char(' ') + mail.Subject);
             mailFiles.append(mail.FileName);
             EXPECT_TRUE(QFile::exists(mail.FileName));
             return true;
@@ -177,8 +177,9 @@ TEST_F(ReportManagerTest, MailedReportsAreTheOnesNamedAndTheirFilesAreRemoved)
 
     EXPECT_EQ(handler.runs, (QStringList{QStringLiteral("Receipt 4 SCRIPT_ID=55"),
                                          QStringLiteral("Label 4 SCRIPT_ID=1")}));
-    EXPECT_EQ(mails, (QStringList{QStringLiteral("rpDisp.1_0.pdf pat@example.org Report Attached"),
-                                  QStringLiteral("rpDisp.0_0.pdf office@example.org Report Attached")}));
+    EXPECT_EQ(mails,
+              (QStringList{QStringLiteral("rpDisp.1_0.pdf pat@example.org Report Attached"),
+                           QStringLiteral("rpDisp.0_0.pdf office@example.org Report Attached")}));
     // The address of a module's mail is not kept for the next one.
     EXPECT_EQ(manager.EmailAddress(), QStringLiteral("office@example.org"));
     for (const QString &file : mailFiles) {
@@ -191,10 +192,9 @@ TEST_F(ReportManagerTest, MailedReportsAreTheOnesNamedAndTheirFilesAreRemoved)
 TEST_F(ReportManagerTest, ModulesReachTheManagerThroughTheLink)
 {
     ASSERT_EQ(TReportManagerLink::Instance(), &manager);
-    TReportManagerLink::Instance()->ExecuteReport(QStringLiteral("rpDisp"),
-                                                  TReportExecution::execPrint,
-                                                  QStringLiteral("Label"), QString(), 9,
-                                                  QStringLiteral("SCRIPT_ID"));
+    TReportManagerLink::Instance()->ExecuteReport(
+        QStringLiteral("rpDisp"), TReportExecution::execPrint, QStringLiteral("Label"), QString(),
+        9, QStringLiteral("SCRIPT_ID"));
     TReportManagerLink::Instance()->SetParameterValue(QStringLiteral("rpDisp"),
                                                       QStringLiteral("SCRIPT_ID"), 42);
     EXPECT_EQ(handler.runs, QStringList(QStringLiteral("Label 0 SCRIPT_ID=9")));
@@ -217,7 +217,8 @@ TEST_F(ReportManagerTest, TheWindowOpensOnThePageAskedAndAnswersEnterAndEscape)
         int report;
         int categoryRow;
         const char *run;
-    } cases[] = {{"RPDISP", 1, 0, "Receipt 1 SCRIPT_ID=1"}, {"rpNone", 0, -1, "Label 1 SCRIPT_ID=1"}};
+    } cases[] = {{"RPDISP", 1, 0, "Receipt 1 SCRIPT_ID=1"},
+                 {"rpNone", 0, -1, "Label 1 SCRIPT_ID=1"}};
     for (const auto &entry : cases) {
         handler.runs.clear();
         int categoryRow = -2;
@@ -316,7 +317,8 @@ TEST_F(ReportManagerTest, PrintersAreKeptWithTheLayoutAndListReportsRun)
 
     manager.ReportPrinters()->addItem(QStringLiteral("Label Printer"));
     manager.ReportPrinters()->addItem(QStringLiteral("Office"));
-    manager.ReportPrintersChange(manager.ReportPrinters()->findText(QStringLiteral("Label Printer")));
+    manager.ReportPrintersChange(
+        manager.ReportPrinters()->findText(QStringLiteral("Label Printer")));
     layoutPicker->SelectReport(1);
     EXPECT_NE(manager.CurrentPrinter(), QStringLiteral("Label Printer"));
     layoutPicker->SelectReport(0);
@@ -371,7 +373,8 @@ TEST_F(ReportManagerTest, ProcessesShowTheirProgressAndConstraintErrorsEndThere)
     dialogs::TakeShownTexts();
     fail = [] { throw EZSQLException(QStringLiteral("UNIQUE constraint failed: X.ID"), 19); };
     processes.tbxExecuteClick();
-    EXPECT_EQ(dialogs::TakeShownTexts(), QStringList(QStringLiteral("UNIQUE constraint failed: X.ID")));
+    EXPECT_EQ(dialogs::TakeShownTexts(),
+              QStringList(QStringLiteral("UNIQUE constraint failed: X.ID")));
     EXPECT_EQ(processes.Status(), QStringLiteral("Status: Inactive"));
 
     fail = [] { throw EZSQLException(QStringLiteral("disk I/O error"), 10); };

@@ -21,17 +21,17 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
-#include <QFileInfo>
-#include <QKeyEvent>
-#include <QSortFilterProxyModel>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
@@ -55,8 +55,11 @@ TEST(SettingsValues, RoundingReadsAndWritesMethodDotCents)
         const char *stored;
         TRoundingSetting read;
         const char *written;
-    } cases[] = {{"", {0, 0}, "0.0"},   {"2", {2, 0}, "2.0"},   {"2.5", {2, 5}, "2.5"},
-                 {"1.10", {1, 10}, "1.10"}, {" 3.1 ", {3, 1}, "3.1"}};
+    } cases[] = {{"", {0, 0}, "0.0"},
+                 {"2", {2, 0}, "2.0"},
+                 {"2.5", {2, 5}, "2.5"},
+                 {"1.10", {1, 10}, "1.10"},
+                 {" 3.1 ", {3, 1}, "3.1"}};
     for (const auto &c : cases) {
         const TRoundingSetting read = ParseRoundingSetting(QLatin1String(c.stored));
         EXPECT_EQ(read, c.read) << c.stored;
@@ -79,10 +82,10 @@ TEST(SettingsValues, PricingLevelsKeepTheHiddenFifthLimit)
     EXPECT_EQ(ParseDefaultMarkups(FormatPricingLevels(levels))[1].Fee,
               ParseStoredAmount(QStringLiteral("2.5")));
 
-    for (const char *bad : {"", R"("10,20,50,100,99999","1,1,0.5,0,0")",
-                            R"("10,20,50,100","1,1,0.5,0,0","60,50,40,30,25")",
-                            R"("10,20,x,100,99999","1,1,0.5,0,0","60,50,40,30,25")",
-                            "10,20,50,100,99999"})
+    for (const char *bad :
+         {"", R"("10,20,50,100,99999","1,1,0.5,0,0")",
+          R"("10,20,50,100","1,1,0.5,0,0","60,50,40,30,25")",
+          R"("10,20,x,100,99999","1,1,0.5,0,0","60,50,40,30,25")", "10,20,50,100,99999"})
         EXPECT_THROW(ParsePricingLevels(QLatin1String(bad)), EConvertError) << bad;
 }
 
@@ -95,9 +98,9 @@ TEST(SettingsValues, WastageTableHasTwentyOneNumbers)
     EXPECT_EQ(FormatWastageEntries(ParseWastageEntries(stored)), stored);
     EXPECT_THROW(ParseWastageEntries(QStringLiteral("1,2,3")), EConvertError);
     EXPECT_THROW(ParseWastageEntries(stored + QStringLiteral(",1")), EConvertError);
-    EXPECT_THROW(ParseWastageEntries(QString(stored).replace(QStringLiteral("-90"),
-                                                             QStringLiteral("lots"))),
-                 EConvertError);
+    EXPECT_THROW(
+        ParseWastageEntries(QString(stored).replace(QStringLiteral("-90"), QStringLiteral("lots"))),
+        EConvertError);
 }
 
 // The row labels name the share of the pack each entry is used for by the repack price.
@@ -107,12 +110,10 @@ TEST(SettingsValues, WastageRowLabelsMatchTheEntryThePriceUses)
     std::vector<Currency> table;
     for (int k = 0; k < kWastageEntries; ++k)
         table.push_back(ParseStoredAmount(QString::number(-k)));
-    const std::map<int, QString> expected = {{1, QStringLiteral("Up to 5%")},
-                                             {5, QStringLiteral("Up to 5%")},
-                                             {6, QStringLiteral("Over 5% to 10%")},
-                                             {30, QStringLiteral("Over 25% to 30%")},
-                                             {31, QStringLiteral("Over 30% to 35%")},
-                                             {99, QStringLiteral("Over 95% to 100%")}};
+    const std::map<int, QString> expected = {
+        {1, QStringLiteral("Up to 5%")},         {5, QStringLiteral("Up to 5%")},
+        {6, QStringLiteral("Over 5% to 10%")},   {30, QStringLiteral("Over 25% to 30%")},
+        {31, QStringLiteral("Over 30% to 35%")}, {99, QStringLiteral("Over 95% to 100%")}};
     for (const auto &[units, label] : expected) {
         TRepackRequest request;
         request.BasePrice = ParseStoredAmount(QStringLiteral("100"));
@@ -222,15 +223,19 @@ protected:
     }
 
     QString db(const QString &sql) { return test::SqlFile(path).text(sql); }
-    void exec(const QString &sql) { ASSERT_EQ(test::SqlFile(path).exec(sql), 0) << sql.toStdString(); }
+    void exec(const QString &sql)
+    {
+        ASSERT_EQ(test::SqlFile(path).exec(sql), 0) << sql.toStdString();
+    }
     QString value(int id)
     {
         return db(QStringLiteral("select META_VALUE from ZENTRO_META where META_ID = %1").arg(id));
     }
     QString blob(int id)
     {
-        return db(QStringLiteral("select cast(META_BLOB as text) from ZENTRO_META where META_ID = %1")
-                      .arg(id));
+        return db(
+            QStringLiteral("select cast(META_BLOB as text) from ZENTRO_META where META_ID = %1")
+                .arg(id));
     }
     // The dialog as the main window opens it: the dispensing module (ID 2) gives a page of
     // workstation settings.
@@ -342,8 +347,9 @@ TEST_F(SettingsDialog, RoundingIsStoredAsMethodDotCents)
 TEST_F(SettingsDialog, OptionsAreBitsOfTheStoredValueAndUnlistedBitsAreKept)
 {
     // Three options, A and C on, and a bit no option of this list stands for.
-    exec(QStringLiteral("update ZENTRO_META set META_VALUE = '21', "
-                        "META_BLOB = cast('\"Option A\",\"Option B\",C' as blob) where META_ID = 1005"));
+    exec(QStringLiteral(
+        "update ZENTRO_META set META_VALUE = '21', "
+        "META_BLOB = cast('\"Option A\",\"Option B\",C' as blob) where META_ID = 1005"));
     auto form = open();
     form->SelectSection(QStringLiteral("Dispense"));
     ASSERT_TRUE(form->SelectSetting(1005));
@@ -502,7 +508,8 @@ TEST_F(SettingsDialog, SupportListShowsOneTypeAndAddsCodes)
 // The list's type is compared as a value: a stored type holding quotes selects nothing.
 TEST_F(SettingsDialog, CodeListFilterComparesTheValue)
 {
-    exec(QStringLiteral("update ZENTRO_META set META_VALUE = 'W'' or ''1''=''1' where META_ID = 20602"));
+    exec(QStringLiteral(
+        "update ZENTRO_META set META_VALUE = 'W'' or ''1''=''1' where META_ID = 20602"));
     auto form = open(QStringLiteral("W' or '1'='1"));
     ASSERT_EQ(form->ActivePage(), TfrmSettingsNEW::epTextLists);
     EXPECT_EQ(child<QTableView>(*form, "CodesGrid")->model()->rowCount(), 0);
@@ -674,7 +681,8 @@ TEST_F(SettingsDialog, StoreDialogEditsTheStoreWithoutTouchingPendingSettings)
     form->SelectSection(QStringLiteral("Store Locations"));
     EXPECT_EQ(form->ActivePage(), TfrmSettingsNEW::epStores);
     auto *stores = child<QTableView>(*form, "StoresGrid");
-    EXPECT_TRUE(shownTexts(*stores->model()).contains(QStringLiteral("HARBOURSIDE COMMUNITY PHARMACY")));
+    EXPECT_TRUE(
+        shownTexts(*stores->model()).contains(QStringLiteral("HARBOURSIDE COMMUNITY PHARMACY")));
     // Cancelled (answering No to saving): the store is unchanged, the setting still pending.
     SetModalRunnerForTesting([](QDialog &dialog) {
         auto *phone = dialog.findChild<QLineEdit *>(QStringLiteral("PHONE1"));

@@ -25,9 +25,9 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <sqlite3.h>
 #include <QGuiApplication>
 #include <QMap>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <memory>
@@ -90,13 +90,15 @@ void listReports()
             for (const auto &[key, value] : ini.ReadSectionValues(section))
                 if (key.startsWith(QLatin1String("rp"))) {
                     const QString value0 = defaultOf(value);
-                    params.append(value0.isEmpty() ? key.mid(2) : key.mid(2) + QLatin1Char('=') + value0);
+                    params.append(value0.isEmpty() ? key.mid(2)
+                                                   : key.mid(2) + QLatin1Char('=') + value0);
                 }
             printLine(QStringLiteral("  %1 [%2]%3")
                           .arg(ini.ReadString(section, QStringLiteral("ReportName")),
                                ini.ReadString(section, QStringLiteral("ReportFile")),
-                               params.isEmpty() ? QString()
-                                                : QStringLiteral(" ") + params.join(QLatin1Char(' '))));
+                               params.isEmpty()
+                                   ? QString()
+                                   : QStringLiteral(" ") + params.join(QLatin1Char(' '))));
         }
     } else {
         printLine(QStringLiteral("No report list (%1)").arg(reportListPath()));
@@ -154,8 +156,8 @@ int runReport(ReportRun run, const QCommandLineParser &parser)
 {
     run.statements += pairsOf(parser.values(QStringLiteral("sql")), QStringLiteral("sql"));
     QMap<QString, QString> values; // upper-cased name -> value
-    for (const auto &[name, value] : pairsOf(parser.values(QStringLiteral("param")),
-                                             QStringLiteral("param")))
+    for (const auto &[name, value] :
+         pairsOf(parser.values(QStringLiteral("param")), QStringLiteral("param")))
         values.insert(name.toUpper(), value);
 
     // Every parameter given must be one the report or its statements take.
@@ -208,8 +210,8 @@ int runReport(ReportRun run, const QCommandLineParser &parser)
             connection.releaseStatement(stmt);
             if (!reads)
                 throw Exception(QStringLiteral("attempt to write a readonly database: %1 is not a "
-                                                "reading statement")
-                                     .arg(alias));
+                                               "reading statement")
+                                    .arg(alias));
         }
         query->Open();
         engine.BindDataSet(alias, query.get());
@@ -227,8 +229,8 @@ int runReport(ReportRun run, const QCommandLineParser &parser)
 int main(int argc, char *argv[])
 {
     // No screen is needed: without a display, draw off screen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("corvane-report"));
@@ -238,8 +240,10 @@ int main(int argc, char *argv[])
         QStringLiteral("Runs a report layout over the Corvane database to a PDF file."));
     parser.addHelpOption();
     parser.addOptions({
-        {QStringLiteral("list"), QStringLiteral("List the reports of the report list and the layouts.")},
-        {QStringLiteral("report"), QStringLiteral("Run the report of that name from the report list."),
+        {QStringLiteral("list"),
+         QStringLiteral("List the reports of the report list and the layouts.")},
+        {QStringLiteral("report"),
+         QStringLiteral("Run the report of that name from the report list."),
          QStringLiteral("NAME")},
         {QStringLiteral("layout"), QStringLiteral("Run that layout file."), QStringLiteral("FILE")},
         {QStringLiteral("param"), QStringLiteral("A parameter value (repeatable)."),
@@ -258,7 +262,8 @@ int main(int argc, char *argv[])
             return 0;
         }
         const bool byName = parser.isSet(QStringLiteral("report"));
-        if (byName == parser.isSet(QStringLiteral("layout")) || !parser.isSet(QStringLiteral("pdf"))) {
+        if (byName == parser.isSet(QStringLiteral("layout")) ||
+            !parser.isSet(QStringLiteral("pdf"))) {
             std::fprintf(stderr, "corvane-report: give --list, or --report NAME or --layout FILE "
                                  "with --pdf FILE (see --help)\n");
             return 2;
