@@ -163,7 +163,8 @@ TTextBlock LayoutText(const QString &text, const TLayoutFont &font, double width
             x = (width - natural) / 2;
         block.lines.push_back(TTextLine{part,
                                         QPointF(x / kUnitsPerMm, (y + line.ascent()) / kUnitsPerMm),
-                                        y / kUnitsPerMm, line.height() / kUnitsPerMm});
+                                        y / kUnitsPerMm, line.height() / kUnitsPerMm,
+                                        natural / kUnitsPerMm});
         y += line.height();
     }
     layout.endLayout();
@@ -270,9 +271,10 @@ private:
                 QString a, f;
                 const QRegularExpressionMatch total = totalPattern().match(inner);
                 if (total.hasMatch()) {
-                    if (totals)
-                        m_totalNeeds.push_back({totalKey(total.captured(1), total.captured(2)),
-                                                total.captured(2).trimmed()});
+                    const QString key = totalKey(total.captured(1), total.captured(2));
+                    if (totals && std::none_of(m_totalNeeds.begin(), m_totalNeeds.end(),
+                                               [&](const auto &need) { return need.first == key; }))
+                        m_totalNeeds.push_back({key, total.captured(2).trimmed()});
                 } else if (splitFieldReference(inner, a, f) &&
                            a.compare(alias, Qt::CaseInsensitive) == 0) {
                     m_lastRowFields.insert(fieldKey(a, f), f);

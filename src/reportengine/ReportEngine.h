@@ -26,6 +26,7 @@ struct TTextLine
     QPointF baseline;
     double top = 0;    // the line's box within the object's box
     double height = 0;
+    double width = 0;  // of its ink, as measured
 };
 
 // What a laid-out page holds: positioned text, lines, rectangles and images, in millimetres from
