@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
@@ -15,6 +16,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -131,12 +133,50 @@ QString plainAmount(Currency amount)
 
 } // namespace
 
+namespace {
+
+// The metrics of a font on the reference device, kept: reports use a handful of fonts.
+const QFontMetricsF &referenceMetrics(const TLayoutFont &font)
+{
+    thread_local QHash<QString, std::shared_ptr<QFontMetricsF>> cache;
+    const QString key = font.family + QLatin1Char('/') + QString::number(font.size) +
+                        (font.bold ? QLatin1Char('b') : QLatin1Char('-')) +
+                        (font.italic ? QLatin1Char('i') : QLatin1Char('-'));
+    std::shared_ptr<QFontMetricsF> &metrics = cache[key];
+    if (!metrics)
+        metrics = std::make_shared<QFontMetricsF>(layoutFont(font, font.size * kUnitsPerPoint),
+                                                  &referenceDevice());
+    return *metrics;
+}
+
+} // namespace
+
 TTextBlock LayoutText(const QString &text, const TLayoutFont &font, double widthMm, bool wrap,
                       int alignment)
 {
     TTextBlock block;
     if (text.isEmpty())
         return block;
+    const double width = widthMm * kUnitsPerMm;
+    const int horizontal = alignment & Qt::AlignHorizontal_Mask;
+    const auto offset = [&](double natural) {
+        return horizontal & Qt::AlignRight     ? width - natural
+               : horizontal & Qt::AlignHCenter ? (width - natural) / 2
+                                               : 0.0;
+    };
+    // Most texts of a report are one line that is not wrapped: no line breaking is needed.
+    if (!wrap && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
+        const QFontMetricsF &metrics = referenceMetrics(font);
+        QString part = text;
+        while (!part.isEmpty() && part.back().isSpace())
+            part.chop(1);
+        const double natural = metrics.horizontalAdvance(part);
+        block.lines.push_back(TTextLine{part,
+                                        QPointF(offset(natural), metrics.ascent()) / kUnitsPerMm,
+                                        0, metrics.height() / kUnitsPerMm, natural / kUnitsPerMm});
+        block.height = metrics.height() / kUnitsPerMm;
+        return block;
+    }
     QString shaped = text;
     shaped.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     shaped.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -145,8 +185,6 @@ TTextBlock LayoutText(const QString &text, const TLayoutFont &font, double width
     option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     option.setUseDesignMetrics(true);
     layout.setTextOption(option);
-    const double width = widthMm * kUnitsPerMm;
-    const int horizontal = alignment & Qt::AlignHorizontal_Mask;
     double y = 0;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -156,13 +194,8 @@ TTextBlock LayoutText(const QString &text, const TLayoutFont &font, double width
         while (!part.isEmpty() && part.back().isSpace())
             part.chop(1);
         const double natural = line.naturalTextWidth();
-        double x = 0;
-        if (horizontal & Qt::AlignRight)
-            x = width - natural;
-        else if (horizontal & Qt::AlignHCenter)
-            x = (width - natural) / 2;
         block.lines.push_back(TTextLine{part,
-                                        QPointF(x / kUnitsPerMm, (y + line.ascent()) / kUnitsPerMm),
+                                        QPointF(offset(natural), y + line.ascent()) / kUnitsPerMm,
                                         y / kUnitsPerMm, line.height() / kUnitsPerMm,
                                         natural / kUnitsPerMm});
         y += line.height();
