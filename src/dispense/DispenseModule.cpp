@@ -2,6 +2,7 @@
 
 #include "appearance/ExceptionDialog.h"
 #include "dispense/DispenseReports.h"
+#include "dispensecore/DispenseReportData.h"
 #include "dispense/DispenseSettingsPage.h"
 #include "dispense/ScriptPicker.h"
 #include "forms/ScreenContext.h"
@@ -20,6 +21,7 @@
 #include "products/ProductSelector.h"
 #include "products/ProductSelectorData.h"
 #include "reports/ReportManager.h"
+#include "reportengine/ReportPages.h"
 #include "reports/ReportPicker.h"
 #include "utils/Exceptions.h"
 
@@ -141,8 +143,11 @@ TfrmHVReportDefPicker *TDispenseModule::ReportPicker() const
 
 void TDispenseModule::CreateReportPages()
 {
-    m_reportDefs = std::make_unique<TDispenseReportDefs>(
-        Owner(), m_dataConnector, RequireScreenContext().Runtime().DefaultStoreCode());
+    // The page as every runner of the dispensing reports makes it (registered at start).
+    if (!TReportPages::PageIDs().contains(kDispenseReportPage))
+        RegisterDispenseReportPage();
+    m_reportDefs = TReportPages::Create(kDispenseReportPage, Owner(), m_dataConnector,
+                                        RequireScreenContext().Runtime().DefaultStoreCode());
     // A report list that cannot be read leaves the page without reports; whoever asks for one
     // of them is told then.
     if (!m_reportDefs->LoadErrors().isEmpty())
