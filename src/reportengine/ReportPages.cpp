@@ -1,5 +1,7 @@
 #include "reportengine/ReportPages.h"
 
+#include "data/DataSet.h"
+#include "reportengine/ReportData.h"
 #include "reportengine/ReportErrors.h"
 #include "reportengine/ReportHandlerFR.h"
 #include "utils/Exceptions.h"
@@ -66,15 +68,14 @@ THeadlessReport FindRegisteredReport(const QString &reportName, QObject *owner,
     return {};
 }
 
-int RunReportToPdf(THeadlessReport &report, const QList<QPair<QString, QString>> &values,
-                   const QString &pdfFile)
-{
-    if (!report.Definitions || !report.Item)
-        throw Exception(QStringLiteral("No report to run"));
-    TReportItem &item = *report.Item;
-    TParameterCollection &sets = *item.Parameters;
+namespace {
 
-    // The values given, by the report's own parameter names.
+// The run's values, as the parameter grid hands them over: a value given sets the parameter's
+// own value ("%" all values), else the report's default; all-values mode gives "%".
+void takeValues(TReportItem &item, const QList<QPair<QString, QString>> &values,
+                TReportParameterValueList &parameterValues)
+{
+    TParameterCollection &sets = *item.Parameters;
     QMap<int, QString> given;
     for (const auto &[name, value] : values) {
         int found = -1;
@@ -86,8 +87,6 @@ int RunReportToPdf(THeadlessReport &report, const QList<QPair<QString, QString>>
             throw Exception(QStringLiteral("Unknown parameter: %1").arg(name.toUpper()));
         given.insert(found, value);
     }
-    // As the parameter grid hands them over: a value given sets the parameter's own value
-    // ("%" all values), else the report's default; all-values mode gives "%".
     for (int index = 0; index < sets.Count(); ++index) {
         TReportParameterSet &set = *sets.GetSetPointer(index);
         if (given.contains(index)) {
@@ -101,16 +100,71 @@ int RunReportToPdf(THeadlessReport &report, const QList<QPair<QString, QString>>
             throw Exception(
                 QStringLiteral("Missing parameter: %1").arg(set.ParameterDef->ParameterName));
     }
-    TReportParameterValueList parameterValues;
     parameterValues.LoadParameterValues(item);
+}
 
-    auto *handler = dynamic_cast<TReportHandlerFR *>(report.Definitions->ReportHandler(item));
+TReportHandlerFR &layoutHandler(THeadlessReport &report)
+{
+    if (!report.Definitions || !report.Item)
+        throw Exception(QStringLiteral("No report to run"));
+    auto *handler =
+        dynamic_cast<TReportHandlerFR *>(report.Definitions->ReportHandler(*report.Item));
     if (!handler)
         throw EReportLayout(
-            QStringLiteral("Report %1 has no report layout to run").arg(item.ReportName));
-    handler->AskPdfFileName = [pdfFile](const QString &) { return std::optional(pdfFile); };
-    handler->ExecuteReport(TReportExecution::execExportPDF, item, &parameterValues);
-    return handler->LastPageCount();
+            QStringLiteral("Report %1 has no report layout to run").arg(report.Item->ReportName));
+    return *handler;
+}
+
+} // namespace
+
+int RunReportToPdf(THeadlessReport &report, const QList<QPair<QString, QString>> &values,
+                   const QString &pdfFile)
+{
+    TReportHandlerFR &handler = layoutHandler(report);
+    TReportParameterValueList parameterValues;
+    takeValues(*report.Item, values, parameterValues);
+    handler.AskPdfFileName = [pdfFile](const QString &) { return std::optional(pdfFile); };
+    handler.ExecuteReport(TReportExecution::execExportPDF, *report.Item, &parameterValues);
+    return handler.LastPageCount();
+}
+
+QList<QPair<QString, QStringList>> ReportFields(THeadlessReport &report,
+                                                const QList<QPair<QString, QString>> &values)
+{
+    TReportHandlerFR &handler = layoutHandler(report);
+    auto *data = qobject_cast<TReportDataModule *>(handler.DataModule());
+    if (!data)
+        return {};
+    TReportParameterValueList parameterValues;
+    takeValues(*report.Item, values, parameterValues);
+    data->SetParameters(report.Item->Parameters.get());
+    data->SetParamValues(&parameterValues);
+    QList<QPair<QString, QStringList>> fields;
+    std::vector<TDataSet *> opened;
+    try {
+        data->RunReportScript(report.Item->ReportNameID);
+        for (const QString &line : data->ReportDataSets.value(report.Item->ReportNameID)) {
+            TDataSet *dataSet = data->FindDataSet(line.section(QLatin1Char('='), 1).trimmed());
+            if (!dataSet)
+                continue;
+            if (!dataSet->Active())
+                dataSet->Open();
+            opened.push_back(dataSet);
+            QStringList names;
+            for (int index = 0; index < dataSet->FieldCount(); ++index)
+                names.append(dataSet->Fields(index).FieldName);
+            fields.append({line.section(QLatin1Char('='), 0, 0).trimmed(), names});
+        }
+    } catch (...) {
+        for (TDataSet *dataSet : opened)
+            dataSet->Close();
+        data->SetParamValues(nullptr);
+        throw;
+    }
+    for (TDataSet *dataSet : opened)
+        dataSet->Close();
+    data->SetParamValues(nullptr);
+    return fields;
 }
 
 } // namespace corvane

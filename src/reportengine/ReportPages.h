@@ -55,4 +55,10 @@ THeadlessReport FindRegisteredReport(const QString &reportName, QObject *owner,
 int RunReportToPdf(THeadlessReport &report, const QList<QPair<QString, QString>> &values,
                    const QString &pdfFile);
 
+// The fields of each dataset the report's layout reads, by the layout's name for the dataset,
+// as the report's statements return them with these values (taken as RunReportToPdf takes
+// them).
+QList<QPair<QString, QStringList>> ReportFields(THeadlessReport &report,
+                                                const QList<QPair<QString, QString>> &values);
+
 } // namespace corvane

@@ -2,6 +2,7 @@
 //
 //   corvane-report --list
 //   corvane-report --report NAME [--param KEY=VALUE]... --pdf FILE
+//   corvane-report --report NAME [--param KEY=VALUE]... --fields
 //   corvane-report --layout FILE.fr3 [--param KEY=VALUE]... [--sql ALIAS=SELECT...]... --pdf FILE
 //
 // A report of a module's page (the dispensing reports) runs as the report manager runs it:
@@ -251,9 +252,14 @@ bool runModuleReport(const QString &name, const QCommandLineParser &parser, QObj
     if (parser.isSet(QStringLiteral("sql")))
         throw Exception(QStringLiteral("The report %1 reads its own data: --sql is not taken")
                             .arg(report.Item->ReportName));
+    const auto values = pairsOf(parser.values(QStringLiteral("param")), QStringLiteral("param"));
+    if (parser.isSet(QStringLiteral("fields"))) {
+        for (const auto &[alias, fields] : ReportFields(report, values))
+            printLine(QStringLiteral("%1: %2").arg(alias, fields.join(QStringLiteral(", "))));
+        return true;
+    }
     const QString pdf = parser.value(QStringLiteral("pdf"));
-    const int pages = RunReportToPdf(
-        report, pairsOf(parser.values(QStringLiteral("param")), QStringLiteral("param")), pdf);
+    const int pages = RunReportToPdf(report, values, pdf);
     printLine(QStringLiteral("%1: %2 page(s)").arg(pdf).arg(pages));
     return true;
 }
@@ -288,6 +294,9 @@ int main(int argc, char *argv[])
                         "the parameter NAME (repeatable)."),
          QStringLiteral("ALIAS=SELECT")},
         {QStringLiteral("pdf"), QStringLiteral("The PDF file to write."), QStringLiteral("FILE")},
+        {QStringLiteral("fields"),
+         QStringLiteral("With --report: list the fields of each dataset of a module's report "
+                        "instead of writing it.")},
     });
     parser.process(app);
 
@@ -297,15 +306,20 @@ int main(int argc, char *argv[])
             return 0;
         }
         const bool byName = parser.isSet(QStringLiteral("report"));
+        const bool fields = byName && parser.isSet(QStringLiteral("fields"));
         if (byName == parser.isSet(QStringLiteral("layout")) ||
-            !parser.isSet(QStringLiteral("pdf"))) {
+            (!parser.isSet(QStringLiteral("pdf")) && !fields)) {
             std::fprintf(stderr, "corvane-report: give --list, or --report NAME or --layout FILE "
-                                 "with --pdf FILE (see --help)\n");
+                                 "with --pdf FILE, or --report NAME --fields (see --help)\n");
             return 2;
         }
         ReportRun run;
         if (byName && runModuleReport(parser.value(QStringLiteral("report")), parser, &app))
             return 0;
+        if (fields)
+            throw Exception(QStringLiteral("--fields lists the fields of a module's report; no "
+                                           "module has a report \"%1\"")
+                                .arg(parser.value(QStringLiteral("report"))));
         if (byName)
             run = reportFromList(parser.value(QStringLiteral("report")));
         else
