@@ -2,9 +2,9 @@
 
 #include "appearance/ExceptionDialog.h"
 #include "dispense/DispenseReports.h"
-#include "dispensecore/DispenseReportData.h"
 #include "dispense/DispenseSettingsPage.h"
 #include "dispense/ScriptPicker.h"
+#include "dispensecore/DispenseReportData.h"
 #include "forms/ScreenContext.h"
 #include "inventory/AppContext.h"
 
@@ -20,8 +20,8 @@
 #include "products/ProductPicker.h"
 #include "products/ProductSelector.h"
 #include "products/ProductSelectorData.h"
-#include "reports/ReportManager.h"
 #include "reportengine/ReportPages.h"
+#include "reports/ReportManager.h"
 #include "reports/ReportPicker.h"
 #include "utils/Exceptions.h"
 

@@ -55,8 +55,8 @@ protected:
     static QString pdfText(const QString &pdf)
     {
         QProcess process;
-        process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf,
-                                                    QStringLiteral("-")});
+        process.start(QStringLiteral("pdftotext"),
+                      {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         process.waitForFinished(-1);
         return QString::fromUtf8(process.readAllStandardOutput());
     }
@@ -75,8 +75,10 @@ TEST_F(ReportPagesTest, EveryShippedReportRunsWithoutAScreen)
     ASSERT_FALSE(script.isEmpty());
     connect();
     const QMap<QString, QString> values = {
-        {QStringLiteral("RxScript"), script},           {QStringLiteral("Store"), QStringLiteral("00")},
-        {QStringLiteral("Client"), QStringLiteral("%")}, {QStringLiteral("Product"), product},
+        {QStringLiteral("RxScript"), script},
+        {QStringLiteral("Store"), QStringLiteral("00")},
+        {QStringLiteral("Client"), QStringLiteral("%")},
+        {QStringLiteral("Product"), product},
         {QStringLiteral("StartDate"), QStringLiteral("01/01/2000")},
         {QStringLiteral("EndDate"), QStringLiteral("31/12/2099")}};
     SqlFile db(path);
@@ -108,8 +110,8 @@ TEST_F(ReportPagesTest, EveryShippedReportRunsWithoutAScreen)
             if (key.startsWith(QLatin1String("rp")))
                 given.append({key.mid(2), values.value(key.mid(2))});
         QObject owner;
-        THeadlessReport report = FindRegisteredReport(name, &owner, &connector,
-                                                      QStringLiteral("00"));
+        THeadlessReport report =
+            FindRegisteredReport(name, &owner, &connector, QStringLiteral("00"));
         ASSERT_NE(report.Item, nullptr) << "no module runs " << name.toStdString();
         const QString pdf = folder.filePath(QStringLiteral("report%1.pdf").arg(ran++));
         int pages = 0;
@@ -135,7 +137,8 @@ TEST_F(ReportPagesTest, ParametersAreTheReportsOwn)
         const char *message;
     } cases[] = {
         {"Script Label", {}, "Missing parameter: RxScript"},
-        {"script label", {{QStringLiteral("Store"), QStringLiteral("00")}},
+        {"script label",
+         {{QStringLiteral("Store"), QStringLiteral("00")}},
          "Unknown parameter: STORE"},
         {"Drug Distribution by Ward",
          {{QStringLiteral("Product"), QStringLiteral("1")},
@@ -156,10 +159,10 @@ TEST_F(ReportPagesTest, ParametersAreTheReportsOwn)
         EXPECT_FALSE(QFile::exists(pdf)) << entry.report;
     }
     QObject owner;
-    EXPECT_EQ(FindRegisteredReport(QStringLiteral("Stock Take"), &owner, &connector,
-                                   QStringLiteral("00"))
-                  .Item,
-              nullptr);
+    EXPECT_EQ(
+        FindRegisteredReport(QStringLiteral("Stock Take"), &owner, &connector, QStringLiteral("00"))
+            .Item,
+        nullptr);
 }
 
 // WARNINGS holds the warnings of the script product's generic, one a line, in the order the
@@ -209,8 +212,8 @@ TEST_F(ReportPagesTest, LabelWarningsAreTheGenericsInTheScreensOrder)
         return lines;
     };
 
-    ASSERT_EQ(db.exec(QStringLiteral("delete from GENERICSINFO where GENERIC_ID = %1").arg(generic)),
-              0);
+    ASSERT_EQ(
+        db.exec(QStringLiteral("delete from GENERICSINFO where GENERIC_ID = %1").arg(generic)), 0);
     EXPECT_EQ(warnings(), QString());
     const struct
     {
@@ -238,10 +241,10 @@ TEST_F(ReportPagesTest, TemplatesGetTheReportsDataAndParameters)
         QStringLiteral("select P.SURNAME from SCRIPTS S join PATIENTS_VIEW P on P.PATIENT_ID = "
                        "S.PATIENT_ID where S.SCRIPT_ID = %1")
             .arg(script));
-    const QString brand = db.text(
-        QStringLiteral("select P.BRAND from SCRIPTS S join PRODUCTS P on P.PRODUCT_ID = "
-                       "S.PRODUCT_ID where S.SCRIPT_ID = %1")
-            .arg(script));
+    const QString brand =
+        db.text(QStringLiteral("select P.BRAND from SCRIPTS S join PRODUCTS P on P.PRODUCT_ID = "
+                               "S.PRODUCT_ID where S.SCRIPT_ID = %1")
+                    .arg(script));
     {
         QFile file(platform::reportsFolder() + QStringLiteral("label.htm"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

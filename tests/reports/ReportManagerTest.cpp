@@ -270,9 +270,9 @@ TEST_F(ReportManagerTest, CustomReportsRunOverTheirTemplateWithTheReportsData)
                 line += QLatin1Char(' ') + handler->ParamValues()->Items(index).ParameterName +
                         QLatin1Char('=') +
                         handler->ParamValues()->Items(index).ParameterValue.toString();
-            line += handler->DataModule() ? QStringLiteral(" data=") +
-                                                handler->DataModule()->objectName()
-                                          : QStringLiteral(" no data");
+            line += handler->DataModule()
+                        ? QStringLiteral(" data=") + handler->DataModule()->objectName()
+                        : QStringLiteral(" no data");
             customRuns.append(line);
         };
         return std::unique_ptr<TReportHandler>(std::move(custom));
@@ -292,9 +292,9 @@ TEST_F(ReportManagerTest, CustomReportsRunOverTheirTemplateWithTheReportsData)
         int options;
         bool runs;
     } cases[] = {
-        {false, 0, false},               // no options stored
-        {true, 0, false},                // options without a custom template
-        {true, roCustomTemplate, true},  // "Use Custom Template File"
+        {false, 0, false},              // no options stored
+        {true, 0, false},               // options without a custom template
+        {true, roCustomTemplate, true}, // "Use Custom Template File"
     };
     for (const auto &entry : cases) {
         customRuns.clear();
@@ -304,8 +304,8 @@ TEST_F(ReportManagerTest, CustomReportsRunOverTheirTemplateWithTheReportsData)
         manager.ExecuteCustomReport(TReportExecution::execPreview);
         const QStringList told = dialogs::TakeShownTexts();
         if (entry.runs) {
-            EXPECT_EQ(customRuns, QStringList(QStringLiteral(
-                                      "Label 1 label.rtf SCRIPT_ID=1 data=dmDispense")));
+            EXPECT_EQ(customRuns,
+                      QStringList(QStringLiteral("Label 1 label.rtf SCRIPT_ID=1 data=dmDispense")));
             EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('|')).toStdString();
         } else {
             EXPECT_TRUE(customRuns.isEmpty()) << entry.options;

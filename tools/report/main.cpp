@@ -13,9 +13,9 @@
 // so that no statement can change it; parameters are bound, never pasted into the statements.
 #include "data/Connection.h"
 #include "data/DataConnector.h"
-#include "dispensecore/ReportModules.h"
 #include "data/Params.h"
 #include "data/Query.h"
+#include "dispensecore/ReportModules.h"
 #include "platform/AppFolders.h"
 #include "reportengine/ReportDefs.h"
 #include "reportengine/ReportEngine.h"
