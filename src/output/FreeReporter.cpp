@@ -108,7 +108,8 @@ void TFreeReporter::splitRtfTag(const QByteArray &inner, QByteArray &plain,
     while (i < n) {
         const char c = inner[i];
         if (c == '\\') {
-            if (i + 3 < n && inner[i + 1] == '\'' && isHex(inner[i + 2]) && isHex(inner[i + 3])) {
+            if (i + 3 < n && inner[i + 1] == '\'' && isHex(inner[i + 2]) &&
+                isHex(inner[i + 3])) {
                 // \'hh: one character of the document's code page.
                 plain += char(inner.mid(i + 2, 2).toInt(nullptr, 16));
                 i += 4;
@@ -122,8 +123,8 @@ void TFreeReporter::splitRtfTag(const QByteArray &inner, QByteArray &plain,
                     ++j;
                 format += inner.mid(i, j - i);
                 i = j;
-            } else if (i + 1 < n &&
-                       (inner[i + 1] == '\\' || inner[i + 1] == '{' || inner[i + 1] == '}')) {
+            } else if (i + 1 < n && (inner[i + 1] == '\\' || inner[i + 1] == '{' ||
+                                     inner[i + 1] == '}')) {
                 plain += inner[i + 1]; // an escaped character typed as text
                 i += 2;
             } else {
@@ -242,21 +243,11 @@ QByteArray TFreeReporter::EncodeValue(const QString &value, TDocType type)
     escaped.reserve(value.size());
     for (const QChar ch : value) {
         switch (ch.unicode()) {
-        case u'&':
-            escaped += QLatin1String("&amp;");
-            break;
-        case u'<':
-            escaped += QLatin1String("&lt;");
-            break;
-        case u'>':
-            escaped += QLatin1String("&gt;");
-            break;
-        case u'"':
-            escaped += QLatin1String("&quot;");
-            break;
-        case u'\'':
-            escaped += QLatin1String("&#39;");
-            break;
+        case u'&': escaped += QLatin1String("&amp;"); break;
+        case u'<': escaped += QLatin1String("&lt;"); break;
+        case u'>': escaped += QLatin1String("&gt;"); break;
+        case u'"': escaped += QLatin1String("&quot;"); break;
+        case u'\'': escaped += QLatin1String("&#39;"); break;
         default:
             // XML cannot hold the other control characters at all.
             if (ch.unicode() >= 0x20 || ch == QLatin1Char('\t') || ch == QLatin1Char('\n') ||
@@ -337,7 +328,8 @@ void TFreeReporter::CreateReport(const QString &templateName, const QString &out
     SplitTemplate(in.readAll());
     const QByteArray document = Render();
     QSaveFile out(outputName);
-    if (!out.open(QIODevice::WriteOnly) || out.write(document) != document.size() || !out.commit())
+    if (!out.open(QIODevice::WriteOnly) || out.write(document) != document.size() ||
+        !out.commit())
         throw TReporterException(
             QStringLiteral("Cannot write %1: %2").arg(outputName, out.errorString()));
 }
@@ -662,12 +654,12 @@ bool TDbFreeReporter::aggregateValue(const QString &tag, QString &value)
     } else if (field->DataType == TFieldType::ftCurrency) {
         // Money stays exact: the mean in ten-thousandths, halves away from zero.
         const double mean = double(agg->CurrencyRaw) / agg->Count;
-        value =
-            formatValue(*field, QVariant::fromValue(Currency::fromRaw(std::llround(mean))), type);
+        value = formatValue(*field,
+                            QVariant::fromValue(Currency::fromRaw(std::llround(mean))), type);
     } else {
         // A real division for whole numbers too: the mean of 1 and 2 is 1.5.
-        const double mean =
-            (isIntegerType(field->DataType) ? double(agg->IntSum) : agg->RealSum) / agg->Count;
+        const double mean = (isIntegerType(field->DataType) ? double(agg->IntSum) : agg->RealSum) /
+                            agg->Count;
         value = type == TDocType::dtXml ? numberText(mean) : QLocale().toString(mean, 'g', 15);
     }
     return true;

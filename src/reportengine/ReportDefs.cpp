@@ -674,10 +674,11 @@ QString TReportDefManager::LoadReportDefsFromFile(const QString &reportPage,
                                                   const QString &reportListFile)
 {
     TOrderedIniFile ini;
-    const QString errors = ini.Load(reportListFile)
-                               ? LoadReportDefsFromIni(reportPage, ini)
-                               : QStringLiteral("The report list \"%1\" cannot be read.\r\n")
-                                     .arg(QFileInfo(reportListFile).fileName());
+    const QString errors =
+        ini.Load(reportListFile)
+            ? LoadReportDefsFromIni(reportPage, ini)
+            : QStringLiteral("The report list \"%1\" cannot be read.\r\n")
+                  .arg(QFileInfo(reportListFile).fileName());
     m_loadErrors += errors;
     return errors;
 }
