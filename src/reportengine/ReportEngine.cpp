@@ -620,6 +620,11 @@ private:
         return contentBottom() - top;
     }
 
+    bool holds(const TLayoutBand &band) const
+    {
+        return band.printIf.isEmpty() || m_engine.Condition(band.printIf);
+    }
+
     bool atTop() const { return m_y <= m_contentTop + kEpsilon; }
 
     void newPage()
@@ -633,7 +638,7 @@ private:
     // passes its dataset: its row is the last printed row once any of it is on the page.
     void place(const TLayoutBand &band, TDataSet *row = nullptr)
     {
-        if (!band.printIf.isEmpty() && !m_engine.Condition(band.printIf))
+        if (!holds(band))
             return;
         if (band.resetPageNumbers && m_rowsPlaced) {
             m_renumber = true;
@@ -753,13 +758,14 @@ private:
     // The page header, then the headers of the groups that go on over the page.
     void putPageHeader()
     {
-        if (const TLayoutBand *header = m_layout.Band(TBandKind::PageHeader)) {
+        if (const TLayoutBand *header = m_layout.Band(TBandKind::PageHeader);
+            header && holds(*header)) {
             const Instance m = measure(*header);
             put(m, m_y);
             m_y += m.height;
         }
         for (std::size_t g = 0; g < m_headers.size(); ++g)
-            if (m_open[g] && m_headers[g]->repeatOnNewPage) {
+            if (m_open[g] && m_headers[g]->repeatOnNewPage && holds(*m_headers[g])) {
                 const Instance m = measure(*m_headers[g]);
                 put(m, m_y);
                 m_y += m.height;
@@ -771,7 +777,8 @@ private:
     {
         if (const TLayoutBand *footer = m_layout.Band(TBandKind::PageFooter)) {
             const Closing closing(*this, m_engine.m_totals);
-            put(measure(*footer), contentBottom());
+            if (holds(*footer))
+                put(measure(*footer), contentBottom());
         }
         if (m_run >= m_pagesPerRun.size())
             m_pagesPerRun.resize(m_run + 1);

@@ -100,26 +100,6 @@ QString pdfText(const QString &pdf)
         .trimmed();
 }
 
-// The width and height a text needs at the engine's measuring resolution, in millimetres, with
-// room for small print coming out a little wider on paper than measured.
-QSizeF neededSize(const TPrimitive &item)
-{
-    constexpr double kRoom = 1.08;
-    QImage device(1, 1, QImage::Format_Mono);
-    device.setDotsPerMeterX(qRound(300 / 25.4 * 1000));
-    device.setDotsPerMeterY(qRound(300 / 25.4 * 1000));
-    QFont font(item.font.family);
-    font.setPointSizeF(item.font.size);
-    font.setBold(item.font.bold);
-    font.setItalic(item.font.italic);
-    const QFontMetricsF metrics(font, &device);
-    const double toPx = 300 / 25.4;
-    const QRectF needed =
-        metrics.boundingRect(QRectF(0, 0, item.rect.width() / kRoom * toPx, 1e6),
-                             int(item.wordWrap ? Qt::TextWordWrap : 0) | Qt::AlignLeft, item.text);
-    return QSizeF(needed.width() * kRoom, needed.height()) / toPx;
-}
-
 class DispenseReportsTest : public corvane::test::ScreenFixture
 {
 protected:
@@ -273,11 +253,13 @@ TEST_F(DispenseReportsTest, TheLabelOfAScriptShowsWhatThePackNeeds)
             EXPECT_LE(item.rect.bottom(), 36 - 0.9) << item.text.toStdString();
             if (item.kind != TPrimitive::Text)
                 continue;
-            const QSizeF needed = neededSize(item);
-            if (!item.wordWrap) {
-                EXPECT_LE(needed.width(), item.rect.width() + 0.05) << item.text.toStdString();
+            // The lines as the engine measured them, which are the lines painted.
+            for (const TTextLine &line : item.lines) {
+                EXPECT_LE(line.baseline.x() + line.width, item.rect.width() + 0.05)
+                    << line.text.toStdString();
+                EXPECT_LE(line.top + line.height, item.rect.height() + 0.05)
+                    << line.text.toStdString();
             }
-            EXPECT_LE(needed.height(), item.rect.height() + 0.05) << item.text.toStdString();
         }
 
     // The next label reads its own script: the last one's data are not kept.
