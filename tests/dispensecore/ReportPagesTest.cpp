@@ -118,9 +118,10 @@ TEST_F(ReportPagesTest, EveryShippedReportRunsWithoutAScreen)
         ASSERT_NO_THROW(pages = RunReportToPdf(report, given, pdf)) << name.toStdString();
         EXPECT_GE(pages, 1) << name.toStdString();
         ASSERT_TRUE(QFileInfo(pdf).size() > 0) << name.toStdString();
-        if (canRead && shows.contains(name))
+        if (canRead && shows.contains(name)) {
             EXPECT_TRUE(pdfText(pdf).contains(shows.value(name), Qt::CaseInsensitive))
                 << name.toStdString() << " lacks " << shows.value(name).toStdString();
+        }
     }
     EXPECT_EQ(ran, 6);
     EXPECT_TRUE(dialogs::TakeShownTexts().isEmpty());

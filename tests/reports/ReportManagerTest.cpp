@@ -299,8 +299,9 @@ TEST_F(ReportManagerTest, CustomReportsRunOverTheirTemplateWithTheReportsData)
     for (const auto &entry : cases) {
         customRuns.clear();
         stored.Options = entry.options;
-        if (entry.save)
+        if (entry.save) {
             ASSERT_TRUE(store.SaveReportOptions(QStringLiteral("rpDisp.0"), stored));
+        }
         manager.ExecuteCustomReport(TReportExecution::execPreview);
         const QStringList told = dialogs::TakeShownTexts();
         if (entry.runs) {
