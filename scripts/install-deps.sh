@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev sqlite3
   libpcre2-dev libzip-dev libcurl4-openssl-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev
-  xvfb xauth poppler-utils
+  xvfb xauth poppler-utils fonts-dejavu-core fonts-dejavu-extra
   python3-aiosmtpd openssl
 )
 
