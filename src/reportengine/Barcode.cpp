@@ -68,6 +68,9 @@ Symbol encode(TBarcodeType type, const QString &data, const QByteArray &utf8, bo
     symbol->show_hrt = humanReadable ? 1 : 0;
     if (barHeight > 0)
         symbol->height = barHeight;
+    // Square Data Matrix symbols only: a box drawn for one keeps its shape whatever the data.
+    if (type == TBarcodeType::DataMatrix)
+        symbol->option_3 = DM_SQUARE;
     int result = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char *>(utf8.data()),
                                  int(utf8.size()));
     if (result < ZINT_ERROR)

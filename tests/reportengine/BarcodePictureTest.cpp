@@ -213,7 +213,8 @@ TEST(BarcodeTest, Ean13CheckDigitAndRefusedData)
         engine.SetVariable(QStringLiteral("CODE"), QString::fromUtf8(c.data));
         if (c.ok) {
             QString readable;
-            for (const TPrimitive *text : itemsOf(firstPage(engine), TPrimitive::Text))
+            const TRenderedPage page = firstPage(engine);
+            for (const TPrimitive *text : itemsOf(page, TPrimitive::Text))
                 readable += text->text;
             EXPECT_EQ(readable, QLatin1String(c.result));
         } else {
@@ -313,7 +314,7 @@ protected:
 TEST_F(PictureTest, PictureFromABlobField)
 {
     TZQuery rows(&connection);
-    rows.SetSQL(QStringLiteral("select X'%1' as PHOTO, null as NOTHING, X'00010203' as JUNK")
+    rows.SetSQL(QStringLiteral("select X'%1' as PHOTO, null as NO_PHOTO, X'00010203' as JUNK")
                     .arg(QString::fromLatin1(png(QSize(40, 20)).toHex())));
     rows.Open();
     const struct
@@ -326,7 +327,7 @@ TEST_F(PictureTest, PictureFromABlobField)
         {"R.PHOTO", "true", QRectF(10, 10 + 7.5, 30, 15), nullptr},
         {"R.&quot;PHOTO&quot;", "true", QRectF(10, 10 + 7.5, 30, 15), nullptr},
         {"R.PHOTO", "false", QRectF(10, 10, 30, 30), nullptr},
-        {"R.NOTHING", "true", QRectF(), nullptr},
+        {"R.NO_PHOTO", "true", QRectF(), nullptr},
         {"R.JUNK", "true", QRectF(), "picture field \"R.JUNK\""},
         {"R.NOSUCH", "true", QRectF(), "picture field \"R.NOSUCH\""},
         {"Q.PHOTO", "true", QRectF(), "picture field \"Q.PHOTO\""},
@@ -342,7 +343,8 @@ TEST_F(PictureTest, PictureFromABlobField)
             EXPECT_TRUE(message.contains(QLatin1String(c.error))) << message.toStdString();
             continue;
         }
-        const auto images = itemsOf(firstPage(engine), TPrimitive::Image);
+        const TRenderedPage page = firstPage(engine);
+        const auto images = itemsOf(page, TPrimitive::Image);
         ASSERT_EQ(images.size(), 1u);
         if (c.drawn.isEmpty()) {
             EXPECT_TRUE(images[0]->image.isNull());
@@ -400,7 +402,8 @@ TEST_F(PictureTest, PictureFromAFileOfTheReportFolderOnly)
             EXPECT_TRUE(message.contains(c.file)) << message.toStdString();
             continue;
         }
-        const auto images = itemsOf(firstPage(engine), TPrimitive::Image);
+        const TRenderedPage page = firstPage(engine);
+        const auto images = itemsOf(page, TPrimitive::Image);
         ASSERT_EQ(images.size(), 1u);
         EXPECT_EQ(images[0]->image.size(), c.size);
         const QRectF box(15, 10, 40, 40);
@@ -415,7 +418,8 @@ TEST_F(PictureTest, PictureFromAFileOfTheReportFolderOnly)
     QFile(reports + QStringLiteral("logo.png"))
         .setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
     TReportEngine engine(titleLayout(QStringLiteral(R"(<picture width="40" height="40" file="logo.png"/>)")));
-    const auto images = itemsOf(firstPage(engine), TPrimitive::Image);
+    const TRenderedPage page = firstPage(engine);
+    const auto images = itemsOf(page, TPrimitive::Image);
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0]->image.size(), QSize(50, 10));
 }
