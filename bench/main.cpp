@@ -86,8 +86,9 @@ int main(int argc, char *argv[])
         const QString reportPdf = QStringLiteral("report-pdf");
         const QString reportBarcodes = QStringLiteral("report-pdf-barcode");
         for (const QString &name : wanted)
-            if (name != reportPdf && name != reportBarcodes && std::none_of(scenarios.begin(), scenarios.end(),
-                                                  [&](const auto &s) { return s.name == name; })) {
+            if (name != reportPdf && name != reportBarcodes &&
+                std::none_of(scenarios.begin(), scenarios.end(),
+                             [&](const auto &s) { return s.name == name; })) {
                 std::fprintf(stderr, "corvane-bench: unknown scenario %s\n", qPrintable(name));
                 return 2;
             }

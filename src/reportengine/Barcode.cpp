@@ -77,7 +77,8 @@ Symbol encode(TBarcodeType type, const QString &data, const QByteArray &utf8, bo
         result = ZBarcode_Buffer_Vector(symbol.get(), 0);
     if (result >= ZINT_ERROR || !symbol->vector) {
         // "Error 275: Invalid check digit '8', expecting '7'": the reason without its number.
-        static const QRegularExpression number(QStringLiteral("^\\s*(Error|Warning)?\\s*\\d+:\\s*"));
+        static const QRegularExpression number(
+            QStringLiteral("^\\s*(Error|Warning)?\\s*\\d+:\\s*"));
         QString reason = QString::fromUtf8(symbol->errtxt).remove(number).trimmed();
         refuse(type, data, reason.isEmpty() ? QStringLiteral("the encoder refused it") : reason);
     }
@@ -92,7 +93,8 @@ std::shared_ptr<const TBarcodeDrawing> make(TBarcodeType type, const QString &da
     if (type == TBarcodeType::Ean13) {
         static const QRegularExpression digits(QStringLiteral("^\\d{12,13}$"));
         if (!digits.match(data).hasMatch())
-            refuse(type, data, QStringLiteral("EAN-13 takes 12 digits, or 13 with the check digit"));
+            refuse(type, data,
+                   QStringLiteral("EAN-13 takes 12 digits, or 13 with the check digit"));
     }
     if (isLinear(type) && box.width() > 0) {
         // The drawing is a*height + b units high: learn a and b from a second height, then
@@ -186,7 +188,8 @@ QString BarcodeTypeName(TBarcodeType type)
 }
 
 std::shared_ptr<const TBarcodeDrawing> DrawBarcode(TBarcodeType type, const QString &data,
-                                                   QSizeF box, bool humanReadable)
+                                                   QSizeF box, bool humanReadable,
+                                                   const QString &report)
 {
     static QMutex mutex;
     static QHash<QString, std::shared_ptr<const TBarcodeDrawing>> drawings;
@@ -201,7 +204,12 @@ std::shared_ptr<const TBarcodeDrawing> DrawBarcode(TBarcodeType type, const QStr
         if (const auto found = drawings.constFind(key); found != drawings.cend())
             return found.value();
     }
-    std::shared_ptr<const TBarcodeDrawing> drawing = make(type, data, box, humanReadable);
+    std::shared_ptr<const TBarcodeDrawing> drawing;
+    try {
+        drawing = make(type, data, box, humanReadable);
+    } catch (const EReportLayout &error) {
+        throw EReportLayout(QStringLiteral("Report %1: %2").arg(report, error.message()));
+    }
     const QMutexLocker lock(&mutex);
     if (drawings.size() >= kCachedDrawings)
         drawings.clear();

@@ -33,9 +33,10 @@ QString BarcodeTypeName(TBarcodeType type);
 // millimetres: a linear code fills the box with its bars grown to the box's height, a
 // two-dimensional code keeps square modules and is centred. EAN-13 takes 12 digits (the check
 // digit is added) or 13 (the check digit must be right). Drawings are kept for reuse, so a
-// barcode that repeats on every page is encoded once. Throws EReportLayout naming the data and
-// the encoder's reason when the data cannot be encoded.
+// barcode that repeats on every page is encoded once. Throws EReportLayout naming the report,
+// the data and the encoder's reason when the data cannot be encoded.
 std::shared_ptr<const TBarcodeDrawing> DrawBarcode(TBarcodeType type, const QString &data,
-                                                   QSizeF box, bool humanReadable);
+                                                   QSizeF box, bool humanReadable,
+                                                   const QString &report = {});
 
 } // namespace corvane

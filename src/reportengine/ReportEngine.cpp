@@ -2,7 +2,6 @@
 
 #include "data/DataSet.h"
 #include "output/ExportWriter.h"
-#include "platform/AppFolders.h"
 #include "reportengine/Barcode.h"
 #include "reportengine/ReportErrors.h"
 #include "reportengine/ReportPicture.h"
@@ -225,48 +224,16 @@ private:
                 break;
             case TLayoutObject::Picture:
                 item.kind = TPrimitive::Image;
-                // Counting pages needs no pictures.
-                if (m_sink)
-                    try {
-                        if (!object.pictureFile.isEmpty()) {
-                            item.image = ReportPictureFromFile(object.pictureFile,
-                                                               platform::reportsFolder());
-                        } else if (!object.pictureField.isEmpty()) {
-                            const QString alias = object.pictureField.section(u'.', 0, 0).trimmed();
-                            QString name = object.pictureField.section(u'.', 1).trimmed();
-                            if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"'))
-                                name = name.mid(1, name.size() - 2);
-                            const TDataSet *data = m_engine.m_dataSets.value(alias.toUpper());
-                            const TField *field = data ? data->FindField(name) : nullptr;
-                            if (!field)
-                                throw EReportLayout(
-                                    QStringLiteral("picture field \"%1\" is not a field of the "
-                                                   "data bound to the report")
-                                        .arg(object.pictureField));
-                            item.image = ReportPictureFromBytes(
-                                field->Value().toByteArray(),
-                                QStringLiteral("picture field \"%1\"").arg(object.pictureField));
-                        } else {
-                            item.image = ReportPictureFromBytes(object.picture,
-                                                                QStringLiteral("a picture"));
-                        }
-                    } catch (const EReportLayout &error) {
-                        throw EReportLayout(QStringLiteral("Report %1: %2")
-                                                .arg(m_layout.title, error.message()));
-                    }
+                if (m_sink) // counting pages needs no pictures
+                    item.image = LayoutPicture(object, m_engine.m_dataSets, m_layout.title);
                 item.rect = FitPicture(item.rect, item.image.size(), object.keepAspect);
                 break;
             case TLayoutObject::Barcode:
                 item.kind = TPrimitive::Path;
                 if (m_sink) {
-                    std::shared_ptr<const TBarcodeDrawing> drawing;
-                    try {
-                        drawing = DrawBarcode(object.barcodeType, m_engine.Evaluate(object.text),
-                                              item.rect.size(), object.humanReadable);
-                    } catch (const EReportLayout &error) {
-                        throw EReportLayout(QStringLiteral("Report %1: %2")
-                                                .arg(m_layout.title, error.message()));
-                    }
+                    const auto drawing =
+                        DrawBarcode(object.barcodeType, m_engine.Evaluate(object.text),
+                                    item.rect.size(), object.humanReadable, m_layout.title);
                     item.path = drawing->ink;
                     for (const TBarcodeDrawing::Caption &caption : drawing->captions) {
                         TPrimitive text;

@@ -104,8 +104,8 @@ TBarcodeType barcodeType(const Reader &r)
     for (const auto &[text, type] : kBarcodeTypes)
         if (name == QLatin1String(text))
             return type;
-    r.fail(QStringLiteral("unknown barcode type \"%1\" (code128, ean13, qr or datamatrix)")
-               .arg(name));
+    r.fail(
+        QStringLiteral("unknown barcode type \"%1\" (code128, ean13, qr or datamatrix)").arg(name));
 }
 
 const char *barcodeTypeName(TBarcodeType type)
@@ -197,9 +197,9 @@ TReportLayout TReportLayout::Load(QIODevice &device, const QString &name)
             if (++objects > kMaxObjects)
                 r.fail(QStringLiteral("more than %1 objects").arg(kMaxObjects));
             TLayoutObject object;
-            object.kind = element == QLatin1String("text")   ? TLayoutObject::Text
-                          : element == QLatin1String("line") ? TLayoutObject::Line
-                          : element == QLatin1String("rect") ? TLayoutObject::Rect
+            object.kind = element == QLatin1String("text")      ? TLayoutObject::Text
+                          : element == QLatin1String("line")    ? TLayoutObject::Line
+                          : element == QLatin1String("rect")    ? TLayoutObject::Rect
                           : element == QLatin1String("picture") ? TLayoutObject::Picture
                                                                 : TLayoutObject::Barcode;
             object.rect = r.rect(layout.PaperSize().width());

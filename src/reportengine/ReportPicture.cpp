@@ -1,6 +1,9 @@
 #include "reportengine/ReportPicture.h"
 
+#include "data/DataSet.h"
+#include "platform/AppFolders.h"
 #include "reportengine/ReportErrors.h"
+#include "reportengine/ReportLayout.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -50,7 +53,8 @@ QImage ReportPictureFromFile(const QString &name, const QString &folder)
     if (QDir::isAbsolutePath(name) || QDir::isAbsolutePath(slashed) ||
         slashed.startsWith(QLatin1Char('/')) ||
         (slashed.size() > 1 && slashed.at(1) == QLatin1Char(':')))
-        refuse(name, QStringLiteral("it must be a file in the report folder, not an absolute path"));
+        refuse(name,
+               QStringLiteral("it must be a file in the report folder, not an absolute path"));
     const QStringList parts = slashed.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (parts.contains(QStringLiteral("..")))
         refuse(name, QStringLiteral("it must be a file in the report folder (\"..\" is refused)"));
@@ -66,7 +70,8 @@ QImage ReportPictureFromFile(const QString &name, const QString &folder)
         if (isLink(step))
             refuse(name, QStringLiteral("symbolic links are refused"));
         if (!step.exists())
-            refuse(name, QStringLiteral("there is no such file in the report folder %1").arg(folder));
+            refuse(name,
+                   QStringLiteral("there is no such file in the report folder %1").arg(folder));
     }
     const QFileInfo file(path);
     const QString real = file.canonicalFilePath();
@@ -86,7 +91,9 @@ QImage ReportPictureFromFile(const QString &name, const QString &folder)
     reader.setAutoTransform(true);
     QImage image;
     if (!reader.read(&image))
-        refuse(name, QStringLiteral("it is not an image that can be read (%1)").arg(reader.errorString()));
+        refuse(
+            name,
+            QStringLiteral("it is not an image that can be read (%1)").arg(reader.errorString()));
     const QMutexLocker lock(&mutex);
     if (pictures.size() >= kCachedPictures)
         pictures.clear();
@@ -110,12 +117,36 @@ QImage ReportPictureFromBytes(const QByteArray &bytes, const QString &what)
     return image;
 }
 
+QImage LayoutPicture(const TLayoutObject &object, const QHash<QString, TDataSet *> &dataSets,
+                     const QString &report)
+{
+    try {
+        if (!object.pictureFile.isEmpty())
+            return ReportPictureFromFile(object.pictureFile, platform::reportsFolder());
+        if (object.pictureField.isEmpty())
+            return ReportPictureFromBytes(object.picture, QStringLiteral("a picture"));
+        const QString alias = object.pictureField.section(QLatin1Char('.'), 0, 0).trimmed();
+        QString name = object.pictureField.section(QLatin1Char('.'), 1).trimmed();
+        if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) &&
+            name.endsWith(QLatin1Char('"')))
+            name = name.mid(1, name.size() - 2);
+        const TDataSet *data = dataSets.value(alias.toUpper());
+        const TField *field = data ? data->FindField(name) : nullptr;
+        const QString what = QStringLiteral("picture field \"%1\"").arg(object.pictureField);
+        if (!field)
+            throw EReportLayout(
+                QStringLiteral("%1 is not a field of the data bound to the report").arg(what));
+        return ReportPictureFromBytes(field->Value().toByteArray(), what);
+    } catch (const EReportLayout &error) {
+        throw EReportLayout(QStringLiteral("Report %1: %2").arg(report, error.message()));
+    }
+}
+
 QRectF FitPicture(const QRectF &box, const QSize &picture, bool keepAspect)
 {
     if (!keepAspect || picture.isEmpty() || box.isEmpty())
         return box;
-    const double scale =
-        std::min(box.width() / picture.width(), box.height() / picture.height());
+    const double scale = std::min(box.width() / picture.width(), box.height() / picture.height());
     const QSizeF size(picture.width() * scale, picture.height() * scale);
     return {box.left() + (box.width() - size.width()) / 2,
             box.top() + (box.height() - size.height()) / 2, size.width(), size.height()};

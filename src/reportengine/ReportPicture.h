@@ -1,11 +1,21 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QRectF>
 #include <QString>
 
 namespace corvane {
+
+class TDataSet;
+struct TLayoutObject;
+
+// The image of a picture object: its own data, its blob field's (from the datasets by upper-case
+// alias) or its file's in the report folder. Throws EReportLayout naming the report and the
+// field or file when there is no such field or file or it holds no image that can be read.
+QImage LayoutPicture(const TLayoutObject &object, const QHash<QString, TDataSet *> &dataSets,
+                     const QString &report);
 
 // The image of a picture kept in a file of the report folder (the pharmacy's logo). The name is
 // relative to the folder; absolute names, "..", and symbolic links anywhere below the folder are

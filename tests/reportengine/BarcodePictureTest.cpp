@@ -151,7 +151,8 @@ TEST(BarcodeTest, EachTypeIsDrawnAsVectorsInsideItsBox)
     for (const BarcodeCase &c : kBarcodes) {
         SCOPED_TRACE(c.type);
         TReportEngine engine(titleLayout(
-            QStringLiteral(R"(<barcode left="5" top="4" width="60" height="25" type="%1" text="[CODE]"/>)")
+            QStringLiteral(
+                R"(<barcode left="5" top="4" width="60" height="25" type="%1" text="[CODE]"/>)")
                 .arg(QLatin1String(c.type))));
         engine.SetVariable(QStringLiteral("CODE"), QString::fromUtf8(c.data));
         const TRenderedPage page = firstPage(engine);
@@ -162,8 +163,8 @@ TEST(BarcodeTest, EachTypeIsDrawnAsVectorsInsideItsBox)
         EXPECT_TRUE(itemsOf(page, TPrimitive::Image).empty()); // no raster anywhere
         ASSERT_GT(code.path.elementCount(), 20);
         const QRectF ink = code.path.boundingRect().translated(code.rect.topLeft());
-        EXPECT_TRUE(within(ink, box)) << ink.x() << "," << ink.y() << " " << ink.width() << "x"
-                                      << ink.height();
+        EXPECT_TRUE(within(ink, box))
+            << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
         const auto texts = itemsOf(page, TPrimitive::Text);
         if (c.readable) {
             EXPECT_GT(ink.width(), box.width() * 0.8);
@@ -252,28 +253,29 @@ TEST(BarcodeTest, PdfBarcodesDecodeBack)
     for (const BarcodeCase &c : kBarcodes) {
         if (QLatin1String(c.type) == QLatin1String("datamatrix"))
             continue;
-        objects += QStringLiteral(R"(<barcode top="%1" width="%2" height="22" type="%3" text="%4"/>)")
-                       .arg(top)
-                       .arg(c.readable ? 70 : 22)
-                       .arg(QLatin1String(c.type), QString::fromUtf8(c.data).toHtmlEscaped());
+        objects +=
+            QStringLiteral(R"(<barcode top="%1" width="%2" height="22" type="%3" text="%4"/>)")
+                .arg(top)
+                .arg(c.readable ? 70 : 22)
+                .arg(QLatin1String(c.type), QString::fromUtf8(c.data).toHtmlEscaped());
         top += 28;
     }
-    TReportEngine engine(layoutOf(
-        QStringLiteral(R"(<report title="Codes"><page width="100" height="110"/>
+    TReportEngine engine(
+        layoutOf(QStringLiteral(R"(<report title="Codes"><page width="100" height="110"/>
 <band type="ReportTitle" height="90">%1</band></report>)")
-            .arg(objects)));
+                     .arg(objects)));
     const QString pdf = folder.filePath(QStringLiteral("codes.pdf"));
     ASSERT_EQ(WriteReportPdf(engine, pdf), 1);
     const QString prefix = folder.filePath(QStringLiteral("codes"));
-    ASSERT_EQ(QProcess::execute(rasteriser, {QStringLiteral("-r"), QStringLiteral("300"),
-                                             QStringLiteral("-gray"), QStringLiteral("-png"), pdf,
-                                             prefix}),
+    ASSERT_EQ(QProcess::execute(rasteriser,
+                                {QStringLiteral("-r"), QStringLiteral("300"),
+                                 QStringLiteral("-gray"), QStringLiteral("-png"), pdf, prefix}),
               0);
     const QStringList images = QDir(folder.path()).entryList({QStringLiteral("codes*.png")});
     ASSERT_EQ(images.size(), 1);
     QProcess zbar;
-    zbar.start(decoder, {QStringLiteral("-q"), QStringLiteral("--raw"),
-                         folder.filePath(images.first())});
+    zbar.start(decoder,
+               {QStringLiteral("-q"), QStringLiteral("--raw"), folder.filePath(images.first())});
     ASSERT_TRUE(zbar.waitForFinished(60000));
     QStringList decoded = QString::fromUtf8(zbar.readAllStandardOutput())
                               .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -367,8 +369,8 @@ TEST_F(PictureTest, PictureFromAFileOfTheReportFolderOnly)
     const QString outside = folder.filePath(QStringLiteral("outside"));
     QDir().mkpath(outside);
     write(outside + QStringLiteral("/secret.png"), png(QSize(10, 10)));
-    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/secret.png"),
-                            reports + QStringLiteral("link.png")));
+    ASSERT_TRUE(
+        QFile::link(outside + QStringLiteral("/secret.png"), reports + QStringLiteral("link.png")));
     ASSERT_TRUE(QFile::link(outside, reports + QStringLiteral("linked")));
     ASSERT_TRUE(QFile::link(reports + QStringLiteral("logo.png"),
                             reports + QStringLiteral("inside-link.png")));
@@ -393,9 +395,9 @@ TEST_F(PictureTest, PictureFromAFileOfTheReportFolderOnly)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file.toStdString());
-        TReportEngine engine(titleLayout(
-            QStringLiteral(R"(<picture left="5" width="40" height="40" file="%1"/>)")
-                .arg(c.file.toHtmlEscaped())));
+        TReportEngine engine(
+            titleLayout(QStringLiteral(R"(<picture left="5" width="40" height="40" file="%1"/>)")
+                            .arg(c.file.toHtmlEscaped())));
         if (c.reason) {
             const QString message = messageOf(engine);
             EXPECT_TRUE(message.contains(QLatin1String(c.reason))) << message.toStdString();
@@ -417,7 +419,8 @@ TEST_F(PictureTest, PictureFromAFileOfTheReportFolderOnly)
     write(reports + QStringLiteral("logo.png"), png(QSize(50, 10)));
     QFile(reports + QStringLiteral("logo.png"))
         .setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
-    TReportEngine engine(titleLayout(QStringLiteral(R"(<picture width="40" height="40" file="logo.png"/>)")));
+    TReportEngine engine(
+        titleLayout(QStringLiteral(R"(<picture width="40" height="40" file="logo.png"/>)")));
     const TRenderedPage page = firstPage(engine);
     const auto images = itemsOf(page, TPrimitive::Image);
     ASSERT_EQ(images.size(), 1u);
