@@ -142,27 +142,26 @@ std::shared_ptr<const TBarcodeDrawing> make(TBarcodeType type, const QString &da
             ink.addEllipse(at(c->x, c->y), c->diameter / 2 * scale, c->diameter / 2 * scale);
 
     for (const zint_vector_string *s = vector.strings; s; s = s->next) {
-        // Placed at its baseline: the box ends a descent below it.
         const double size = s->fsize * scale;
         const QPointF base = at(s->x, s->y);
         const double width = std::max<double>(s->width * scale, size * s->length);
         TBarcodeDrawing::Caption caption;
         caption.text = QString::fromUtf8(reinterpret_cast<const char *>(s->text), s->length);
         caption.pointSize = size * kPointsPerMm;
-        const double boxTop = base.y() - size;
-        const double boxHeight = size * 1.25;
+        caption.baseline = base.y();
+        caption.width = width;
         switch (s->halign) {
         case 1: // starts at x
-            caption.rect = QRectF(base.x(), boxTop, width, boxHeight);
-            caption.alignment = Qt::AlignLeft | Qt::AlignBottom;
+            caption.left = base.x();
+            caption.alignment = Qt::AlignLeft;
             break;
         case 2: // ends at x
-            caption.rect = QRectF(base.x() - width, boxTop, width, boxHeight);
-            caption.alignment = Qt::AlignRight | Qt::AlignBottom;
+            caption.left = base.x() - width;
+            caption.alignment = Qt::AlignRight;
             break;
         default:
-            caption.rect = QRectF(base.x() - width / 2, boxTop, width, boxHeight);
-            caption.alignment = Qt::AlignHCenter | Qt::AlignBottom;
+            caption.left = base.x() - width / 2;
+            caption.alignment = Qt::AlignHCenter;
             break;
         }
         drawing->captions.push_back(std::move(caption));
@@ -215,6 +214,30 @@ std::shared_ptr<const TBarcodeDrawing> DrawBarcode(TBarcodeType type, const QStr
         drawings.clear();
     drawings.insert(key, drawing);
     return drawing;
+}
+
+QPainterPath PutBarcode(const TLayoutObject &object, const QString &data, const QRectF &box,
+                        const QString &report, std::vector<TPrimitive> &items)
+{
+    const auto drawing =
+        DrawBarcode(object.barcodeType, data, box.size(), object.humanReadable, report);
+    for (const TBarcodeDrawing::Caption &caption : drawing->captions) {
+        // Laid out as every text is, then moved so that its baseline is the barcode's.
+        TPrimitive text;
+        text.kind = TPrimitive::Text;
+        text.text = caption.text;
+        text.font = object.font;
+        text.font.size = caption.pointSize;
+        text.alignment = caption.alignment | Qt::AlignTop;
+        TTextBlock block =
+            LayoutText(caption.text, text.font, caption.width, false, text.alignment);
+        const double ascent = block.lines.empty() ? 0 : block.lines.front().baseline.y();
+        text.rect = QRectF(box.left() + caption.left, box.top() + caption.baseline - ascent,
+                           caption.width, block.height);
+        text.lines = std::move(block.lines);
+        items.push_back(std::move(text));
+    }
+    return drawing->ink;
 }
 
 } // namespace corvane

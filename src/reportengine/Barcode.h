@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reportengine/ReportEngine.h"
 #include "reportengine/ReportLayout.h"
 
 #include <QPainterPath>
@@ -17,10 +18,11 @@ struct TBarcodeDrawing
 {
     struct Caption
     {
-        QRectF rect;
         QString text;
+        double left = 0, width = 0; // the room it is aligned in
+        double baseline = 0;
         double pointSize = 0;
-        int alignment = 0; // Qt::Alignment flags
+        int alignment = 0; // Qt::AlignLeft, AlignHCenter or AlignRight
     };
     QPainterPath ink;
     std::vector<Caption> captions;
@@ -38,5 +40,10 @@ QString BarcodeTypeName(TBarcodeType type);
 std::shared_ptr<const TBarcodeDrawing> DrawBarcode(TBarcodeType type, const QString &data,
                                                    QSizeF box, bool humanReadable,
                                                    const QString &report = {});
+
+// Draws a barcode object with its data into its box on the page: appends the human-readable
+// text to items and returns the ink, from the box's top left corner. Throws as DrawBarcode.
+QPainterPath PutBarcode(const TLayoutObject &object, const QString &data, const QRectF &box,
+                        const QString &report, std::vector<TPrimitive> &items);
 
 } // namespace corvane
