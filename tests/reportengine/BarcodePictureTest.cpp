@@ -1,5 +1,6 @@
 // Barcodes drawn as vectors and pictures taken from a blob field or a file of the report folder.
 #include "common/TestDatabase.h"
+#include "reportengine/LayoutFromText.h"
 
 #include "data/Connection.h"
 #include "data/Query.h"
@@ -17,17 +18,10 @@
 #include <gtest/gtest.h>
 
 using namespace corvane;
+using corvane::test::layoutOf;
 using corvane::test::TempDataFolder;
 
 namespace {
-
-TReportLayout layoutOf(const QString &xml)
-{
-    QByteArray bytes = xml.toUtf8();
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return TReportLayout::Load(buffer, QStringLiteral("test.fr3"));
-}
 
 // A one-page report with one object in its title band, at (10, 10) + (left, top) on the page.
 TReportLayout titleLayout(const QString &object)
