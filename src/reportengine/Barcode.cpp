@@ -96,7 +96,7 @@ std::shared_ptr<const TBarcodeDrawing> make(TBarcodeType type, const QString &da
             refuse(type, data,
                    QStringLiteral("EAN-13 takes 12 digits, or 13 with the check digit"));
     }
-    if (isLinear(type) && box.width() > 0) {
+    if (isLinear(type) && box.width() > 0 && symbol->height > 0) {
         // The drawing is a*height + b units high: learn a and b from a second height, then
         // choose the bar height that gives the drawing the box's proportions.
         const float h1 = symbol->height;
