@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev sqlite3
   libpcre2-dev libzip-dev libcurl4-openssl-dev libxlsxwriter-dev libzint-dev
   libgtest-dev libgmock-dev
-  xvfb xauth poppler-utils
+  xvfb xauth poppler-utils zbar-tools
   python3-aiosmtpd openssl
 )
 
