@@ -4,12 +4,14 @@
 #include "reportengine/ReportEngine.h"
 #include "reportengine/ReportHandlerFR.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace corvane::bench {
@@ -82,6 +84,62 @@ void runReportPdf(SqliteConnection &connection, const QString &templatePath)
                 pages, pages / (ours / 1000), rss100, rss1000,
                 rss100 > 0 && rss1000 > 0 ? (rss1000 / rss100 - 1) * 100 : 0.0, ours, raw,
                 raw > 0 ? ours / raw : 0.0);
+    std::fflush(stdout);
+}
+
+namespace {
+
+// The milliseconds a page takes to lay out and write to PDF, the median of three runs.
+double millisecondsPerPage(TDataSet &rows, const QString &barcode, const QString &pdf, int *pages)
+{
+    QByteArray xml = QStringLiteral(R"(<report title="Patients">
+  <page width="210" height="297" left-margin="10" top-margin="10" right-margin="10" bottom-margin="10"/>
+  <band type="MasterData" height="27.5" dataset="DATA">
+    <text width="100" height="6" size="11" bold="true">[DATA."SURNAME"], [DATA."FIRSTNAME"]</text>
+    <text top="7" width="100" height="5">[DATA."ST_ADDRES1"]</text>
+    <text top="12" width="100" height="5">[DATA."ST_SUBURB"]</text>
+    <text top="17" width="100" height="5">[DATA."PHONE1"]</text>
+    %1
+  </band>
+</report>)")
+                         .arg(barcode)
+                         .toUtf8();
+    QBuffer buffer(&xml);
+    buffer.open(QIODevice::ReadOnly);
+    const TReportLayout layout = TReportLayout::Load(buffer);
+    std::vector<double> runs;
+    for (int i = 0; i < 3; ++i) {
+        TReportEngine engine(layout);
+        engine.BindDataSet(QStringLiteral("DATA"), &rows);
+        QElapsedTimer timer;
+        timer.start();
+        *pages = WriteReportPdf(engine, pdf);
+        runs.push_back(double(timer.nsecsElapsed()) / 1e6 / std::max(*pages, 1));
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[1];
+}
+
+} // namespace
+
+void runReportBarcodes(SqliteConnection &connection)
+{
+    TZQuery patients(&connection);
+    patients.SetSQL(QStringLiteral("select PATIENT_ID, SURNAME, FIRSTNAME, ST_ADDRES1, ST_SUBURB, "
+                                   "PHONE1 from PATIENTS order by SURNAME, FIRSTNAME limit 2000"));
+    patients.Open();
+    QTemporaryDir folder;
+    int pages = 0;
+    const double plain =
+        millisecondsPerPage(patients, {}, folder.filePath(QStringLiteral("plain.pdf")), &pages);
+    const double coded = millisecondsPerPage(
+        patients,
+        QStringLiteral(R"(<barcode left="110" width="75" height="22" type="code128" )"
+                       R"(text="RX[DATA.&quot;PATIENT_ID&quot;]"/>)"),
+        folder.filePath(QStringLiteral("coded.pdf")), &pages);
+    std::printf("report-pdf-barcode pages=%d plain_ms_per_page=%.3f barcode_ms_per_page=%.3f "
+                "ratio=%.2f\n",
+                pages, plain, coded, plain > 0 ? coded / plain : 0.0);
     std::fflush(stdout);
 }
 

@@ -13,4 +13,8 @@ namespace corvane::bench {
 // laid-out pages straight onto a PDF writer.
 void runReportPdf(SqliteConnection &connection, const QString &templatePath);
 
+// Pages of ten patients written to PDF, with and without a Code 128 barcode on every row: prints
+// the milliseconds a page takes each way and their ratio.
+void runReportBarcodes(SqliteConnection &connection);
+
 } // namespace corvane::bench

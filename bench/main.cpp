@@ -72,7 +72,7 @@ int main(int argc, char *argv[])
     if (args.isEmpty() || args.first().startsWith(QLatin1Char('-'))) {
         std::fputs("usage: corvane-bench DBPATH [SCENARIO...]\n"
                    "scenarios: open-first-screen scan apply search price product-search dispense "
-                   "patient-scripts report-pdf "
+                   "patient-scripts report-pdf report-pdf-barcode "
                    "(all when none is named)\n",
                    stderr);
         return 2;
@@ -84,9 +84,11 @@ int main(int argc, char *argv[])
             corvane::bench::makeScenarios(connection);
         const QStringList wanted = args.mid(1);
         const QString reportPdf = QStringLiteral("report-pdf");
+        const QString reportBarcodes = QStringLiteral("report-pdf-barcode");
         for (const QString &name : wanted)
-            if (name != reportPdf && std::none_of(scenarios.begin(), scenarios.end(),
-                                                  [&](const auto &s) { return s.name == name; })) {
+            if (name != reportPdf && name != reportBarcodes &&
+                std::none_of(scenarios.begin(), scenarios.end(),
+                             [&](const auto &s) { return s.name == name; })) {
                 std::fprintf(stderr, "corvane-bench: unknown scenario %s\n", qPrintable(name));
                 return 2;
             }
@@ -108,6 +110,8 @@ int main(int argc, char *argv[])
         }
         if (wanted.isEmpty() || wanted.contains(reportPdf))
             corvane::bench::runReportPdf(connection, QStringLiteral(CORVANE_RUNTIME_TEMPLATE));
+        if (wanted.isEmpty() || wanted.contains(reportBarcodes))
+            corvane::bench::runReportBarcodes(connection);
     } catch (const corvane::Exception &error) {
         std::fprintf(stderr, "corvane-bench: %s\n", error.what());
         return 1;

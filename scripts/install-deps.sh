@@ -7,9 +7,9 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qtkeychain-qt6-dev
   libsqlite3-dev sqlite3
-  libpcre2-dev libzip-dev libcurl4-openssl-dev libxlsxwriter-dev
+  libpcre2-dev libzip-dev libcurl4-openssl-dev libxlsxwriter-dev libzint-dev
   libgtest-dev libgmock-dev
-  xvfb xauth poppler-utils fonts-dejavu-core fonts-dejavu-extra
+  xvfb xauth poppler-utils zbar-tools fonts-dejavu-core fonts-dejavu-extra
   python3-aiosmtpd openssl
 )
 

@@ -2,7 +2,9 @@
 
 #include "data/DataSet.h"
 #include "output/ExportWriter.h"
+#include "reportengine/Barcode.h"
 #include "reportengine/ReportErrors.h"
+#include "reportengine/ReportPicture.h"
 #include "utils/Currency.h"
 #include "utils/Exceptions.h"
 
@@ -729,7 +731,15 @@ private:
                 break;
             case TLayoutObject::Picture:
                 item.kind = TPrimitive::Image;
-                item.image.loadFromData(object.picture);
+                if (m_sink) // counting pages needs no pictures
+                    item.image = LayoutPicture(object, m_engine.m_dataSets, m_layout.title);
+                item.rect = FitPicture(item.rect, item.image.size(), object.keepAspect);
+                break;
+            case TLayoutObject::Barcode:
+                item.kind = TPrimitive::Path;
+                if (m_sink) // counting pages needs no barcodes
+                    item.path = PutBarcode(object, m_engine.Evaluate(object.text), item.rect,
+                                           m_layout.title, m_page.items);
                 break;
             }
             m_page.items.push_back(std::move(item));
@@ -1162,6 +1172,12 @@ void PaintReportPage(QPainter &painter, const TRenderedPage &page)
         case TPrimitive::Image:
             if (!item.image.isNull())
                 painter.drawImage(item.rect, item.image);
+            break;
+        case TPrimitive::Path:
+            painter.save();
+            painter.translate(item.rect.topLeft());
+            painter.fillPath(item.path, Qt::black);
+            painter.restore();
             break;
         }
     }

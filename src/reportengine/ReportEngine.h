@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QPainterPath>
 #include <QPointF>
 #include <QVariant>
 
@@ -29,11 +30,13 @@ struct TTextLine
     double width = 0;  // of its ink, as measured
 };
 
-// What a laid-out page holds: positioned text, lines, rectangles and images, in millimetres from
-// the paper's top left corner. The same page paints the preview, the printer and PDF files.
+// What a laid-out page holds: positioned text, lines, rectangles, images and filled shapes, in
+// millimetres from the paper's top left corner. The same page paints the preview, the printer and
+// PDF files.
 struct TPrimitive
 {
-    enum Kind { Text, Line, Rect, Image };
+    // Path: path filled in black, its coordinates from the rect's top left corner (a barcode).
+    enum Kind { Text, Line, Rect, Image, Path };
     Kind kind = Text;
     QRectF rect; // a line runs from the top left to the bottom right corner
     QString text;
@@ -42,6 +45,7 @@ struct TPrimitive
     bool wordWrap = false;
     double lineWidth = 0.2;
     QImage image;
+    QPainterPath path;
     // Text: the lines as the engine broke them, painted exactly there on every device, so
     // what the engine measured is what prints.
     std::vector<TTextLine> lines;

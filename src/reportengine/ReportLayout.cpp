@@ -8,6 +8,7 @@
 #include <QXmlStreamWriter>
 
 #include <cmath>
+#include <utility>
 
 namespace corvane {
 
@@ -88,6 +89,31 @@ TBandKind bandKind(const Reader &r, QStringView name)
         if (name == QLatin1String(text))
             return kind;
     r.fail(QStringLiteral("unknown band \"%1\"").arg(name.toString()));
+}
+
+// The names of the barcode types in a layout file.
+constexpr std::pair<const char *, TBarcodeType> kBarcodeTypes[] = {
+    {"code128", TBarcodeType::Code128},
+    {"ean13", TBarcodeType::Ean13},
+    {"qr", TBarcodeType::Qr},
+    {"datamatrix", TBarcodeType::DataMatrix}};
+
+TBarcodeType barcodeType(const Reader &r)
+{
+    const QString name = r.text("type");
+    for (const auto &[text, type] : kBarcodeTypes)
+        if (name == QLatin1String(text))
+            return type;
+    r.fail(
+        QStringLiteral("unknown barcode type \"%1\" (code128, ean13, qr or datamatrix)").arg(name));
+}
+
+const char *barcodeTypeName(TBarcodeType type)
+{
+    for (const auto &[text, kind] : kBarcodeTypes)
+        if (kind == type)
+            return text;
+    return "code128";
 }
 
 } // namespace
@@ -176,16 +202,18 @@ TReportLayout TReportLayout::Load(QIODevice &device, const QString &name)
             layout.bands.push_back(std::move(next));
             band = &layout.bands.back();
         } else if (element == QLatin1String("text") || element == QLatin1String("line") ||
-                   element == QLatin1String("rect") || element == QLatin1String("picture")) {
+                   element == QLatin1String("rect") || element == QLatin1String("picture") ||
+                   element == QLatin1String("barcode")) {
             if (!band)
                 r.fail(QStringLiteral("<%1> outside a band").arg(element.toString()));
             if (++objects > kMaxObjects)
                 r.fail(QStringLiteral("more than %1 objects").arg(kMaxObjects));
             TLayoutObject object;
-            object.kind = element == QLatin1String("text")   ? TLayoutObject::Text
-                          : element == QLatin1String("line") ? TLayoutObject::Line
-                          : element == QLatin1String("rect") ? TLayoutObject::Rect
-                                                             : TLayoutObject::Picture;
+            object.kind = element == QLatin1String("text")      ? TLayoutObject::Text
+                          : element == QLatin1String("line")    ? TLayoutObject::Line
+                          : element == QLatin1String("rect")    ? TLayoutObject::Rect
+                          : element == QLatin1String("picture") ? TLayoutObject::Picture
+                                                                : TLayoutObject::Barcode;
             object.rect = r.rect(layout.PaperSize().width());
             object.lineWidth = r.number("line-width", 0.2, 0, 10);
             object.format = r.text("format");
@@ -201,9 +229,29 @@ TReportLayout TReportLayout::Load(QIODevice &device, const QString &name)
             object.frame = r.flag("frame");
             object.printIf = r.text("print-if");
             object.collapse = r.flag("collapse");
-            if (object.kind == TLayoutObject::Picture)
-                object.picture = QByteArray::fromBase64(xml.readElementText().toLatin1());
-            else if (object.kind == TLayoutObject::Text)
+            if (object.kind == TLayoutObject::Picture) {
+                object.pictureField = r.text("field");
+                object.pictureFile = r.text("file");
+                object.keepAspect = r.text("keep-aspect") != QLatin1String("false") &&
+                                    r.text("keep-aspect") != QLatin1String("0");
+                if (!object.pictureField.isEmpty() && !object.pictureFile.isEmpty())
+                    r.fail(QStringLiteral("a picture takes a field or a file, not both"));
+                if (!object.pictureField.isEmpty() &&
+                    !object.pictureField.contains(QLatin1Char('.')))
+                    r.fail(QStringLiteral("picture field \"%1\" is not ALIAS.FIELD")
+                               .arg(object.pictureField));
+                const QString embedded = xml.readElementText();
+                if (object.pictureField.isEmpty() && object.pictureFile.isEmpty())
+                    object.picture = QByteArray::fromBase64(embedded.toLatin1());
+            } else if (object.kind == TLayoutObject::Barcode) {
+                object.barcodeType = barcodeType(r);
+                object.text = r.text("text");
+                object.humanReadable = r.text("human-readable") != QLatin1String("false") &&
+                                       r.text("human-readable") != QLatin1String("0");
+                if (object.text.isEmpty())
+                    r.fail(QStringLiteral("a barcode needs its data in text=\"...\""));
+                xml.skipCurrentElement();
+            } else if (object.kind == TLayoutObject::Text)
                 object.text = xml.readElementText();
             else
                 xml.skipCurrentElement();
@@ -228,7 +276,7 @@ void TReportLayout::Save(QIODevice &device) const
     static const char *const bandNames[] = {"ReportTitle", "PageHeader",  "GroupHeader",
                                             "MasterData",  "GroupFooter", "PageFooter",
                                             "Summary"};
-    static const char *const objectNames[] = {"text", "line", "rect", "picture"};
+    static const char *const objectNames[] = {"text", "line", "rect", "picture", "barcode"};
     const auto number = [](double value) { return QString::number(value, 'g', 10); };
     QXmlStreamWriter xml(&device);
     xml.setAutoFormatting(true);
@@ -297,10 +345,25 @@ void TReportLayout::Save(QIODevice &device) const
                                                                      ? QStringLiteral("bottom")
                                                                      : QStringLiteral("center"));
                 xml.writeCharacters(object.text);
+            } else if (object.kind == TLayoutObject::Barcode) {
+                xml.writeAttribute(QStringLiteral("type"),
+                                   QLatin1String(barcodeTypeName(object.barcodeType)));
+                xml.writeAttribute(QStringLiteral("text"), object.text);
+                xml.writeAttribute(QStringLiteral("font"), object.font.family);
+                if (!object.humanReadable)
+                    xml.writeAttribute(QStringLiteral("human-readable"), QStringLiteral("false"));
             } else {
                 xml.writeAttribute(QStringLiteral("line-width"), number(object.lineWidth));
-                if (object.kind == TLayoutObject::Picture)
-                    xml.writeCharacters(QString::fromLatin1(object.picture.toBase64()));
+                if (object.kind == TLayoutObject::Picture) {
+                    if (!object.keepAspect)
+                        xml.writeAttribute(QStringLiteral("keep-aspect"), QStringLiteral("false"));
+                    if (!object.pictureField.isEmpty())
+                        xml.writeAttribute(QStringLiteral("field"), object.pictureField);
+                    else if (!object.pictureFile.isEmpty())
+                        xml.writeAttribute(QStringLiteral("file"), object.pictureFile);
+                    else
+                        xml.writeCharacters(QString::fromLatin1(object.picture.toBase64()));
+                }
             }
             xml.writeEndElement();
         }

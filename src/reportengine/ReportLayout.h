@@ -34,12 +34,16 @@ struct TLayoutFont
     bool italic = false;
 };
 
+// The symbologies a barcode object can draw.
+enum class TBarcodeType { Code128, Ean13, Qr, DataMatrix };
+
 struct TLayoutObject
 {
-    enum Kind { Text, Line, Rect, Picture };
+    enum Kind { Text, Line, Rect, Picture, Barcode };
     Kind kind = Text;
     QRectF rect; // within the band
     // Text: literal text with expressions in square brackets ([ALIAS."FIELD"], [Page#], ...).
+    // Barcode: the data to encode, with expressions in the same form.
     QString text;
     // How a field's value is written: empty (as the field shows it), "currency",
     // "number:DECIMALS" or "date:PATTERN".
@@ -55,7 +59,14 @@ struct TLayoutObject
     // moves up, as a missing second address line should.
     bool collapse = false;
     double lineWidth = 0.2;
-    QByteArray picture; // encoded image data (PNG, JPEG)
+    // A picture comes from one of: its own encoded data (PNG, JPEG), a blob field
+    // ("ALIAS.FIELD") or a file in the report folder (a name relative to it).
+    QByteArray picture;
+    QString pictureField;
+    QString pictureFile;
+    bool keepAspect = true; // a picture keeps its proportions, centred in its box
+    TBarcodeType barcodeType = TBarcodeType::Code128;
+    bool humanReadable = true; // a linear barcode prints its data under the bars
 };
 
 struct TLayoutBand

@@ -1,6 +1,7 @@
 // How the engine fills bands: which row each band shows, totals, conditions, objects that close
 // up, bands split over pages, groups that number their own pages, and text measured as painted.
 #include "common/TestDatabase.h"
+#include "reportengine/LayoutFromText.h"
 
 #include "data/Connection.h"
 #include "data/Query.h"
@@ -18,17 +19,10 @@
 #include <set>
 
 using namespace corvane;
+using corvane::test::layoutOf;
 using corvane::test::TempDataFolder;
 
 namespace {
-
-TReportLayout layoutOf(const QString &xml)
-{
-    QByteArray bytes = xml.toUtf8();
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return TReportLayout::Load(buffer, QStringLiteral("test.fr3"));
-}
 
 // Every page as the texts it shows, in the order laid out.
 std::vector<QStringList> textsOf(TReportEngine &engine)

@@ -1,6 +1,7 @@
 // The report engine's layout stage: a layout file run over bound datasets into pages of
 // positioned text and shapes, then written as PDF. No screen is needed.
 #include "common/TestDatabase.h"
+#include "reportengine/LayoutFromText.h"
 
 #include "data/Connection.h"
 #include "data/Query.h"
@@ -17,18 +18,11 @@
 #include <gtest/gtest.h>
 
 using namespace corvane;
+using corvane::test::layoutOf;
 using corvane::test::SqlFile;
 using corvane::test::TempDataFolder;
 
 namespace {
-
-TReportLayout layoutOf(const QString &xml)
-{
-    QByteArray bytes = xml.toUtf8();
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return TReportLayout::Load(buffer, QStringLiteral("test.fr3"));
-}
 
 TEST(ReportLayoutTest, BadFilesAreRefusedWithTheirReason)
 {
