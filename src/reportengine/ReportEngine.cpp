@@ -652,15 +652,16 @@ private:
             newPage();
             m = measure(band); // page numbers may have changed
         }
-        const auto putHere = [&](const Instance &part) {
+        const auto putHere = [&](Instance &part) {
             if (row && !m_rowsPlaced)
                 m_rowsPlaced = true;
             if (row && !m_rowRefreshed) {
                 refreshLastRow(*row);
                 m_rowRefreshed = true;
             }
-            put(part, m_y);
-            m_y += part.height;
+            const double height = part.height;
+            put(std::move(part), m_y);
+            m_y += height;
         };
         m_rowRefreshed = false;
         while (m_y + m.height > contentBottom() + kEpsilon) {
@@ -678,10 +679,11 @@ private:
         putHere(m);
     }
 
-    void put(const Instance &m, double top)
+    // Hands the instance's texts and lines to the page's items.
+    void put(Instance &&m, double top)
     {
         const double left = m_layout.margins.left();
-        for (const Placed &placed : m.items) {
+        for (Placed &placed : m.items) {
             if (!placed.shown)
                 continue;
             const TLayoutObject &object = m.band->objects[placed.object];
@@ -691,11 +693,11 @@ private:
             switch (object.kind) {
             case TLayoutObject::Text: {
                 item.kind = TPrimitive::Text;
-                item.text = placed.text;
+                item.text = std::move(placed.text);
                 item.font = object.font;
                 item.alignment = object.alignment;
                 item.wordWrap = object.wordWrap;
-                item.lines = placed.lines;
+                item.lines = std::move(placed.lines);
                 double textHeight = 0;
                 for (const TTextLine &line : item.lines)
                     textHeight = std::max(textHeight, line.top + line.height);
@@ -770,15 +772,17 @@ private:
     {
         if (const TLayoutBand *header = m_layout.Band(TBandKind::PageHeader);
             header && holds(*header)) {
-            const Instance m = measure(*header);
-            put(m, m_y);
-            m_y += m.height;
+            Instance m = measure(*header);
+            const double height = m.height;
+            put(std::move(m), m_y);
+            m_y += height;
         }
         for (std::size_t g = 0; g < m_headers.size(); ++g)
             if (m_open[g] && m_headers[g]->repeatOnNewPage && holds(*m_headers[g])) {
-                const Instance m = measure(*m_headers[g]);
-                put(m, m_y);
-                m_y += m.height;
+                Instance m = measure(*m_headers[g]);
+                const double height = m.height;
+                put(std::move(m), m_y);
+                m_y += height;
             }
         m_contentTop = m_y;
     }
