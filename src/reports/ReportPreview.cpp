@@ -2,6 +2,7 @@
 
 #include "platform/Dialogs.h"
 #include "reportengine/ReportErrors.h"
+#include "reports/ReportPrinting.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -28,14 +28,16 @@ constexpr double kZoomSteps[] = {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0}
 
 } // namespace
 
-TfrmReportPreview::TfrmReportPreview(std::vector<TRenderedPage> pages, const QString &title,
-                                     QWidget *parent)
+TfrmReportPreview::TfrmReportPreview(std::vector<TRenderedPage> pages,
+                                     const TReportLayout &layout, QWidget *parent)
     : QDialog(parent)
     , m_pages(std::move(pages))
-    , m_title(title)
+    , m_layout(layout)
+    , m_title(layout.title)
 {
+    m_layout.bands.clear();
     setObjectName(QStringLiteral("frmReportPreview"));
-    setWindowTitle(QStringLiteral("Preview - %1").arg(title));
+    setWindowTitle(QStringLiteral("Preview - %1").arg(m_title));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
 
     auto *bar = new QHBoxLayout;
@@ -74,7 +76,7 @@ TfrmReportPreview::TfrmReportPreview(std::vector<TRenderedPage> pages, const QSt
             [this](int index) { SetZoom(m_zoomBox->itemData(index).toDouble()); });
     bar->addWidget(m_zoomBox);
     bar->addStretch(1);
-    button(QStringLiteral("&Print..."), QStringLiteral("btnPrint"), [this] { print(); });
+    button(QStringLiteral("&Print..."), QStringLiteral("btnPrint"), [this] { Print(); });
     button(QStringLiteral("&Save as PDF..."), QStringLiteral("btnSavePdf"), [this] { savePdf(); });
     button(QStringLiteral("&Close"), QStringLiteral("btnClose"), [this] { reject(); });
 
@@ -97,7 +99,7 @@ void TfrmReportPreview::ShowReport(TReportEngine &engine, QWidget *parent)
 {
     std::vector<TRenderedPage> pages;
     engine.Run([&pages](const TRenderedPage &page) { pages.push_back(page); });
-    TfrmReportPreview preview(std::move(pages), engine.Layout().title, parent);
+    TfrmReportPreview preview(std::move(pages), engine.Layout(), parent);
     preview.exec();
 }
 
@@ -178,12 +180,9 @@ void TfrmReportPreview::SaveAsPdf(const QString &path) const
     PaintReportPages(writer, m_pages);
 }
 
-void TfrmReportPreview::print()
+bool TfrmReportPreview::Print()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
-        PrintTo(printer);
+    return PrintReport(m_pages, m_layout, this);
 }
 
 void TfrmReportPreview::savePdf()
@@ -235,7 +234,7 @@ void TfrmReportPreview::keyPressEvent(QKeyEvent *event)
         break;
     }
     if (event->matches(QKeySequence::Print)) {
-        print();
+        Print();
         return;
     }
     if (event->matches(QKeySequence::Save)) {
