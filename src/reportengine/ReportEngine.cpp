@@ -288,9 +288,9 @@ int TReportEngine::Run(const std::function<void(const TRenderedPage &page)> &sin
     std::optional<TLabelSheetComposer> sheets;
     if (m_layout.sheet)
         sheets.emplace(*m_layout.sheet, m_layout.PaperSize(),
-                       LabelStartPosition(m_variables.value(
-                                              QString::fromLatin1(kStartPositionVariable).toUpper()),
-                                          *m_layout.sheet),
+                       LabelStartPosition(
+                           m_variables.value(QString::fromLatin1(kStartPositionVariable).toUpper()),
+                           *m_layout.sheet),
                        sink);
     m_totalPages = 0;
     if (m_layout.UsesTotalPages())

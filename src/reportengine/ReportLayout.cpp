@@ -236,8 +236,8 @@ TReportLayout TReportLayout::Load(QIODevice &device, const QString &name)
     if (const std::optional<TLabelSheet> &sheet = layout.sheet) {
         // A hundredth of a millimetre of slack for figures rounded in the file.
         constexpr double slack = 0.01;
-        const double width = sheet->left + sheet->across * paper.width() +
-                             (sheet->across - 1) * sheet->columnGap;
+        const double width =
+            sheet->left + sheet->across * paper.width() + (sheet->across - 1) * sheet->columnGap;
         const double height =
             sheet->top + sheet->down * paper.height() + (sheet->down - 1) * sheet->rowGap;
         if (width > sheet->size.width() + slack || height > sheet->size.height() + slack)

@@ -28,8 +28,8 @@ constexpr double kZoomSteps[] = {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0}
 
 } // namespace
 
-TfrmReportPreview::TfrmReportPreview(std::vector<TRenderedPage> pages,
-                                     const TReportLayout &layout, QWidget *parent)
+TfrmReportPreview::TfrmReportPreview(std::vector<TRenderedPage> pages, const TReportLayout &layout,
+                                     QWidget *parent)
     : QDialog(parent)
     , m_pages(std::move(pages))
     , m_layout(layout)

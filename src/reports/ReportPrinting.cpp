@@ -44,11 +44,11 @@ TPrinterChoice ChooseReportPrinter(const QString &layoutPrinter, const QStringLi
                 missing + QStringLiteral(" No other printer is installed either: the print "
                                          "dialog offers what it can, or save the report as PDF.")};
     const bool isDefault = fallback == find(defaultPrinter);
-    return {fallback, missing + QStringLiteral(" The report goes to the %1 printer \"%2\" unless "
-                                               "you choose another in the print dialog.")
-                                    .arg(isDefault ? QStringLiteral("default")
-                                                   : QStringLiteral("first"),
-                                         fallback)};
+    return {fallback,
+            missing + QStringLiteral(" The report goes to the %1 printer \"%2\" unless "
+                                     "you choose another in the print dialog.")
+                          .arg(isDefault ? QStringLiteral("default") : QStringLiteral("first"),
+                               fallback)};
 }
 
 void SetUpReportPrinter(QPrinter &printer, const TReportLayout &layout)

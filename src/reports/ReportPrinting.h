@@ -35,8 +35,7 @@ public:
     virtual QStringList InstalledPrinters() const;
     virtual QString DefaultPrinter() const;
     // Shows the print dialog for printer, set up for the choice; true when the user prints.
-    virtual bool ExecPrintDialog(QPrinter &printer, const TPrinterChoice &choice,
-                                 QWidget *parent);
+    virtual bool ExecPrintDialog(QPrinter &printer, const TPrinterChoice &choice, QWidget *parent);
 
     // Installs a service (not owned); null restores the print system's.
     static void Install(TReportPrinterService *service);

@@ -194,8 +194,9 @@ TEST_F(LabelSheetTest, SheetIsReadWrittenAndChecked)
     for (const auto &c : bad) {
         SCOPED_TRACE(c.sheet);
         QByteArray xml(kSheetLayout);
-        xml.replace(R"(<sheet width="210" height="297" across="3" down="8" left="7" top="13" column-gap="2.5" row-gap="0"/>)",
-                    c.sheet);
+        xml.replace(
+            R"(<sheet width="210" height="297" across="3" down="8" left="7" top="13" column-gap="2.5" row-gap="0"/>)",
+            c.sheet);
         try {
             layoutOf(xml);
             ADD_FAILURE() << "accepted";

@@ -22,7 +22,8 @@ const char *const kCommentedLayout = R"(<?xml version="1.0" encoding="UTF-8"?>
 <!-- Script label for the dispensary's label printer. -->
 <report title="Label &amp; more" printer="Old Printer">
   <!-- the label stock: 89 x 36 mm -->
-  <page width="89" height="36" orientation="portrait" left-margin="2" top-margin="2" right-margin="2" bottom-margin="2"/>
+  <page width="89" height='36' orientation="portrait"
+        left-margin="2" top-margin="2" right-margin="2" bottom-margin="2"/>
   <sheet width="210" height="297" across="2" down="8" left="10" top="5" column-gap="3" row-gap="0"/>
   <band type="PageHeader" height="6">
     <!-- patient first -->
@@ -95,6 +96,13 @@ TEST(LayoutSettingsTest, SettingsChangeAndEverythingElseStays)
     EXPECT_EQ(withoutSettingsTags(written), withoutSettingsTags(kCommentedLayout))
         << written.toStdString();
     EXPECT_EQ(saved(TReportLayout::LoadFile(path)), saved(wanted)) << written.toStdString();
+    // Only the values change, in their own quotes and lines.
+    EXPECT_TRUE(written.contains(
+        R"(<report title="Label &amp; more" printer="Zebra &quot;Dispensary&quot; &lt;2&gt;">)"))
+        << written.toStdString();
+    EXPECT_TRUE(written.contains(R"(<page width="100" height='50.5' orientation="landscape"
+        left-margin="1" top-margin="2" right-margin="3" bottom-margin="4"/>)"))
+        << written.toStdString();
 
     // Back to the default printer: the attribute goes, the rest stays.
     wanted.printer.clear();

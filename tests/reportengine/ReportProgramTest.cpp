@@ -168,29 +168,32 @@ TEST_F(ReportProgramTest, LabelSheetsStartWhereAsked)
   </band>
 </report>)");
     const QStringList labels{
-        QStringLiteral("--layout"), QStringLiteral("Sheet.fr3"), QStringLiteral("--sql"),
+        QStringLiteral("--layout"),
+        QStringLiteral("Sheet.fr3"),
+        QStringLiteral("--sql"),
         QStringLiteral("N=with recursive N(I) as (select 1 union all select I + 1 from N "
                        "where I < 30) select I from N"),
-        QStringLiteral("--pdf"), pdf};
-    const Result sheets = run(labels + QStringList{QStringLiteral("--param"),
-                                                   QStringLiteral("StartPosition=5")});
+        QStringLiteral("--pdf"),
+        pdf};
+    const Result sheets =
+        run(labels + QStringList{QStringLiteral("--param"), QStringLiteral("StartPosition=5")});
     ASSERT_EQ(sheets.exitCode, 0) << sheets.err.toStdString();
     EXPECT_TRUE(sheets.out.contains(QStringLiteral(": 2 page(s)"))) << sheets.out.toStdString();
     if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("label 30 from 5")));
 
     QFile::remove(pdf);
-    const Result refused = run(labels + QStringList{QStringLiteral("--param"),
-                                                    QStringLiteral("StartPosition=25")});
+    const Result refused =
+        run(labels + QStringList{QStringLiteral("--param"), QStringLiteral("StartPosition=25")});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.err.contains(QStringLiteral("cannot start at position \"25\": a sheet "
                                                     "holds 24 labels")))
         << refused.err.toStdString();
     EXPECT_FALSE(QFile::exists(pdf));
     // A layout without a sheet takes no start position.
-    const Result plain = run({QStringLiteral("--layout"), QStringLiteral("Patients.fr3"),
-                              QStringLiteral("--param"), QStringLiteral("StartPosition=2"),
-                              QStringLiteral("--pdf"), pdf});
+    const Result plain =
+        run({QStringLiteral("--layout"), QStringLiteral("Patients.fr3"), QStringLiteral("--param"),
+             QStringLiteral("StartPosition=2"), QStringLiteral("--pdf"), pdf});
     EXPECT_TRUE(plain.err.contains(QStringLiteral("Unknown parameter: STARTPOSITION")))
         << plain.err.toStdString();
 }

@@ -30,7 +30,9 @@ TEST(ReportPrintTest, ChoosesTheLayoutsPrinterOrSaysWhyNot)
         {"", two, "Office", "Office", {}},
         {"Label-89", two, "Office", "Label-89", {}},
         {" label-89 ", two, "Office", "Label-89", {}}, // as the print system spells it
-        {"Zebra", two, "Office",
+        {"Zebra",
+         two,
+         "Office",
          "Office",
          {"\"Zebra\"", "not installed on this computer", "default printer \"Office\""}},
         {"Zebra", two, "", "Office", {"\"Zebra\"", "first printer \"Office\""}},
@@ -39,9 +41,8 @@ TEST(ReportPrintTest, ChoosesTheLayoutsPrinterOrSaysWhyNot)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.layoutPrinter);
-        const TPrinterChoice choice =
-            ChooseReportPrinter(QString::fromUtf8(c.layoutPrinter), c.installed,
-                                QString::fromUtf8(c.defaultPrinter));
+        const TPrinterChoice choice = ChooseReportPrinter(
+            QString::fromUtf8(c.layoutPrinter), c.installed, QString::fromUtf8(c.defaultPrinter));
         EXPECT_EQ(choice.printer, QString::fromUtf8(c.chosen));
         EXPECT_EQ(choice.message.isEmpty(), c.said.isEmpty()) << choice.message.toStdString();
         for (const QString &part : c.said)
@@ -119,19 +120,37 @@ TEST(ReportPrintTest, PreviewAndScreensPrintOnTheLayoutsPrinterAndPaper)
     {
         const char *name;
         const TReportLayout &layout;
-        QSizeF page;      // the pages handed over
+        QSizeF page; // the pages handed over
         const char *printer;
-        QSizeF paper;     // as printed, millimetres
+        QSizeF paper; // as printed, millimetres
         QPageLayout::Orientation orientation;
         const char *mediaBox; // the printed PDF's page, points
         bool says;
     } cases[] = {
         {"label", label, {89, 36}, "Label-89", {89, 36}, QPageLayout::Portrait, "[0 0 252.", false},
-        {"missing", missing, {89, 36}, "Office", {89, 36}, QPageLayout::Portrait, "[0 0 252.",
+        {"missing",
+         missing,
+         {89, 36},
+         "Office",
+         {89, 36},
+         QPageLayout::Portrait,
+         "[0 0 252.",
          true},
-        {"landscape", landscape, {210, 148}, "Office", {210, 148}, QPageLayout::Landscape,
-         "[0 0 595.", false},
-        {"sheet", sheet, {210, 297}, "Label-89", {210, 297}, QPageLayout::Portrait, "[0 0 595.",
+        {"landscape",
+         landscape,
+         {210, 148},
+         "Office",
+         {210, 148},
+         QPageLayout::Landscape,
+         "[0 0 595.",
+         false},
+        {"sheet",
+         sheet,
+         {210, 297},
+         "Label-89",
+         {210, 297},
+         QPageLayout::Portrait,
+         "[0 0 595.",
          false},
     };
     for (const auto &c : cases) {
@@ -155,7 +174,7 @@ TEST(ReportPrintTest, PreviewAndScreensPrintOnTheLayoutsPrinterAndPaper)
             if (c.says) {
                 ASSERT_EQ(said.size(), 1);
                 EXPECT_TRUE(said[0].contains(QStringLiteral("\"Zebra GK420\" that this report "
-                                                             "prints on is not installed")))
+                                                            "prints on is not installed")))
                     << said[0].toStdString();
                 EXPECT_TRUE(said[0].contains(QStringLiteral("default printer \"Office\"")));
             } else {
