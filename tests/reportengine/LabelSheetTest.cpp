@@ -59,7 +59,12 @@ class LabelSheetTest : public ::testing::Test
 protected:
     LabelSheetTest()
     {
-        connection.open(folder.filePath(QStringLiteral("numbers.db3")));
+        // An empty file is an empty database; the numbers come from the statement itself.
+        const QString path = folder.filePath(QStringLiteral("numbers.db3"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        connection.open(path);
         numbers.SetConnection(&connection);
     }
 

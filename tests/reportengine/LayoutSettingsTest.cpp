@@ -53,6 +53,23 @@ QByteArray saved(const TReportLayout &layout)
     return text;
 }
 
+// Writes text to a file of the folder and returns its path.
+QString fileWith(const TempDataFolder &folder, const QByteArray &text)
+{
+    const QString path = folder.filePath(QStringLiteral("label.fr3"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    return path;
+}
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
 QStringList commentsOf(const QByteArray &text)
 {
     QStringList comments;
@@ -75,11 +92,7 @@ QString withoutSettingsTags(const QByteArray &text)
 TEST(LayoutSettingsTest, SettingsChangeAndEverythingElseStays)
 {
     TempDataFolder folder;
-    const QString path = folder.filePath(QStringLiteral("label.fr3"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(kCommentedLayout);
-    file.close();
+    const QString path = fileWith(folder, kCommentedLayout);
 
     TReportLayout wanted = TReportLayout::LoadFile(path);
     wanted.printer = QStringLiteral("Zebra \"Dispensary\" <2>");
@@ -88,9 +101,7 @@ TEST(LayoutSettingsTest, SettingsChangeAndEverythingElseStays)
     wanted.margins = QMarginsF(1, 2, 3, 4);
     WriteLayoutSettings(path, wanted);
 
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray written = file.readAll();
-    file.close();
+    const QByteArray written = contentsOf(path);
     EXPECT_EQ(commentsOf(written), commentsOf(kCommentedLayout));
     EXPECT_EQ(commentsOf(written).size(), 5);
     EXPECT_EQ(withoutSettingsTags(written), withoutSettingsTags(kCommentedLayout))
@@ -107,9 +118,7 @@ TEST(LayoutSettingsTest, SettingsChangeAndEverythingElseStays)
     // Back to the default printer: the attribute goes, the rest stays.
     wanted.printer.clear();
     WriteLayoutSettings(path, wanted);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray again = file.readAll();
-    file.close();
+    const QByteArray again = contentsOf(path);
     EXPECT_FALSE(again.contains("printer="));
     EXPECT_EQ(commentsOf(again), commentsOf(kCommentedLayout));
     EXPECT_EQ(saved(TReportLayout::LoadFile(path)), saved(wanted));
@@ -127,26 +136,17 @@ TEST(LayoutSettingsTest, DefaultPageGainsAnElementAndBrokenFilesStay)
     EXPECT_EQ(commentsOf(text), QStringList{QStringLiteral(" a ")});
 
     TempDataFolder folder;
-    const QString path = folder.filePath(QStringLiteral("broken.fr3"));
     const QByteArray broken = "<report title='A'><!-- a --><band type='Summary'>";
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(broken);
-    file.close();
+    const QString path = fileWith(folder, broken);
     EXPECT_THROW(WriteLayoutSettings(path, wanted), EReportLayout);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), broken);
+    EXPECT_EQ(contentsOf(path), broken);
 }
 
 // The layout handler writes a printer and a page set-up through the same path.
 TEST(LayoutSettingsTest, HandlerKeepsTheLayoutsComments)
 {
     TempDataFolder folder;
-    const QString path = folder.filePath(QStringLiteral("label.fr3"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(kCommentedLayout);
-    file.close();
+    const QString path = fileWith(folder, kCommentedLayout);
 
     TReportHandlerFR handler(nullptr);
     // The layouts sit beside the (absent) archive.
@@ -161,8 +161,7 @@ TEST(LayoutSettingsTest, HandlerKeepsTheLayoutsComments)
     handler.ReportPrinter(item, QStringLiteral("Label Printer"));
     handler.LoadPageSettings(item);
 
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray written = file.readAll();
+    const QByteArray written = contentsOf(path);
     EXPECT_EQ(commentsOf(written), commentsOf(kCommentedLayout));
     const TReportLayout layout = TReportLayout::LoadFile(path);
     EXPECT_EQ(layout.printer, QStringLiteral("Label Printer"));
