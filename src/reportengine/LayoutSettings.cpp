@@ -71,7 +71,7 @@ QString editedTag(const QString &tag, const Attributes &changes)
         ++next; // '='
         while (space(next))
             ++next;
-        const QChar quote = tag.value(next);
+        const QChar quote = next < tag.size() ? tag[next] : QChar();
         const qsizetype valueStart = next + 1;
         const qsizetype valueEnd = tag.indexOf(quote, valueStart);
         if (valueEnd < 0)
@@ -116,8 +116,9 @@ QByteArray WithLayoutSettings(const QByteArray &bytes, const TReportLayout &layo
                 !probe.documentEncoding().isEmpty())
                 encoding = probe.documentEncoding().toString();
     }
-    QStringDecoder decoder(encoding, QStringDecoder::Flag::ConvertInitialBom);
-    QStringEncoder encoder(encoding);
+    const QByteArray encodingName = encoding.toLatin1();
+    QStringDecoder decoder(encodingName.constData(), QStringDecoder::Flag::ConvertInitialBom);
+    QStringEncoder encoder(encodingName.constData());
     if (!decoder.isValid() || !encoder.isValid())
         fail(QStringLiteral("its encoding %1 is not known").arg(encoding), 1);
     const QString text = decoder.decode(bytes);

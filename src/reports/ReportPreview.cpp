@@ -28,12 +28,12 @@ constexpr double kZoomSteps[] = {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0}
 
 } // namespace
 
-TfrmReportPreview::TfrmReportPreview(std::vector<TRenderedPage> pages, const TReportLayout &layout,
+TfrmReportPreview::TfrmReportPreview(std::vector<TRenderedPage> pages, const TReportLayout &report,
                                      QWidget *parent)
     : QDialog(parent)
     , m_pages(std::move(pages))
-    , m_layout(layout)
-    , m_title(layout.title)
+    , m_layout(report)
+    , m_title(report.title)
 {
     m_layout.bands.clear();
     setObjectName(QStringLiteral("frmReportPreview"));

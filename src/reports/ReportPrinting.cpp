@@ -54,12 +54,14 @@ TPrinterChoice ChooseReportPrinter(const QString &layoutPrinter, const QStringLi
 void SetUpReportPrinter(QPrinter &printer, const TReportLayout &layout)
 {
     // The layout places everything on the whole sheet, at its own size.
-    printer.setFullPage(true);
     const bool landscape = !layout.sheet && layout.landscape;
     const QSizeF paper = layout.sheet ? layout.sheet->size : layout.pageSize;
-    printer.setPageLayout(QPageLayout(QPageSize(paper, QPageSize::Millimeter),
-                                      landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    QPageLayout page(QPageSize(paper, QPageSize::Millimeter),
+                     landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                     QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    page.setMode(QPageLayout::FullPageMode);
+    printer.setPageLayout(page);
+    printer.setFullPage(true);
     printer.setDocName(layout.title);
 }
 

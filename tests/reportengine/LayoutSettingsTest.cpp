@@ -96,7 +96,7 @@ TEST(LayoutSettingsTest, SettingsChangeAndEverythingElseStays)
 
     TReportLayout wanted = TReportLayout::LoadFile(path);
     wanted.printer = QStringLiteral("Zebra \"Dispensary\" <2>");
-    wanted.pageSize = QSizeF(100, 50.5);
+    wanted.pageSize = QSizeF(36, 95.5); // turned: 95.5 x 36 mm, two still fit across the sheet
     wanted.landscape = true;
     wanted.margins = QMarginsF(1, 2, 3, 4);
     WriteLayoutSettings(path, wanted);
@@ -111,7 +111,7 @@ TEST(LayoutSettingsTest, SettingsChangeAndEverythingElseStays)
     EXPECT_TRUE(written.contains(
         R"(<report title="Label &amp; more" printer="Zebra &quot;Dispensary&quot; &lt;2&gt;">)"))
         << written.toStdString();
-    EXPECT_TRUE(written.contains(R"(<page width="100" height='50.5' orientation="landscape"
+    EXPECT_TRUE(written.contains(R"(<page width="36" height='95.5' orientation="landscape"
         left-margin="1" top-margin="2" right-margin="3" bottom-margin="4"/>)"))
         << written.toStdString();
 
@@ -122,6 +122,13 @@ TEST(LayoutSettingsTest, SettingsChangeAndEverythingElseStays)
     EXPECT_FALSE(again.contains("printer="));
     EXPECT_EQ(commentsOf(again), commentsOf(kCommentedLayout));
     EXPECT_EQ(saved(TReportLayout::LoadFile(path)), saved(wanted));
+
+    // A page the layout's objects do not fit on is refused, and the file stays as it was.
+    TReportLayout tooSmall = wanted;
+    tooSmall.pageSize = QSizeF(20, 20);
+    tooSmall.margins = QMarginsF(1, 1, 1, 1);
+    EXPECT_THROW(WriteLayoutSettings(path, tooSmall), EReportLayout);
+    EXPECT_EQ(contentsOf(path), again);
 }
 
 // A layout on the default page gets a page element; a broken file is refused and left as it was.

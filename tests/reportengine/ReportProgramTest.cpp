@@ -179,8 +179,9 @@ TEST_F(ReportProgramTest, LabelSheetsStartWhereAsked)
         run(labels + QStringList{QStringLiteral("--param"), QStringLiteral("StartPosition=5")});
     ASSERT_EQ(sheets.exitCode, 0) << sheets.err.toStdString();
     EXPECT_TRUE(sheets.out.contains(QStringLiteral(": 2 page(s)"))) << sheets.out.toStdString();
-    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
         EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("label 30 from 5")));
+    }
 
     QFile::remove(pdf);
     const Result refused =
