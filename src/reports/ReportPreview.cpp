@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -161,13 +160,6 @@ void TfrmReportPreview::render()
     const QImage image = PageImage();
     m_page->setPixmap(QPixmap::fromImage(image));
     m_page->resize(image.size());
-}
-
-void TfrmReportPreview::PrintTo(QPrinter &printer) const
-{
-    printer.setFullPage(true); // the layout places everything on the whole sheet
-    printer.setDocName(m_title);
-    PaintReportPages(printer, m_pages);
 }
 
 void TfrmReportPreview::SaveAsPdf(const QString &path) const

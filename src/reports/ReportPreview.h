@@ -6,7 +6,6 @@
 
 class QComboBox;
 class QLabel;
-class QPrinter;
 class QScrollArea;
 class QSpinBox;
 class QToolButton;
@@ -39,8 +38,6 @@ public:
 
     // Prints through the print dialog on the layout's printer and paper (see PrintReport).
     bool Print();
-    // Paints every page onto the printer (one sheet a page, the full sheet).
-    void PrintTo(QPrinter &printer) const;
     // Writes every page to a PDF file; throws EReportLayout when the file cannot be written.
     void SaveAsPdf(const QString &path) const;
 
