@@ -4,6 +4,7 @@
 #include "dispense/DispenseReports.h"
 #include "dispense/DispenseSettingsPage.h"
 #include "dispense/ScriptPicker.h"
+#include "dispensecore/DispenseReportData.h"
 #include "forms/ScreenContext.h"
 #include "inventory/AppContext.h"
 
@@ -19,6 +20,7 @@
 #include "products/ProductPicker.h"
 #include "products/ProductSelector.h"
 #include "products/ProductSelectorData.h"
+#include "reportengine/ReportPages.h"
 #include "reports/ReportManager.h"
 #include "reports/ReportPicker.h"
 #include "utils/Exceptions.h"
@@ -141,8 +143,11 @@ TfrmHVReportDefPicker *TDispenseModule::ReportPicker() const
 
 void TDispenseModule::CreateReportPages()
 {
-    m_reportDefs = std::make_unique<TDispenseReportDefs>(
-        Owner(), m_dataConnector, RequireScreenContext().Runtime().DefaultStoreCode());
+    // The page as every runner of the dispensing reports makes it (registered at start).
+    if (!TReportPages::PageIDs().contains(kDispenseReportPage))
+        RegisterDispenseReportPage();
+    m_reportDefs = TReportPages::Create(kDispenseReportPage, Owner(), m_dataConnector,
+                                        RequireScreenContext().Runtime().DefaultStoreCode());
     // A report list that cannot be read leaves the page without reports; whoever asks for one
     // of them is told then.
     if (!m_reportDefs->LoadErrors().isEmpty())

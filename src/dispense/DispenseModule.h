@@ -10,7 +10,7 @@
 namespace corvane {
 
 class THVDataConnector;
-class TDispenseReportDefs;
+class TReportDefManager;
 class TfrmHVReportDefPicker;
 class TfrmPatientPicker;
 
@@ -34,7 +34,7 @@ public:
     ~TDispenseModule() override;
 
     TfrmPatientPicker *PatientPicker() const { return m_patients; }
-    TDispenseReportDefs *ReportDefs() const { return m_reportDefs.get(); }
+    TReportDefManager *ReportDefs() const { return m_reportDefs.get(); }
     TfrmHVReportDefPicker *ReportPicker() const;
 
     // The dispensing reports and the report manager's page ("Dispense") that lists them.
@@ -55,7 +55,7 @@ public:
 private:
     THVDataConnector *m_dataConnector;
     TfrmPatientPicker *m_patients;
-    std::unique_ptr<TDispenseReportDefs> m_reportDefs;
+    std::unique_ptr<TReportDefManager> m_reportDefs;
     // Docked into the report manager while loaded; freed here unless the manager went first.
     QPointer<TfrmHVReportDefPicker> m_reportPicker;
 };

@@ -6,6 +6,7 @@
 #include "data/MainDataModule.h"
 #include "data/RuntimeData.h"
 #include "dispensecore/DispenseReportData.h"
+#include "dispensecore/GenericWarnings.h"
 #include "inventory/AppContext.h"
 #include "inventory/InventoryTools.h"
 #include "inventory/LineItems.h"
@@ -556,11 +557,12 @@ void TdmDispense::setupRepeats()
 void TdmDispense::setupWarningsAndOverrides()
 {
     qryGenericWarnings.Name = QStringLiteral("qryGenericWarnings");
-    qryGenericWarnings.SetSQL(
-        QStringLiteral("select W.DETAILS\nfrom GENERICSINFO I\n"
-                       "join TEXTLISTS W on W.TEXTLIST_ID = I.INFOLINK and W.LISTTYPE = 'W'\n"
-                       "where I.GENERIC_ID = :GENERIC_ID\nand I.INFOTYPE = 0\norder by W.DETAILS"));
-    qryGenericWarnings.AfterOpen = [](TDataSet &d) { label(d, "DETAILS", "Warnings"); };
+    qryGenericWarnings.SetSQL(GenericWarningsSelect());
+    qryGenericWarnings.AfterOpen = [](TDataSet &d) {
+        label(d, "DETAILS", "Warnings");
+        if (TField *key = d.FindField(QStringLiteral("TEXTLIST_ID")))
+            key->Visible = false;
+    };
 
     qryAllergyOverrides.Name = QStringLiteral("qryAllergyOverrides");
     qryAllergyOverrides.SetSQL(QStringLiteral(

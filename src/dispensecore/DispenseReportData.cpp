@@ -2,9 +2,11 @@
 
 #include "data/DataConnector.h"
 #include "data/RuntimeData.h"
+#include "dispensecore/GenericWarnings.h"
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
 #include "reportengine/ReportHandlerFR.h"
+#include "reportengine/ReportPages.h"
 #include "utils/TextUtils.h"
 
 #include <QSettings>
@@ -27,7 +29,7 @@ const char *const kScriptsSql =
     "S.SUPPLY * S.PACKSIZE as UNITS, T.AMT_TAX, T.AMT_GROSS as PATIENTCHG, "
     "ST.STORENAME, ST.ST_ADDRES1 as STOREADDRESS1, ST.ST_ADDRES2 as STOREADDRESS2, "
     "ST.ST_SUBURB as STORESUBURB, ST.ST_STATE as STORESTATE, ST.ST_PSTCODE as STOREPOSTCODE, "
-    "ST.PHONE1 as STOREPHONE "
+    "ST.PHONE1 as STOREPHONE, %2 as WARNINGS "
     "from SCRIPTS S "
     "left join PRODUCTS P on P.PRODUCT_ID = S.PRODUCT_ID "
     "left join DOCTORS D on D.DOCTOR_ID = S.DOCTOR_ID and D.Store_ID = S.Store_ID "
@@ -130,7 +132,10 @@ TdmReportsDispense::TdmReportsDispense(THVDataConnector *connector, const QStrin
     qryRxInvoice.Name = QStringLiteral("qryRxInvoice");
     qryDoctors.Name = QStringLiteral("qryDoctors");
     qryDrugDist.Name = QStringLiteral("qryDrugDist");
-    qryScripts.SetSQL(QString::fromLatin1(kScriptsSql).arg(QLatin1String(kScriptTotals)));
+    // The label's WARNINGS: the warnings of the product's generic, one a line.
+    qryScripts.SetSQL(QString::fromLatin1(kScriptsSql)
+                          .arg(QLatin1String(kScriptTotals),
+                               GenericWarningsText(QStringLiteral("P.GENERIC_ID"))));
     qryPatients.SetSQL(QLatin1String(kPatientsSql));
     qryRepeat.SetSQL(QLatin1String(kRepeatSql));
     qryRxInvoice.SetSQL(QString::fromLatin1(kRxInvoiceSql).arg(QLatin1String(kScriptTotals)));
@@ -264,11 +269,20 @@ TDispenseReportDefs::TDispenseReportDefs(QObject *owner, THVDataConnector *dataC
     NewParameter(QStringLiteral("Doctor"), QStringLiteral("Doctor ID"), T::rptLookup, 17);
     NewParameterDateRange();
 
-    m_loadErrors = LoadReportDefsFromFile(QStringLiteral("Dispense"), reportListFile);
+    LoadReportDefsFromFile(QStringLiteral("Dispense"), reportListFile);
     SetParameterValue(QStringLiteral("Store"), defaultStore);
 }
 
 TDispenseReportDefs::~TDispenseReportDefs() = default;
+
+void RegisterDispenseReportPage()
+{
+    TReportPages::Register(kDispenseReportPage, [](QObject *owner, THVDataConnector *connector,
+                                                   const QString &defaultStore) {
+        return std::unique_ptr<TReportDefManager>(
+            std::make_unique<TDispenseReportDefs>(owner, connector, defaultStore));
+    });
+}
 
 // --- Labels -----------------------------------------------------------------------------------
 

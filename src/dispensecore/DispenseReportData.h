@@ -61,16 +61,17 @@ public:
     TReportHandlerFR *ReportHandler() const { return FReportHandler.get(); }
     TdmReportsDispense *DataModule() const { return FDataModule.get(); }
     THVDataConnector *DataConnector() const { return FDataConnector; }
-    // The problems found reading the report list file (empty when none).
-    QString LoadErrors() const { return m_loadErrors; }
 
 private:
     std::unique_ptr<TReportHandlerFR> FReportHandler;
     THVDataConnector *FDataConnector;
     // Freed before the handler that uses it.
     std::unique_ptr<TdmReportsDispense> FDataModule;
-    QString m_loadErrors;
 };
+
+// Makes the dispensing page known to whoever runs reports by page (the report tool, the
+// dispensing module): its report definitions with their report data.
+void RegisterDispenseReportPage();
 
 // The workstation's choice of script label: the position, in the dispensing page's list of
 // report names, of the report printed as the label (per-user setting "ScriptLabel" of

@@ -346,9 +346,11 @@ TDbFreeReporter::~TDbFreeReporter() = default;
 
 TDataSet *TDbFreeReporter::findDataSet(const QString &name) const
 {
-    for (TDataSet *dataSet : m_dataSets)
-        if (dataSet->Name.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
-            return dataSet;
+    const QString wanted = name.trimmed();
+    for (std::size_t i = 0; i < m_dataSets.size(); ++i)
+        if (m_dataSets[i]->Name.compare(wanted, Qt::CaseInsensitive) == 0 ||
+            (!m_aliases[i].isEmpty() && m_aliases[i].compare(wanted, Qt::CaseInsensitive) == 0))
+            return m_dataSets[i];
     return nullptr;
 }
 

@@ -112,7 +112,13 @@ public:
     ~TDbFreeReporter() override;
 
     // The datasets are known by their names (TDataSet::Name), ignoring case; not owned.
-    void AddDataSet(TDataSet *dataSet) { m_dataSets.push_back(dataSet); }
+    void AddDataSet(TDataSet *dataSet) { AddDataSet(dataSet, QString()); }
+    // Also known as alias (a report's name for it), ignoring case.
+    void AddDataSet(TDataSet *dataSet, const QString &alias)
+    {
+        m_dataSets.push_back(dataSet);
+        m_aliases.push_back(alias);
+    }
     const std::vector<TDataSet *> &DataSets() const { return m_dataSets; }
 
     // Asked for any tag the datasets do not answer; false when it has no value either.
@@ -158,6 +164,7 @@ private:
     QString custom(const QByteArray &tag) const;
 
     std::vector<TDataSet *> m_dataSets;
+    std::vector<QString> m_aliases; // one a dataset, empty when none
     std::vector<TCycleData> m_cycles;
     int m_currentCycle = -1;
     std::vector<TAggregates> m_aggregates;

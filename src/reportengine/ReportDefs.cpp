@@ -674,10 +674,13 @@ QString TReportDefManager::LoadReportDefsFromFile(const QString &reportPage,
                                                   const QString &reportListFile)
 {
     TOrderedIniFile ini;
-    if (!ini.Load(reportListFile))
-        return QStringLiteral("The report list \"%1\" cannot be read.\r\n")
-            .arg(QFileInfo(reportListFile).fileName());
-    return LoadReportDefsFromIni(reportPage, ini);
+    const QString errors =
+        ini.Load(reportListFile)
+            ? LoadReportDefsFromIni(reportPage, ini)
+            : QStringLiteral("The report list \"%1\" cannot be read.\r\n")
+                  .arg(QFileInfo(reportListFile).fileName());
+    m_loadErrors += errors;
+    return errors;
 }
 
 QString TReportDefManager::LoadReportDefsFromIni(const QString &reportPage,

@@ -375,6 +375,8 @@ public:
     // problems found, one per line (empty when none); a section with a problem keeps the
     // parameters read before it.
     QString LoadReportDefsFromFile(const QString &reportPage, const QString &reportListFile);
+    // The problems every LoadReportDefsFromFile so far found (empty when none).
+    QString LoadErrors() const { return m_loadErrors; }
     QString LoadReportDefsFromIni(const QString &reportPage, const TOrderedIniFile &ini);
 
 protected:
@@ -387,6 +389,7 @@ private:
     TParameterDefines m_paramDefs;
     std::vector<std::unique_ptr<TReportItem>> m_items;
     int m_reportCount = 0;
+    QString m_loadErrors;
 };
 
 } // namespace corvane

@@ -225,6 +225,7 @@ void TReportHandlerFR::RunCurrent(TReportExecution action)
 void TReportHandlerFR::output(TReportExecution action, TReportEngine &engine)
 {
     const TReportLayout &layout = engine.Layout();
+    m_lastPageCount = 0;
     switch (action) {
     case TReportExecution::execExportPDF:
     case TReportExecution::execExportExcel: {
@@ -232,18 +233,19 @@ void TReportHandlerFR::output(TReportExecution action, TReportEngine &engine)
             AskPdfFileName(layout.title.isEmpty() ? QStringLiteral("Report.pdf")
                                                   : layout.title + QStringLiteral(".pdf"));
         if (file)
-            WriteReportPdf(engine, *file);
+            m_lastPageCount = WriteReportPdf(engine, *file);
         return;
     }
     case TReportExecution::execEmail:
         // For mail: no dialog, into the file the caller named.
-        WriteReportPdf(engine, OutputFileName());
+        m_lastPageCount = WriteReportPdf(engine, OutputFileName());
         return;
     default:
         break;
     }
     std::vector<TRenderedPage> pages;
     engine.Run([&pages](const TRenderedPage &page) { pages.push_back(page); });
+    m_lastPageCount = int(pages.size());
     if (action == TReportExecution::execPrint)
         Print(std::move(pages), layout);
     else

@@ -59,6 +59,8 @@ public:
     std::function<std::optional<QString>(const QString &suggested)> AskPdfFileName;
     // Shows the page settings of a layout; false when cancelled.
     std::function<bool(TReportLayout &layout)> EditPageSettings;
+    // The pages the last run laid out (0 when it wrote nothing).
+    int LastPageCount() const { return m_lastPageCount; }
 
     // Lays the columns of the dataset bound as alias into a layout made from the run-time
     // template: a bold title, the display names over the columns and one row a record.
@@ -80,6 +82,8 @@ private:
     // The folder of the layouts: the archive's folder, or the program's report folder.
     QString reportFolder() const;
     void output(TReportExecution action, TReportEngine &engine);
+
+    int m_lastPageCount = 0;
 };
 
 } // namespace corvane

@@ -132,10 +132,16 @@ const TLayoutBand *TReportLayout::Band(TBandKind kind) const
 
 bool TReportLayout::UsesTotalPages() const
 {
-    for (const TLayoutBand &band : bands)
+    const auto uses = [](const QString &text) {
+        return text.contains(QLatin1String("TotalPages#"), Qt::CaseInsensitive);
+    };
+    for (const TLayoutBand &band : bands) {
+        if (uses(band.printIf))
+            return true;
         for (const TLayoutObject &object : band.objects)
-            if (object.text.contains(QLatin1String("[TotalPages#]"), Qt::CaseInsensitive))
+            if (uses(object.text) || uses(object.printIf))
                 return true;
+    }
     return false;
 }
 
@@ -186,6 +192,12 @@ TReportLayout TReportLayout::Load(QIODevice &device, const QString &name)
             next.dataSet = r.text("dataset");
             next.condition = r.text("condition");
             next.startNewPage = r.flag("new-page");
+            next.printIf = r.text("print-if");
+            next.repeatOnNewPage = r.flag("repeat");
+            next.resetPageNumbers = r.flag("reset-page-numbers");
+            if ((next.repeatOnNewPage || next.resetPageNumbers) &&
+                next.kind != TBandKind::GroupHeader)
+                r.fail(QStringLiteral("only a GroupHeader band repeats or numbers its pages"));
             if (next.kind == TBandKind::MasterData && next.dataSet.isEmpty())
                 r.fail(QStringLiteral("a MasterData band needs a dataset"));
             layout.bands.push_back(std::move(next));
@@ -214,6 +226,8 @@ TReportLayout TReportLayout::Load(QIODevice &device, const QString &name)
             object.wordWrap = r.flag("wrap");
             object.stretch = r.flag("stretch");
             object.frame = r.flag("frame");
+            object.printIf = r.text("print-if");
+            object.collapse = r.flag("collapse");
             if (object.kind == TLayoutObject::Picture)
                 object.picture = QByteArray::fromBase64(xml.readElementText().toLatin1());
             else if (object.kind == TLayoutObject::Text)
@@ -301,12 +315,22 @@ void TReportLayout::Save(QIODevice &device) const
             xml.writeAttribute(QStringLiteral("condition"), band.condition);
         if (band.startNewPage)
             xml.writeAttribute(QStringLiteral("new-page"), QStringLiteral("true"));
+        if (!band.printIf.isEmpty())
+            xml.writeAttribute(QStringLiteral("print-if"), band.printIf);
+        if (band.repeatOnNewPage)
+            xml.writeAttribute(QStringLiteral("repeat"), QStringLiteral("true"));
+        if (band.resetPageNumbers)
+            xml.writeAttribute(QStringLiteral("reset-page-numbers"), QStringLiteral("true"));
         for (const TLayoutObject &object : band.objects) {
             xml.writeStartElement(QLatin1String(objectNames[object.kind]));
             xml.writeAttribute(QStringLiteral("left"), number(object.rect.left()));
             xml.writeAttribute(QStringLiteral("top"), number(object.rect.top()));
             xml.writeAttribute(QStringLiteral("width"), number(object.rect.width()));
             xml.writeAttribute(QStringLiteral("height"), number(object.rect.height()));
+            if (!object.printIf.isEmpty())
+                xml.writeAttribute(QStringLiteral("print-if"), object.printIf);
+            if (object.collapse)
+                xml.writeAttribute(QStringLiteral("collapse"), QStringLiteral("true"));
             if (object.kind == TLayoutObject::Text) {
                 xml.writeAttribute(QStringLiteral("font"), object.font.family);
                 xml.writeAttribute(QStringLiteral("size"), number(object.font.size));

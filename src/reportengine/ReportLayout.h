@@ -50,6 +50,11 @@ struct TLayoutObject
     bool wordWrap = false;
     bool stretch = false; // grows downwards to hold its text, and its band with it
     bool frame = false;   // a thin frame around a text
+    // Printed only while this condition holds (see docs/report-layouts.md); empty: always.
+    QString printIf;
+    // An empty text (or one whose condition does not hold) takes no room: what is below it
+    // moves up, as a missing second address line should.
+    bool collapse = false;
     double lineWidth = 0.2;
     QByteArray picture; // encoded image data (PNG, JPEG)
 };
@@ -61,6 +66,12 @@ struct TLayoutBand
     QString dataSet;   // master data: the alias of the dataset whose rows it prints
     QString condition; // group header: the expression whose change starts a new group
     bool startNewPage = false;
+    QString printIf; // printed only while this condition holds; empty: always
+    // Group header: printed again at the top of every page its group continues onto.
+    bool repeatOnNewPage = false;
+    // Group header: every group starts a page numbered 1, and [TotalPages#] counts the
+    // group's pages ("label 1 of 2").
+    bool resetPageNumbers = false;
     std::vector<TLayoutObject> objects;
 };
 

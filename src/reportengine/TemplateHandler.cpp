@@ -5,6 +5,7 @@
 #include "output/FreeReporter.h"
 #include "platform/Dialogs.h"
 #include "reportengine/ReportData.h"
+#include "reportengine/ReportErrors.h"
 #include "reportengine/ReportHandlerFR.h"
 
 #include <QDate>
@@ -75,11 +76,33 @@ bool TTemplateHandler::CustomTagValue(const QByteArray &tag, QString &value) con
     return true;
 }
 
+std::vector<std::pair<QString, TDataSet *>> TTemplateHandler::ReportDataSets() const
+{
+    std::vector<std::pair<QString, TDataSet *>> dataSets;
+    const TReportItem &item = ReportDef();
+    for (TDataSet *dataSet : item.DataSets)
+        if (dataSet)
+            dataSets.emplace_back(QString(), dataSet);
+    auto *data = qobject_cast<TReportDataModule *>(DataModule());
+    if (!data)
+        return dataSets;
+    for (const QString &line : data->ReportDataSets.value(item.ReportNameID)) {
+        const QString alias = line.section(QLatin1Char('='), 0, 0).trimmed();
+        TDataSet *dataSet = data->FindDataSet(line.section(QLatin1Char('='), 1).trimmed());
+        if (!dataSet)
+            throw EReportLayout(QStringLiteral("Report %1: the data module has no \"%2\"")
+                                    .arg(item.ReportName, line.section(QLatin1Char('='), 1)));
+        dataSets.emplace_back(alias, dataSet);
+    }
+    return dataSets;
+}
+
 void TTemplateHandler::Run(TReportExecution action)
 {
     const TReportItem &item = ReportDef();
-    if (item.DataSets.empty()) {
-        dialogs::Error(QStringLiteral("Report is not conffigured for use as a Custom Report."));
+    const std::vector<std::pair<QString, TDataSet *>> dataSets = ReportDataSets();
+    if (dataSets.empty()) {
+        dialogs::Error(QStringLiteral("Report is not configured for use as a Custom Report."));
         return;
     }
     QString path;
@@ -106,31 +129,40 @@ void TTemplateHandler::Run(TReportExecution action)
     FOutputFile = output.fileName();
     output.close();
 
-    if (auto *data = qobject_cast<TReportDataModule *>(DataModule())) {
+    auto *data = qobject_cast<TReportDataModule *>(DataModule());
+    if (data) {
         data->SetParameters(item.Parameters.get());
         data->SetParamValues(ParamValues());
         data->SetReportOptions(&FReportOptions);
     }
-    // The datasets are closed again whatever happens, so no read stays open.
+    // The datasets are closed again whatever happens, so no read stays open and the next run
+    // reads them with its own parameters.
     struct CloseAfter
     {
-        const std::vector<TDataSet *> &dataSets;
+        const std::vector<std::pair<QString, TDataSet *>> &dataSets;
         ~CloseAfter()
         {
-            for (TDataSet *dataSet : dataSets)
-                if (dataSet)
-                    dataSet->Close();
+            for (const auto &entry : dataSets) {
+                try {
+                    entry.second->Close();
+                } catch (const std::exception &) {
+                    // Closing a read never fails in a way the user could act on.
+                }
+            }
         }
-    } closeAfter{item.DataSets};
+    } closeAfter{dataSets};
 
     bool written = false;
     try {
+        // The module's own steps open its datasets in order, with this run's parameters (as
+        // for its layouts); whatever they leave closed is opened here.
+        if (data && data->ReportScripts.contains(item.ReportNameID))
+            data->RunReportScript(item.ReportNameID);
         TDbFreeReporter reporter;
-        for (TDataSet *dataSet : item.DataSets) {
-            if (!dataSet)
-                continue;
-            dataSet->Open();
-            reporter.AddDataSet(dataSet);
+        for (const auto &[alias, dataSet] : dataSets) {
+            if (!dataSet->Active())
+                dataSet->Open();
+            reporter.AddDataSet(dataSet, alias);
         }
         reporter.OnGetCustomTagValue = [this](const QByteArray &tag, QString &value) {
             return CustomTagValue(tag, value);

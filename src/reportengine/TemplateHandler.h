@@ -6,12 +6,15 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace corvane {
 
 // Runs a report item over a document template (RTF, HTML or XML) named in the report's
-// options: the item's datasets fill the template into a new temporary file, which is then
-// opened with the desktop's program for its type, or printed.
+// options: the report's datasets, read by its report data module with the run's parameters,
+// fill the template into a new temporary file, which is then opened with the desktop's program
+// for its type, or printed.
 class TTemplateHandler : public TReportHandler
 {
 public:
@@ -35,6 +38,11 @@ public:
 
     // Hands the finished document on: opens it (preview) or prints it. Tests replace it.
     std::function<void(const QString &file, TReportExecution action)> Deliver;
+
+    // What fills the template: the item's own datasets, then the datasets its report data
+    // module (DataModule()) binds to the report, each with the report's name for it ("SCRIPT"),
+    // by which a template's tags may name it as well as by the dataset's own name.
+    std::vector<std::pair<QString, TDataSet *>> ReportDataSets() const;
 
 private:
     void Run(TReportExecution action);

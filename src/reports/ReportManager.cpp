@@ -187,7 +187,8 @@ TfrmReportManager::TfrmReportManager(THVDataConnector *connector, QWidget *paren
             TfrmReportOptions::ShowMySelf(FDataModule.get(), *FActivePicker->ActiveReportDef());
     });
     options->setObjectName(QStringLiteral("TBXItem1"));
-    options->setVisible(false);
+    options->setToolTip(
+        QStringLiteral("The selected report's options: a custom template file and its sections"));
 
     for (const QString &name : QPrinterInfo::availablePrinterNames())
         m_printers->addItem(name);
@@ -388,14 +389,25 @@ bool TfrmReportManager::EmailReport(const QString &reportPage, const QString &re
 void TfrmReportManager::ExecuteCustomReport(TReportExecution action)
 {
     TReportItem *item = FActivePicker ? FActivePicker->ActiveReportDef() : nullptr;
-    if (!item || !FDataModule->LoadReportOptions(item->ReportID, *FReportOptions))
+    if (!item)
         return;
+    if (!FDataModule->LoadReportOptions(item->ReportID, *FReportOptions) ||
+        !(FReportOptions->Options & roCustomTemplate)) {
+        dialogs::Information(
+            QStringLiteral("\"%1\" has no custom template. Choose Options, tick \"Use Custom "
+                           "Template File\" and name the template file.")
+                .arg(item->ReportName));
+        return;
+    }
     if (!CreateTemplateHandler) {
         dialogs::Information(QStringLiteral("Custom template reports are not available"));
         return;
     }
     std::unique_ptr<TReportHandler> handler = CreateTemplateHandler(this, *FReportOptions);
     handler->ReportOptions().TemplateFile = FReportOptions->TemplateFile;
+    // The template reads the report's own data: the data module of the report's page.
+    if (TReportHandler *standard = handlerOf(*item))
+        handler->SetDataModule(standard->DataModule());
     FActivePicker->ExecuteCustomReport(handler.get(), action);
 }
 

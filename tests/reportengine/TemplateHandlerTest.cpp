@@ -129,7 +129,7 @@ TEST_F(TemplateHandlerTest, RefusalsAreToldAndLeaveNoFile)
     item.DataSets.clear();
     run(TReportExecution::execPreview, QStringLiteral("broken.rtf"));
     EXPECT_EQ(dialogs::TakeShownTexts(),
-              QStringList(QStringLiteral("Report is not conffigured for use as a Custom Report.")));
+              QStringList(QStringLiteral("Report is not configured for use as a Custom Report.")));
     EXPECT_TRUE(delivered.isEmpty());
 }
 

@@ -18,6 +18,7 @@
 #include "reports/ReportPicker.h"
 #include "utils/Exceptions.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -249,31 +250,69 @@ TEST_F(ReportManagerTest, KeyboardWalksTheWindowInReadingOrder)
     manager.hide();
 }
 
-// A custom report runs over the template stored with the report's options; without stored
-// options nothing runs.
-TEST_F(ReportManagerTest, CustomReportsRunOnlyWithStoredOptions)
+// A custom report runs over the template its options name, with the report's own data module
+// and parameter values; without options that ask for a template the user is told how to set
+// one up, and the options can be opened from the toolbar.
+TEST_F(ReportManagerTest, CustomReportsRunOverTheirTemplateWithTheReportsData)
 {
+    QObject reportData;
+    handler.SetDataModule(&reportData);
     picker->SelectReport(0);
     QStringList customRuns;
     manager.CreateTemplateHandler = [&customRuns](QObject *, TReportOptions &) {
         auto custom = std::make_unique<RecordingHandler>();
         custom->OnExecute = [&customRuns, handler = custom.get()](TReportExecution action) {
-            customRuns.append(QStringLiteral("%1 %2 %3")
-                                  .arg(handler->ReportDef().ReportName)
-                                  .arg(int(action))
-                                  .arg(handler->ReportOptions().TemplateFile));
+            QString line = QStringLiteral("%1 %2 %3")
+                               .arg(handler->ReportDef().ReportName)
+                               .arg(int(action))
+                               .arg(handler->ReportOptions().TemplateFile);
+            for (int index = 0; index < handler->ParamValues()->Count(); ++index)
+                line += QLatin1Char(' ') + handler->ParamValues()->Items(index).ParameterName +
+                        QLatin1Char('=') +
+                        handler->ParamValues()->Items(index).ParameterValue.toString();
+            line += handler->DataModule()
+                        ? QStringLiteral(" data=") + handler->DataModule()->objectName()
+                        : QStringLiteral(" no data");
+            customRuns.append(line);
         };
         return std::unique_ptr<TReportHandler>(std::move(custom));
     };
-    manager.ExecuteCustomReport(TReportExecution::execPrint);
-    EXPECT_TRUE(customRuns.isEmpty());
+    reportData.setObjectName(QStringLiteral("dmDispense"));
+
+    QAction *options = manager.findChild<QAction *>(QStringLiteral("TBXItem1"));
+    ASSERT_NE(options, nullptr);
+    EXPECT_TRUE(options->isVisible());
 
     TdmReportOptions store(main.DataConnector());
-    TReportOptions options;
-    options.TemplateFile = QStringLiteral("label.rtf");
-    ASSERT_TRUE(store.SaveReportOptions(QStringLiteral("rpDisp.0"), options));
-    manager.ExecuteCustomReport(TReportExecution::execPreview);
-    EXPECT_EQ(customRuns, QStringList(QStringLiteral("Label 1 label.rtf")));
+    TReportOptions stored;
+    stored.TemplateFile = QStringLiteral("label.rtf");
+    const struct
+    {
+        bool save;
+        int options;
+        bool runs;
+    } cases[] = {
+        {false, 0, false},              // no options stored
+        {true, 0, false},               // options without a custom template
+        {true, roCustomTemplate, true}, // "Use Custom Template File"
+    };
+    for (const auto &entry : cases) {
+        customRuns.clear();
+        stored.Options = entry.options;
+        if (entry.save)
+            ASSERT_TRUE(store.SaveReportOptions(QStringLiteral("rpDisp.0"), stored));
+        manager.ExecuteCustomReport(TReportExecution::execPreview);
+        const QStringList told = dialogs::TakeShownTexts();
+        if (entry.runs) {
+            EXPECT_EQ(customRuns,
+                      QStringList(QStringLiteral("Label 1 label.rtf SCRIPT_ID=1 data=dmDispense")));
+            EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('|')).toStdString();
+        } else {
+            EXPECT_TRUE(customRuns.isEmpty()) << entry.options;
+            ASSERT_EQ(told.size(), 1);
+            EXPECT_TRUE(told.first().contains(QLatin1String("Use Custom Template File")));
+        }
+    }
     EXPECT_TRUE(handler.runs.isEmpty());
 }
 

@@ -1,16 +1,21 @@
 // corvane-report: runs a report layout over the database to a PDF file without a screen.
 //
 //   corvane-report --list
-//   corvane-report --report NAME [--param KEY=VALUE]... [--sql ALIAS=SELECT...]... --pdf FILE
+//   corvane-report --report NAME [--param KEY=VALUE]... --pdf FILE
+//   corvane-report --report NAME [--param KEY=VALUE]... --fields
 //   corvane-report --layout FILE.fr3 [--param KEY=VALUE]... [--sql ALIAS=SELECT...]... --pdf FILE
 //
-// Reports are looked up in the report list (ReportDefines.dat in the report folder): a report's
-// section names its layout (ReportFile), its parameters ("rp" entries, with their defaults) and
-// may give the statements of its datasets ("Data.ALIAS=select ..."). The database is opened so
-// that no statement can change it; parameters are bound, never pasted into the statements.
+// A report of a module's page (the dispensing reports) runs as the report manager runs it:
+// the module's own report data and parameters, the layout from the report folder or else the
+// module's layout archive. A report of the report list (ReportDefines.dat in the report folder)
+// that no module serves gives its layout (ReportFile), its parameters ("rp" entries, with their
+// defaults) and the statements of its datasets ("Data.ALIAS=select ..."). The database is opened
+// so that no statement can change it; parameters are bound, never pasted into the statements.
 #include "data/Connection.h"
+#include "data/DataConnector.h"
 #include "data/Params.h"
 #include "data/Query.h"
+#include "dispensecore/ReportModules.h"
 #include "platform/AppFolders.h"
 #include "reportengine/LabelSheet.h"
 #include "reportengine/ReportDefs.h"
@@ -18,6 +23,7 @@
 #include "reportengine/ReportErrors.h"
 #include "reportengine/ReportHandlerFR.h"
 #include "reportengine/ReportLayout.h"
+#include "reportengine/ReportPages.h"
 #include "utils/Exceptions.h"
 
 #include <sqlite3.h>
@@ -28,7 +34,6 @@
 
 #include <QGuiApplication>
 #include <QMap>
-#include <sqlite3.h>
 
 #include <cstdio>
 #include <memory>
@@ -39,6 +44,8 @@ using namespace corvane;
 namespace {
 
 const char *const kReportListFile = "ReportDefines.dat";
+// The store the reports are for unless a parameter names another: the program's own.
+const char *const kDefaultStore = "00";
 const QString kDataPrefix = QStringLiteral("Data.");
 
 // What one run needs: the layout, the values of its parameters, the statements of its data.
@@ -140,6 +147,17 @@ QString layoutPath(const QString &name)
     return ConfinedReportPath(platform::reportsFolder(), name);
 }
 
+// Opens the database so that no statement can change it.
+void openReadOnly(SqliteConnection &connection)
+{
+    const QString database = platform::databasePath();
+    if (!QFileInfo::exists(database))
+        throw Exception(QStringLiteral("Database not found: %1").arg(database));
+    connection.open(database);
+    // Reports read; SQLite itself refuses any statement that would write.
+    connection.exec(QStringLiteral("PRAGMA query_only = ON"));
+}
+
 // KEY=VALUE pairs; a pair without "=" or without a key is refused.
 QList<QPair<QString, QString>> pairsOf(const QStringList &values, const QString &option)
 {
@@ -189,14 +207,8 @@ int runReport(ReportRun run, const QCommandLineParser &parser)
 
     SqliteConnection connection;
     std::vector<std::unique_ptr<TZQuery>> queries;
-    if (!run.statements.isEmpty()) {
-        const QString database = platform::databasePath();
-        if (!QFileInfo::exists(database))
-            throw Exception(QStringLiteral("Database not found: %1").arg(database));
-        connection.open(database);
-        // Reports read; SQLite itself refuses any statement that would write.
-        connection.exec(QStringLiteral("PRAGMA query_only = ON"));
-    }
+    if (!run.statements.isEmpty())
+        openReadOnly(connection);
     for (const auto &[alias, sql] : std::as_const(run.statements)) {
         auto query = std::make_unique<TZQuery>(&connection);
         query->SetSQL(sql);
@@ -231,6 +243,34 @@ int runReport(ReportRun run, const QCommandLineParser &parser)
     return 0;
 }
 
+// Runs a report of a module's page; false when no module has a report of that name.
+bool runModuleReport(const QString &name, const QCommandLineParser &parser, QObject *owner)
+{
+    if (!QFileInfo::exists(platform::databasePath()))
+        return false;
+    SqliteConnection connection;
+    openReadOnly(connection);
+    TZeosLibDataConnector connector;
+    connector.SetDatabaseObject(&connection);
+    THeadlessReport report =
+        FindRegisteredReport(name, owner, &connector, QLatin1String(kDefaultStore));
+    if (!report.Item)
+        return false;
+    if (parser.isSet(QStringLiteral("sql")))
+        throw Exception(QStringLiteral("The report %1 reads its own data: --sql is not taken")
+                            .arg(report.Item->ReportName));
+    const auto values = pairsOf(parser.values(QStringLiteral("param")), QStringLiteral("param"));
+    if (parser.isSet(QStringLiteral("fields"))) {
+        for (const auto &[alias, fields] : ReportFields(report, values))
+            printLine(QStringLiteral("%1: %2").arg(alias, fields.join(QStringLiteral(", "))));
+        return true;
+    }
+    const QString pdf = parser.value(QStringLiteral("pdf"));
+    const int pages = RunReportToPdf(report, values, pdf);
+    printLine(QStringLiteral("%1: %2 page(s)").arg(pdf).arg(pages));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -241,6 +281,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("corvane-report"));
+    RegisterReportModules();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -260,6 +301,9 @@ int main(int argc, char *argv[])
                         "the parameter NAME (repeatable)."),
          QStringLiteral("ALIAS=SELECT")},
         {QStringLiteral("pdf"), QStringLiteral("The PDF file to write."), QStringLiteral("FILE")},
+        {QStringLiteral("fields"),
+         QStringLiteral("With --report: list the fields of each dataset of a module's report "
+                        "instead of writing it.")},
     });
     parser.process(app);
 
@@ -269,13 +313,20 @@ int main(int argc, char *argv[])
             return 0;
         }
         const bool byName = parser.isSet(QStringLiteral("report"));
+        const bool fields = byName && parser.isSet(QStringLiteral("fields"));
         if (byName == parser.isSet(QStringLiteral("layout")) ||
-            !parser.isSet(QStringLiteral("pdf"))) {
+            (!parser.isSet(QStringLiteral("pdf")) && !fields)) {
             std::fprintf(stderr, "corvane-report: give --list, or --report NAME or --layout FILE "
-                                 "with --pdf FILE (see --help)\n");
+                                 "with --pdf FILE, or --report NAME --fields (see --help)\n");
             return 2;
         }
         ReportRun run;
+        if (byName && runModuleReport(parser.value(QStringLiteral("report")), parser, &app))
+            return 0;
+        if (fields)
+            throw Exception(QStringLiteral("--fields lists the fields of a module's report; no "
+                                           "module has a report \"%1\"")
+                                .arg(parser.value(QStringLiteral("report"))));
         if (byName)
             run = reportFromList(parser.value(QStringLiteral("report")));
         else

@@ -1,0 +1,12 @@
+#include "dispensecore/ReportModules.h"
+
+#include "dispensecore/DispenseReportData.h"
+
+namespace corvane {
+
+void RegisterReportModules()
+{
+    RegisterDispenseReportPage();
+}
+
+} // namespace corvane
