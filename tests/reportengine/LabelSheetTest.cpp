@@ -22,7 +22,7 @@ namespace {
 const char *const kSheetLayout = R"(<report title="Labels">
   <page width="63.5" height="33.9" left-margin="2" top-margin="2" right-margin="2" bottom-margin="2"/>
   <sheet width="210" height="297" across="3" down="8" left="7" top="13" column-gap="2.5" row-gap="0"/>
-  <band type="MasterData" height="30" dataset="N" new-page="true">
+  <band type="MasterData" height="25" dataset="N" new-page="true">
     <text left="1" top="1" width="50" height="5">label [N."I"]</text>
   </band>
 </report>)";

@@ -163,7 +163,7 @@ TEST_F(ReportProgramTest, LabelSheetsStartWhereAsked)
     write(reports + QStringLiteral("Sheet.fr3"), R"(<report title="Labels">
   <page width="63.5" height="33.9" left-margin="2" top-margin="2" right-margin="2" bottom-margin="2"/>
   <sheet width="210" height="297" across="3" down="8" left="7" top="13" column-gap="2.5"/>
-  <band type="MasterData" height="30" dataset="N" new-page="true">
+  <band type="MasterData" height="25" dataset="N" new-page="true">
     <text width="50" height="5">label [N."I"] from [StartPosition]</text>
   </band>
 </report>)");
