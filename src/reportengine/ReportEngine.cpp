@@ -3,6 +3,7 @@
 #include "data/DataSet.h"
 #include "output/ExportWriter.h"
 #include "reportengine/Barcode.h"
+#include "reportengine/LabelSheet.h"
 #include "reportengine/ReportErrors.h"
 #include "reportengine/ReportPicture.h"
 #include "utils/Currency.h"
@@ -840,6 +841,14 @@ void TReportEngine::SetVariable(const QString &name, const QVariant &value)
 
 int TReportEngine::Run(const std::function<void(const TRenderedPage &page)> &sink)
 {
+    // Labels placed onto sheets: the start position is checked before anything is laid out.
+    std::optional<TLabelSheetComposer> sheets;
+    if (m_layout.sheet)
+        sheets.emplace(*m_layout.sheet, m_layout.PaperSize(),
+                       LabelStartPosition(
+                           m_variables.value(QString::fromLatin1(kStartPositionVariable).toUpper()),
+                           *m_layout.sheet),
+                       sink);
     m_totalPages = 0;
     std::vector<int> pagesPerRun;
     if (m_layout.UsesTotalPages()) {
@@ -847,7 +856,16 @@ int TReportEngine::Run(const std::function<void(const TRenderedPage &page)> &sin
         counting.run();
         pagesPerRun = counting.pagesPerRun();
     }
-    return Pass(*this, &sink, std::move(pagesPerRun)).run();
+    if (!sheets)
+        return Pass(*this, &sink, std::move(pagesPerRun)).run();
+    const std::function<void(const TRenderedPage &)> labels = std::ref(*sheets);
+    Pass(*this, &labels, std::move(pagesPerRun)).run();
+    return sheets->Finish();
+}
+
+void TReportEngine::SetLabelStartPosition(int position)
+{
+    SetVariable(QString::fromLatin1(kStartPositionVariable), position);
 }
 
 QString TReportEngine::formatValue(const QVariant &value, const QString &display,
@@ -1200,7 +1218,11 @@ TPagePainter::~TPagePainter()
 
 void TPagePainter::operator()(const TRenderedPage &page)
 {
-    m_device.setPageSize(QPageSize(page.size, QPageSize::Millimeter));
+    // page.size is the paper as printed; a device turned to landscape (a printer set up from a
+    // landscape layout) takes the paper's portrait size.
+    const bool landscape = m_device.pageLayout().orientation() == QPageLayout::Landscape;
+    m_device.setPageSize(
+        QPageSize(landscape ? page.size.transposed() : page.size, QPageSize::Millimeter));
     if (!m_painter) {
         m_painter = std::make_unique<QPainter>();
         if (!m_painter->begin(&m_device))

@@ -83,9 +83,14 @@ public:
     const TReportLayout &Layout() const { return m_layout; }
     void BindDataSet(const QString &alias, TDataSet *dataSet);
     void SetVariable(const QString &name, const QVariant &value);
+    // For a layout whose labels go onto sheets: the first position to fill on the first sheet,
+    // from 1, across and then down (the variable StartPosition). Run refuses a position the
+    // sheet does not have.
+    void SetLabelStartPosition(int position);
 
     // Lays out every page, giving each to sink as soon as it is complete; returns the number of
-    // pages. Throws EReportLayout for an expression that names an unknown alias or field.
+    // pages. A layout whose labels go onto sheets gives sheets, each holding several pages.
+    // Throws EReportLayout for an expression that names an unknown alias or field.
     int Run(const std::function<void(const TRenderedPage &page)> &sink);
 
     // The text of an object's expression with the current rows (exposed for tests).

@@ -3,6 +3,7 @@
 #include "data/DataSet.h"
 #include "data/RuntimeData.h"
 #include "platform/Dialogs.h"
+#include "reportengine/LayoutSettings.h"
 #include "reportengine/ReportData.h"
 #include "reportengine/ReportErrors.h"
 
@@ -360,7 +361,7 @@ QString TReportHandlerFR::ReportPrinter(const TReportItem &reportDef, const QStr
     if (newPrinter.isEmpty())
         return layout.printer;
     layout.printer = newPrinter;
-    layout.SaveFile(ConfinedReportPath(reportFolder(), reportDef.FileName));
+    WriteLayoutSettings(ConfinedReportPath(reportFolder(), reportDef.FileName), layout);
     return {};
 }
 
@@ -368,7 +369,7 @@ TReportMargins TReportHandlerFR::LoadPageSettings(const TReportItem &reportDef)
 {
     TReportLayout layout = LoadLayout(reportDef);
     if (EditPageSettings(layout))
-        layout.SaveFile(ConfinedReportPath(reportFolder(), reportDef.FileName));
+        WriteLayoutSettings(ConfinedReportPath(reportFolder(), reportDef.FileName), layout);
     TReportMargins margins;
     margins.Left = float(layout.margins.left());
     margins.Top = float(layout.margins.top());

@@ -46,6 +46,17 @@ struct Reader
         return value;
     }
 
+    // A whole number from 1 to high (default 1).
+    int count(const char *attribute, int high) const
+    {
+        const double value = number(attribute, 1, 1, high);
+        if (value != std::floor(value))
+            fail(QStringLiteral("%1=\"%2\" is not a whole number")
+                     .arg(QLatin1String(attribute))
+                     .arg(value));
+        return int(value);
+    }
+
     bool flag(const char *attribute) const
     {
         const QStringView text = xml.attributes().value(QLatin1String(attribute));
@@ -123,6 +134,11 @@ QSizeF TReportLayout::PaperSize() const
     return landscape ? pageSize.transposed() : pageSize;
 }
 
+QSizeF TReportLayout::OutputPaperSize() const
+{
+    return sheet ? sheet->size : PaperSize();
+}
+
 std::vector<const TLayoutBand *> TReportLayout::Bands(TBandKind kind) const
 {
     std::vector<const TLayoutBand *> found;
@@ -184,6 +200,17 @@ TReportLayout TReportLayout::Load(QIODevice &device, const QString &name)
             layout.margins = {
                 r.number("left-margin", 10, 0, side), r.number("top-margin", 10, 0, side),
                 r.number("right-margin", 10, 0, side), r.number("bottom-margin", 10, 0, side)};
+        } else if (element == QLatin1String("sheet")) {
+            TLabelSheet next;
+            next.size = {r.number("width", 210, 10, kMaxPageSide),
+                         r.number("height", 297, 10, kMaxPageSide)};
+            next.across = r.count("across", 100);
+            next.down = r.count("down", 100);
+            next.left = r.number("left", 0, 0, next.size.width());
+            next.top = r.number("top", 0, 0, next.size.height());
+            next.columnGap = r.number("column-gap", 0, 0, next.size.width());
+            next.rowGap = r.number("row-gap", 0, 0, next.size.height());
+            layout.sheet = next;
         } else if (element == QLatin1String("band")) {
             TLayoutBand next;
             next.kind = bandKind(r, xml.attributes().value(QLatin1String("type")));
@@ -268,6 +295,27 @@ TReportLayout TReportLayout::Load(QIODevice &device, const QString &name)
     if (layout.margins.top() + layout.margins.bottom() >= paper.height() ||
         layout.margins.left() + layout.margins.right() >= paper.width())
         r.fail(QStringLiteral("the margins leave no room on the page"));
+    if (const std::optional<TLabelSheet> &sheet = layout.sheet) {
+        // A hundredth of a millimetre of slack for figures rounded in the file.
+        constexpr double slack = 0.01;
+        const double width =
+            sheet->left + sheet->across * paper.width() + (sheet->across - 1) * sheet->columnGap;
+        const double height =
+            sheet->top + sheet->down * paper.height() + (sheet->down - 1) * sheet->rowGap;
+        if (width > sheet->size.width() + slack || height > sheet->size.height() + slack)
+            throw EReportLayout(
+                QStringLiteral("Report layout %1 cannot be used: %2 x %3 labels of %4 x %5 mm "
+                               "need %6 x %7 mm, more than the %8 x %9 mm sheet")
+                    .arg(name)
+                    .arg(sheet->across)
+                    .arg(sheet->down)
+                    .arg(paper.width())
+                    .arg(paper.height())
+                    .arg(width)
+                    .arg(height)
+                    .arg(sheet->size.width())
+                    .arg(sheet->size.height()));
+    }
     return layout;
 }
 
@@ -294,6 +342,17 @@ void TReportLayout::Save(QIODevice &device) const
     xml.writeAttribute(QStringLiteral("top-margin"), number(margins.top()));
     xml.writeAttribute(QStringLiteral("right-margin"), number(margins.right()));
     xml.writeAttribute(QStringLiteral("bottom-margin"), number(margins.bottom()));
+    if (sheet) {
+        xml.writeEmptyElement(QStringLiteral("sheet"));
+        xml.writeAttribute(QStringLiteral("width"), number(sheet->size.width()));
+        xml.writeAttribute(QStringLiteral("height"), number(sheet->size.height()));
+        xml.writeAttribute(QStringLiteral("across"), QString::number(sheet->across));
+        xml.writeAttribute(QStringLiteral("down"), QString::number(sheet->down));
+        xml.writeAttribute(QStringLiteral("left"), number(sheet->left));
+        xml.writeAttribute(QStringLiteral("top"), number(sheet->top));
+        xml.writeAttribute(QStringLiteral("column-gap"), number(sheet->columnGap));
+        xml.writeAttribute(QStringLiteral("row-gap"), number(sheet->rowGap));
+    }
     for (const TLayoutBand &band : bands) {
         xml.writeStartElement(QStringLiteral("band"));
         xml.writeAttribute(QStringLiteral("type"), QLatin1String(bandNames[int(band.kind)]));

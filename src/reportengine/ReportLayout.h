@@ -6,6 +6,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class QIODevice;
@@ -85,6 +86,21 @@ struct TLayoutBand
     std::vector<TLayoutObject> objects;
 };
 
+// Labels printed several to a sheet: the layout's page is one label, and the labels are placed
+// across and then down a sheet of this size (an A4 sheet of 3 x 8 labels, say).
+struct TLabelSheet
+{
+    QSizeF size{210, 297};
+    int across = 1;
+    int down = 1;
+    double left = 0;      // from the sheet's left edge to the first column
+    double top = 0;       // from the sheet's top edge to the first row
+    double columnGap = 0; // between neighbouring labels of a row
+    double rowGap = 0;    // between neighbouring rows
+
+    int Labels() const { return across * down; }
+};
+
 struct TReportLayout
 {
     QString title;
@@ -93,9 +109,13 @@ struct TReportLayout
     bool landscape = false;
     QMarginsF margins{10, 10, 10, 10};
     std::vector<TLayoutBand> bands;
+    std::optional<TLabelSheet> sheet; // when the pages are labels placed onto sheets
 
     // The page as printed (landscape swaps the sides).
     QSizeF PaperSize() const;
+    // The paper that goes through the printer: the sheet when labels are placed onto sheets,
+    // else the page.
+    QSizeF OutputPaperSize() const;
     // The bands of one kind, in file order.
     std::vector<const TLayoutBand *> Bands(TBandKind kind) const;
     const TLayoutBand *Band(TBandKind kind) const;

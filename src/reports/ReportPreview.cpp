@@ -2,6 +2,7 @@
 
 #include "platform/Dialogs.h"
 #include "reportengine/ReportErrors.h"
+#include "reports/ReportPrinting.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -10,8 +11,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -28,14 +27,16 @@ constexpr double kZoomSteps[] = {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0}
 
 } // namespace
 
-TfrmReportPreview::TfrmReportPreview(std::vector<TRenderedPage> pages, const QString &title,
+TfrmReportPreview::TfrmReportPreview(std::vector<TRenderedPage> pages, const TReportLayout &report,
                                      QWidget *parent)
     : QDialog(parent)
     , m_pages(std::move(pages))
-    , m_title(title)
+    , m_layout(report)
+    , m_title(report.title)
 {
+    m_layout.bands.clear();
     setObjectName(QStringLiteral("frmReportPreview"));
-    setWindowTitle(QStringLiteral("Preview - %1").arg(title));
+    setWindowTitle(QStringLiteral("Preview - %1").arg(m_title));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
 
     auto *bar = new QHBoxLayout;
@@ -74,7 +75,7 @@ TfrmReportPreview::TfrmReportPreview(std::vector<TRenderedPage> pages, const QSt
             [this](int index) { SetZoom(m_zoomBox->itemData(index).toDouble()); });
     bar->addWidget(m_zoomBox);
     bar->addStretch(1);
-    button(QStringLiteral("&Print..."), QStringLiteral("btnPrint"), [this] { print(); });
+    button(QStringLiteral("&Print..."), QStringLiteral("btnPrint"), [this] { Print(); });
     button(QStringLiteral("&Save as PDF..."), QStringLiteral("btnSavePdf"), [this] { savePdf(); });
     button(QStringLiteral("&Close"), QStringLiteral("btnClose"), [this] { reject(); });
 
@@ -97,7 +98,7 @@ void TfrmReportPreview::ShowReport(TReportEngine &engine, QWidget *parent)
 {
     std::vector<TRenderedPage> pages;
     engine.Run([&pages](const TRenderedPage &page) { pages.push_back(page); });
-    TfrmReportPreview preview(std::move(pages), engine.Layout().title, parent);
+    TfrmReportPreview preview(std::move(pages), engine.Layout(), parent);
     preview.exec();
 }
 
@@ -161,13 +162,6 @@ void TfrmReportPreview::render()
     m_page->resize(image.size());
 }
 
-void TfrmReportPreview::PrintTo(QPrinter &printer) const
-{
-    printer.setFullPage(true); // the layout places everything on the whole sheet
-    printer.setDocName(m_title);
-    PaintReportPages(printer, m_pages);
-}
-
 void TfrmReportPreview::SaveAsPdf(const QString &path) const
 {
     QPdfWriter writer(path);
@@ -178,12 +172,9 @@ void TfrmReportPreview::SaveAsPdf(const QString &path) const
     PaintReportPages(writer, m_pages);
 }
 
-void TfrmReportPreview::print()
+bool TfrmReportPreview::Print()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
-        PrintTo(printer);
+    return PrintReport(m_pages, m_layout, this);
 }
 
 void TfrmReportPreview::savePdf()
@@ -235,7 +226,7 @@ void TfrmReportPreview::keyPressEvent(QKeyEvent *event)
         break;
     }
     if (event->matches(QKeySequence::Print)) {
-        print();
+        Print();
         return;
     }
     if (event->matches(QKeySequence::Save)) {

@@ -6,7 +6,6 @@
 
 class QComboBox;
 class QLabel;
-class QPrinter;
 class QScrollArea;
 class QSpinBox;
 class QToolButton;
@@ -21,7 +20,8 @@ class TfrmReportPreview : public QDialog
     Q_OBJECT
 
 public:
-    explicit TfrmReportPreview(std::vector<TRenderedPage> pages, const QString &title,
+    // The layout gives the title, and the printer and paper that "Print..." preselects.
+    explicit TfrmReportPreview(std::vector<TRenderedPage> pages, const TReportLayout &layout,
                                QWidget *parent = nullptr);
 
     // Lays the report out and shows it modally.
@@ -36,8 +36,8 @@ public:
     // The current page as shown.
     QImage PageImage() const;
 
-    // Paints every page onto the printer (one sheet a page, the full sheet).
-    void PrintTo(QPrinter &printer) const;
+    // Prints through the print dialog on the layout's printer and paper (see PrintReport).
+    bool Print();
     // Writes every page to a PDF file; throws EReportLayout when the file cannot be written.
     void SaveAsPdf(const QString &path) const;
 
@@ -48,10 +48,10 @@ protected:
 private:
     void render();
     double effectiveScale() const; // screen pixels per millimetre
-    void print();
     void savePdf();
 
     std::vector<TRenderedPage> m_pages;
+    TReportLayout m_layout; // its settings only, without the bands
     QString m_title;
     int m_current = 1;
     double m_zoom = 0;

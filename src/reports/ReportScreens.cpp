@@ -1,31 +1,22 @@
 #include "reports/ReportScreens.h"
 
 #include "reports/ReportPreview.h"
+#include "reports/ReportPrinting.h"
 
 #include <QPageSetupDialog>
-#include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 
 namespace corvane {
 
 void TWidgetReportScreens::Preview(std::vector<TRenderedPage> pages, const TReportLayout &layout)
 {
-    TfrmReportPreview preview(std::move(pages), layout.title);
+    TfrmReportPreview preview(std::move(pages), layout);
     preview.exec();
 }
 
 void TWidgetReportScreens::Print(std::vector<TRenderedPage> pages, const TReportLayout &layout)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    if (!layout.printer.isEmpty() && !QPrinterInfo::printerInfo(layout.printer).isNull())
-        printer.setPrinterName(layout.printer);
-    QPrintDialog dialog(&printer);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    printer.setFullPage(true);
-    printer.setDocName(layout.title);
-    PaintReportPages(printer, pages);
+    PrintReport(pages, layout);
 }
 
 bool TWidgetReportScreens::EditPageSettings(TReportLayout &layout)

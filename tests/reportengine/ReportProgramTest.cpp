@@ -156,4 +156,47 @@ TEST_F(ReportProgramTest, MissingReportsLayoutsAndParametersAreRefused)
     EXPECT_EQ(run({QStringLiteral("--report"), QStringLiteral("Patient List")}).exitCode, 2);
 }
 
+// Labels onto sheets from the command line: the start position is a parameter of every such
+// layout, checked against the sheet.
+TEST_F(ReportProgramTest, LabelSheetsStartWhereAsked)
+{
+    write(reports + QStringLiteral("Sheet.fr3"), R"(<report title="Labels">
+  <page width="63.5" height="33.9" left-margin="2" top-margin="2" right-margin="2" bottom-margin="2"/>
+  <sheet width="210" height="297" across="3" down="8" left="7" top="13" column-gap="2.5"/>
+  <band type="MasterData" height="25" dataset="N" new-page="true">
+    <text width="50" height="5">label [N."I"] from [StartPosition]</text>
+  </band>
+</report>)");
+    const QStringList labels{
+        QStringLiteral("--layout"),
+        QStringLiteral("Sheet.fr3"),
+        QStringLiteral("--sql"),
+        QStringLiteral("N=with recursive N(I) as (select 1 union all select I + 1 from N "
+                       "where I < 30) select I from N"),
+        QStringLiteral("--pdf"),
+        pdf};
+    const Result sheets =
+        run(labels + QStringList{QStringLiteral("--param"), QStringLiteral("StartPosition=5")});
+    ASSERT_EQ(sheets.exitCode, 0) << sheets.err.toStdString();
+    EXPECT_TRUE(sheets.out.contains(QStringLiteral(": 2 page(s)"))) << sheets.out.toStdString();
+    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("label 30 from 5")));
+    }
+
+    QFile::remove(pdf);
+    const Result refused =
+        run(labels + QStringList{QStringLiteral("--param"), QStringLiteral("StartPosition=25")});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("cannot start at position \"25\": a sheet "
+                                                    "holds 24 labels")))
+        << refused.err.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
+    // A layout without a sheet takes no start position.
+    const Result plain =
+        run({QStringLiteral("--layout"), QStringLiteral("Patients.fr3"), QStringLiteral("--param"),
+             QStringLiteral("StartPosition=2"), QStringLiteral("--pdf"), pdf});
+    EXPECT_TRUE(plain.err.contains(QStringLiteral("Unknown parameter: STARTPOSITION")))
+        << plain.err.toStdString();
+}
+
 } // namespace

@@ -42,7 +42,7 @@ TEST(ReportPreviewTest, PreviewKeysAndSavedPdf)
     ASSERT_GT(shown.size(), 1u);
     const int pages = int(shown.size());
 
-    TfrmReportPreview preview(shown, QStringLiteral("Names"));
+    TfrmReportPreview preview(shown, engine.Layout());
     preview.resize(900, 700);
     preview.show();
     EXPECT_EQ(preview.CurrentPage(), 1);

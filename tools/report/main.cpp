@@ -17,6 +17,7 @@
 #include "data/Query.h"
 #include "dispensecore/ReportModules.h"
 #include "platform/AppFolders.h"
+#include "reportengine/LabelSheet.h"
 #include "reportengine/ReportDefs.h"
 #include "reportengine/ReportEngine.h"
 #include "reportengine/ReportErrors.h"
@@ -178,8 +179,16 @@ int runReport(ReportRun run, const QCommandLineParser &parser)
          pairsOf(parser.values(QStringLiteral("param")), QStringLiteral("param")))
         values.insert(name.toUpper(), value);
 
-    // Every parameter given must be one the report or its statements take.
+    if (!QFileInfo::exists(run.layoutPath))
+        throw EReportLayout(QStringLiteral("Report layout not found: %1")
+                                .arg(QFileInfo(run.layoutPath).fileName()));
+    TReportEngine engine(TReportLayout::LoadFile(run.layoutPath));
+
+    // Every parameter given must be one the report or its statements take; labels placed onto
+    // sheets also take the position to start at.
     QMap<QString, bool> used;
+    if (engine.Layout().sheet)
+        used.insert(QString::fromLatin1(kStartPositionVariable).toUpper(), true);
     for (auto it = run.declared.cbegin(); it != run.declared.cend(); ++it)
         used.insert(it.key(), true);
     for (const auto &statement : std::as_const(run.statements))
@@ -195,11 +204,6 @@ int runReport(ReportRun run, const QCommandLineParser &parser)
         if (!values.contains(it.key()))
             throw Exception(QStringLiteral("Missing parameter: %1").arg(it.key()));
     }
-
-    if (!QFileInfo::exists(run.layoutPath))
-        throw EReportLayout(QStringLiteral("Report layout not found: %1")
-                                .arg(QFileInfo(run.layoutPath).fileName()));
-    TReportEngine engine(TReportLayout::LoadFile(run.layoutPath));
 
     SqliteConnection connection;
     std::vector<std::unique_ptr<TZQuery>> queries;
@@ -230,6 +234,9 @@ int runReport(ReportRun run, const QCommandLineParser &parser)
         queries.push_back(std::move(query));
     }
 
+    // The values are there for the layout's texts as [NAME], as when the program runs it.
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        engine.SetVariable(it.key(), it.value());
     const QString pdf = parser.value(QStringLiteral("pdf"));
     const int pages = WriteReportPdf(engine, pdf);
     printLine(QStringLiteral("%1: %2 page(s)").arg(pdf).arg(pages));
