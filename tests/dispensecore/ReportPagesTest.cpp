@@ -65,6 +65,15 @@ protected:
     QString path = corvane::test::copyOfDemoDatabase(folder.databasePath());
     QString script, product;
     SqliteConnection connection;
+
+    // The surname of the patient of the script under test.
+    QString scriptSurname(SqlFile &db) const
+    {
+        return db.text(QStringLiteral("select P.SURNAME from SCRIPTS S join PATIENTS_VIEW P on "
+                                      "P.PATIENT_ID = S.PATIENT_ID where S.SCRIPT_ID = %1")
+                           .arg(script));
+    }
+
     TZeosLibDataConnector connector;
 };
 
@@ -82,10 +91,7 @@ TEST_F(ReportPagesTest, EveryShippedReportRunsWithoutAScreen)
         {QStringLiteral("StartDate"), QStringLiteral("01/01/2000")},
         {QStringLiteral("EndDate"), QStringLiteral("31/12/2099")}};
     SqlFile db(path);
-    const QString surname = db.text(
-        QStringLiteral("select P.SURNAME from SCRIPTS S join PATIENTS_VIEW P on P.PATIENT_ID = "
-                       "S.PATIENT_ID where S.SCRIPT_ID = %1")
-            .arg(script));
+    const QString surname = scriptSurname(db);
     const QString doctor =
         db.text(QStringLiteral("select SURNAME from DOCTORS where STORE_ID = '00' order by "
                                "SURNAME, FIRSTNAME limit 1"));
@@ -238,10 +244,7 @@ TEST_F(ReportPagesTest, TemplatesGetTheReportsDataAndParameters)
 {
     connect();
     SqlFile db(path);
-    const QString surname = db.text(
-        QStringLiteral("select P.SURNAME from SCRIPTS S join PATIENTS_VIEW P on P.PATIENT_ID = "
-                       "S.PATIENT_ID where S.SCRIPT_ID = %1")
-            .arg(script));
+    const QString surname = scriptSurname(db);
     const QString brand =
         db.text(QStringLiteral("select P.BRAND from SCRIPTS S join PRODUCTS P on P.PRODUCT_ID = "
                                "S.PRODUCT_ID where S.SCRIPT_ID = %1")
