@@ -269,6 +269,60 @@ TEST_F(DispenseReportsTest, TheLabelOfAScriptShowsWhatThePackNeeds)
     EXPECT_FALSE(other.text.contains(QStringLiteral("TWICE A DAY")));
 }
 
+// Two scripts in one run of each shipped label: every label names its own patient, prescriber
+// and Rx number, the labels of the first script included.
+TEST_F(DispenseReportsTest, ARunOfSeveralScriptsLabelsEachWithItsOwnPatient)
+{
+    // Two scripts of different patients and prescribers.
+    const QString first = stored("select min(SCRIPT_ID) from SCRIPTS where PRODUCT_ID is not null");
+    const QString second =
+        stored(QStringLiteral("select min(S.SCRIPT_ID) from SCRIPTS S join SCRIPTS F on "
+                              "F.SCRIPT_ID = %1 where S.PRODUCT_ID is not null and S.PATIENT_ID "
+                              "<> F.PATIENT_ID and S.DOCTOR_ID <> F.DOCTOR_ID")
+                   .arg(first));
+    ASSERT_FALSE(second.isEmpty());
+    label(first.toInt()); // the layouts come out of the archive on first use
+    label(first.toInt(), kScriptLabelMultiReport);
+    TZQuery scripts(main.Connection());
+    QString sql = defs->DataModule()->qryScripts.SQL();
+    sql.replace(QStringLiteral(":RXSCRIPT"), QStringLiteral("%1 or S.SCRIPT_ID = %2"))
+        .replace(QStringLiteral("%1"), first)
+        .replace(QStringLiteral("%2"), second);
+    scripts.SetSQL(sql + QStringLiteral(" order by S.SCRIPT_ID"));
+    for (const char *file : {"ScriptLabel.fr3", "ScriptLabelMulti.fr3"}) {
+        SCOPED_TRACE(file);
+        TReportEngine engine(
+            TReportLayout::LoadFile(TRuntimeData::ReportFolder() + QLatin1String(file)));
+        engine.BindDataSet(QStringLiteral("SCRIPT"), &scripts);
+        engine.BindDataSet(QStringLiteral("PATIENT"), &defs->DataModule()->qryPatients);
+        std::vector<QString> pages;
+        engine.Run([&](const TRenderedPage &page) {
+            QStringList texts;
+            for (const TPrimitive &item : page.items)
+                texts << item.text;
+            pages.push_back(texts.join(QLatin1Char('|')));
+        });
+        ASSERT_EQ(pages.size(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            const QString id = i == 0 ? first : second;
+            const auto of = [&](const char *column) {
+                return stored(QStringLiteral("select %1 from SCRIPTS S join PATIENTS_VIEW P on "
+                                             "P.PATIENT_ID = S.PATIENT_ID join DOCTORS D on "
+                                             "D.DOCTOR_ID = S.DOCTOR_ID and D.STORE_ID = "
+                                             "S.STORE_ID where S.SCRIPT_ID = %2")
+                                  .arg(QLatin1String(column), id));
+            };
+            for (const QString &expected :
+                 {of("P.PATIENTNAME"), QStringLiteral("Dr ") + of("D.SURNAME"),
+                  QStringLiteral("Rx ") + id})
+                EXPECT_TRUE(pages[i].contains(expected))
+                    << expected.toStdString() << " not on: " << pages[i].toStdString();
+        }
+        EXPECT_FALSE(pages[0].contains(QStringLiteral("Rx ") + second));
+        EXPECT_FALSE(pages[1].contains(QStringLiteral("Rx ") + first));
+    }
+}
+
 TEST_F(DispenseReportsTest, AMissingScriptGivesAnEmptyLabel)
 {
     // A key that is no script, and a key that is no script number at all.
