@@ -221,6 +221,8 @@ public:
         , m_pagesPerRun(std::move(pagesPerRun))
         , m_headers(m_layout.Bands(TBandKind::GroupHeader))
         , m_footers(m_layout.Bands(TBandKind::GroupFooter))
+        , m_pageHeader(m_layout.Band(TBandKind::PageHeader))
+        , m_pageFooter(m_layout.Band(TBandKind::PageFooter))
         , m_open(m_headers.size(), false)
         , m_totals(m_headers.size() + 1)
     {}
@@ -606,7 +608,7 @@ private:
     double contentBottom() const
     {
         double bottom = m_layout.PaperSize().height() - m_layout.margins.bottom();
-        if (const TLayoutBand *footer = m_layout.Band(TBandKind::PageFooter))
+        if (const TLayoutBand *footer = m_pageFooter)
             bottom -= footer->height;
         return bottom;
     }
@@ -615,7 +617,7 @@ private:
     double freshRoom() const
     {
         double top = m_layout.margins.top();
-        if (const TLayoutBand *header = m_layout.Band(TBandKind::PageHeader))
+        if (const TLayoutBand *header = m_pageHeader)
             top += header->height;
         for (std::size_t g = 0; g < m_headers.size(); ++g)
             if (m_open[g] && m_headers[g]->repeatOnNewPage)
@@ -771,7 +773,7 @@ private:
     // The page header, then the headers of the groups that go on over the page.
     void putPageHeader()
     {
-        if (const TLayoutBand *header = m_layout.Band(TBandKind::PageHeader);
+        if (const TLayoutBand *header = m_pageHeader;
             header && holds(*header)) {
             Instance m = measure(*header);
             const double height = m.height;
@@ -790,7 +792,7 @@ private:
 
     void finishPage()
     {
-        if (const TLayoutBand *footer = m_layout.Band(TBandKind::PageFooter)) {
+        if (const TLayoutBand *footer = m_pageFooter) {
             const Closing closing(*this, m_engine.m_totals);
             if (holds(*footer))
                 put(measure(*footer), contentBottom());
@@ -809,6 +811,8 @@ private:
     std::vector<int> m_pagesPerRun;
     const std::vector<const TLayoutBand *> m_headers;
     const std::vector<const TLayoutBand *> m_footers;
+    const TLayoutBand *const m_pageHeader; // found once: layouts may have many bands
+    const TLayoutBand *const m_pageFooter;
     std::vector<bool> m_open;                      // groups whose header has printed
     std::vector<QHash<QString, TTotal>> m_totals;  // each group's, then the report's
     std::vector<std::pair<QString, QString>> m_totalNeeds; // key, field reference
