@@ -79,16 +79,14 @@ bool splitFieldReference(const QString &inner, QString &alias, QString &field)
         return false;
     alias = inner.left(dot).trimmed();
     field = inner.mid(dot + 1).trimmed();
-    if (field.size() >= 2 && field.startsWith(QLatin1Char('"')) &&
-        field.endsWith(QLatin1Char('"')))
+    if (field.size() >= 2 && field.startsWith(QLatin1Char('"')) && field.endsWith(QLatin1Char('"')))
         field = field.mid(1, field.size() - 2);
     return !alias.isEmpty() && !field.isEmpty();
 }
 
 QString totalKey(const QString &function, const QString &argument)
 {
-    return function.toUpper() + QLatin1Char('(') + argument.trimmed().toUpper() +
-           QLatin1Char(')');
+    return function.toUpper() + QLatin1Char('(') + argument.trimmed().toUpper() + QLatin1Char(')');
 }
 
 QString fieldKey(const QString &alias, const QString &field)
@@ -175,8 +173,8 @@ TTextBlock LayoutText(const QString &text, const TLayoutFont &font, double width
             part.chop(1);
         const double natural = metrics.horizontalAdvance(part);
         block.lines.push_back(TTextLine{part,
-                                        QPointF(offset(natural), metrics.ascent()) / kUnitsPerMm,
-                                        0, metrics.height() / kUnitsPerMm, natural / kUnitsPerMm});
+                                        QPointF(offset(natural), metrics.ascent()) / kUnitsPerMm, 0,
+                                        metrics.height() / kUnitsPerMm, natural / kUnitsPerMm});
         block.height = metrics.height() / kUnitsPerMm;
         return block;
     }
@@ -197,10 +195,9 @@ TTextBlock LayoutText(const QString &text, const TLayoutFont &font, double width
         while (!part.isEmpty() && part.back().isSpace())
             part.chop(1);
         const double natural = line.naturalTextWidth();
-        block.lines.push_back(TTextLine{part,
-                                        QPointF(offset(natural), y + line.ascent()) / kUnitsPerMm,
-                                        y / kUnitsPerMm, line.height() / kUnitsPerMm,
-                                        natural / kUnitsPerMm});
+        block.lines.push_back(
+            TTextLine{part, QPointF(offset(natural), y + line.ascent()) / kUnitsPerMm,
+                      y / kUnitsPerMm, line.height() / kUnitsPerMm, natural / kUnitsPerMm});
         y += line.height();
     }
     layout.endLayout();
@@ -465,8 +462,8 @@ private:
             }
             for (std::size_t i : candidates) {
                 const QRectF &a = objects[i].rect;
-                const bool between = std::any_of(
-                    candidates.begin(), candidates.end(), [&](std::size_t k) {
+                const bool between =
+                    std::any_of(candidates.begin(), candidates.end(), [&](std::size_t k) {
                         return k != i && a.bottom() <= objects[k].rect.top() + kEpsilon &&
                                objects[k].rect.left() < a.right() &&
                                a.left() < objects[k].rect.right();
@@ -505,9 +502,8 @@ private:
                     item.lines = std::move(block.lines);
                 }
             }
-            if (object.collapse &&
-                (!item.shown ||
-                 (object.kind == TLayoutObject::Text && item.text.trimmed().isEmpty()))) {
+            if (object.collapse && (!item.shown || (object.kind == TLayoutObject::Text &&
+                                                    item.text.trimmed().isEmpty()))) {
                 item.shown = false;
                 item.rect.setHeight(0);
             }
@@ -590,9 +586,8 @@ private:
                 const double offset = std::max(0.0, cut - item.rect.top());
                 lower.rect = QRectF(item.rect.left(), std::max(0.0, item.rect.top() - cut),
                                     item.rect.width(), item.rect.height() - offset);
-                std::erase_if(lower.lines, [&](const TTextLine &line) {
-                    return line.top < offset - kEpsilon;
-                });
+                std::erase_if(lower.lines,
+                              [&](const TTextLine &line) { return line.top < offset - kEpsilon; });
                 for (TTextLine &line : lower.lines) {
                     line.top -= offset;
                     line.baseline.ry() -= offset;
@@ -706,10 +701,10 @@ private:
                     textHeight = std::max(textHeight, line.top + line.height);
                 const int vertical = object.alignment & Qt::AlignVertical_Mask;
                 const double room = item.rect.height() - textHeight;
-                const double offset = room <= 0                       ? 0
-                                      : vertical & Qt::AlignBottom    ? room
-                                      : vertical & Qt::AlignVCenter   ? room / 2
-                                                                      : 0;
+                const double offset = room <= 0                     ? 0
+                                      : vertical & Qt::AlignBottom  ? room
+                                      : vertical & Qt::AlignVCenter ? room / 2
+                                                                    : 0;
                 // A text that may not grow shows the lines that start inside its box.
                 std::erase_if(item.lines, [&](const TTextLine &line) {
                     return &line != &item.lines.front() &&
@@ -773,8 +768,7 @@ private:
     // The page header, then the headers of the groups that go on over the page.
     void putPageHeader()
     {
-        if (const TLayoutBand *header = m_pageHeader;
-            header && holds(*header)) {
+        if (const TLayoutBand *header = m_pageHeader; header && holds(*header)) {
             Instance m = measure(*header);
             const double height = m.height;
             put(std::move(m), m_y);
@@ -813,10 +807,10 @@ private:
     const std::vector<const TLayoutBand *> m_footers;
     const TLayoutBand *const m_pageHeader; // found once: layouts may have many bands
     const TLayoutBand *const m_pageFooter;
-    std::vector<bool> m_open;                      // groups whose header has printed
-    std::vector<QHash<QString, TTotal>> m_totals;  // each group's, then the report's
+    std::vector<bool> m_open;                              // groups whose header has printed
+    std::vector<QHash<QString, TTotal>> m_totals;          // each group's, then the report's
     std::vector<std::pair<QString, QString>> m_totalNeeds; // key, field reference
-    QHash<QString, QString> m_lastRowFields;       // key -> field name
+    QHash<QString, QString> m_lastRowFields;               // key -> field name
     QHash<QString, TFieldState> m_lastRow;
     std::unordered_map<const TLayoutBand *, std::vector<std::vector<std::size_t>>> m_above;
     bool m_rowsPlaced = false;
@@ -1081,17 +1075,18 @@ private:
     {
         const QString left = operand();
         skipSpace();
-        static const QLatin1String operators[] = {QLatin1String("<="), QLatin1String(">="),
-                                                  QLatin1String("<>"), QLatin1String("!="),
-                                                  QLatin1String("="),  QLatin1String("<"),
-                                                  QLatin1String(">")};
+        static const QLatin1String operators[] = {
+            QLatin1String("<="), QLatin1String(">="), QLatin1String("<>"), QLatin1String("!="),
+            QLatin1String("="),  QLatin1String("<"),  QLatin1String(">")};
         for (const QLatin1String op : operators) {
             if (m_text.mid(m_at, op.size()) != op)
                 continue;
             m_at += op.size();
             const QString right = operand();
             const std::optional<double> a = number(left), b = number(right);
-            const int order = a && b ? (*a < *b ? -1 : *a > *b ? 1 : 0)
+            const int order = a && b ? (*a < *b   ? -1
+                                        : *a > *b ? 1
+                                                  : 0)
                                      : QString::compare(left, right);
             if (op == QLatin1String("<="))
                 return order <= 0;

@@ -25,9 +25,9 @@ struct TTextLine
 {
     QString text;
     QPointF baseline;
-    double top = 0;    // the line's box within the object's box
+    double top = 0; // the line's box within the object's box
     double height = 0;
-    double width = 0;  // of its ink, as measured
+    double width = 0; // of its ink, as measured
 };
 
 // What a laid-out page holds: positioned text, lines, rectangles, images and filled shapes, in
@@ -118,8 +118,7 @@ public:
 private:
     class Pass;
     QString fieldText(const QString &alias, const QString &field, const QString &format) const;
-    QString formatValue(const QVariant &value, const QString &display,
-                        const QString &format) const;
+    QString formatValue(const QVariant &value, const QString &display, const QString &format) const;
     QString totalText(const QString &function, const QString &argument,
                       const QString &format) const;
 

@@ -79,8 +79,7 @@ TEST_F(ReportBandsTest, EveryBandShowsItsOwnRowAndTotals)
         const char *expected;
     } cases[] = {
         {{1}, "head=A1 row=A1 foot=A1 n=1 sum=1.5 min=1.5 max=A1 tot=A1 n=1 sum=1.5 avg=1.5"},
-        {{2},
-         "head=A1 row=A1 row=A2 foot=A2 n=2 sum=4 min=1.5 max=A2 tot=A2 n=2 sum=4 avg=2"},
+        {{2}, "head=A1 row=A1 row=A2 foot=A2 n=2 sum=4 min=1.5 max=A2 tot=A2 n=2 sum=4 avg=2"},
         {{1, 2, 3},
          "head=A1 row=A1 foot=A1 n=1 sum=1.5 min=1.5 max=A1 "
          "head=B1 row=B1 row=B2 foot=B2 n=2 sum=4 min=1.5 max=B2 "
@@ -99,8 +98,7 @@ TEST_F(ReportBandsTest, EveryBandShowsItsOwnRowAndTotals)
                                .arg(r)
                                .arg(r + 0.5);
         TReportEngine engine(layout);
-        engine.BindDataSet(QStringLiteral("P"),
-                           &rows(selects.join(QStringLiteral(" union all "))));
+        engine.BindDataSet(QStringLiteral("P"), &rows(selects.join(QStringLiteral(" union all "))));
         const auto pages = textsOf(engine);
         ASSERT_EQ(pages.size(), 1u);
         EXPECT_EQ(pages[0].join(QLatin1Char(' ')), QLatin1String(c.expected));
@@ -187,8 +185,8 @@ TEST_F(ReportBandsTest, ConditionalObjectsAndLinesThatCloseUp)
         texts << item.text;
         at.insert(item.text, item.rect);
     }
-    EXPECT_EQ(texts, (QStringList{"ANN", "FLAT 2", "BONDI", "owes 5", "ANN", "BOB", "MANLY",
-                                  "BOB"}));
+    EXPECT_EQ(texts,
+              (QStringList{"ANN", "FLAT 2", "BONDI", "owes 5", "ANN", "BOB", "MANLY", "BOB"}));
     EXPECT_NEAR(at["BONDI"].top() - at["ANN"].top(), 8, 1e-6);
     EXPECT_NEAR(at["MANLY"].top() - at["BOB"].top(), 4, 1e-6); // moved up into the gap
     // The band gave up the empty line's room: the second row starts 16 mm below the first.
@@ -217,8 +215,8 @@ TEST_F(ReportBandsTest, LongDirectionsContinueOnLabelsThatRepeatThePatient)
     std::set<std::size_t> tried;
     for (int repeats = 1; tried.size() < 8 && repeats < 40; ++repeats) {
         const QString directions = sentence.repeated(repeats).trimmed();
-        const TTextBlock block = LayoutText(directions, directionsBox.font,
-                                            directionsBox.rect.width(), true, 0);
+        const TTextBlock block =
+            LayoutText(directions, directionsBox.font, directionsBox.rect.width(), true, 0);
         const std::size_t lines = block.lines.size();
         if (!tried.insert(lines).second)
             continue;
@@ -278,11 +276,11 @@ TEST_F(ReportBandsTest, TextIsMeasuredAsThePdfPaintsIt)
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
     for (const double size : {6.0, 8.0, 10.0, 14.0}) {
         SCOPED_TRACE(size);
-        TReportEngine engine(layoutOf(
-            QStringLiteral(R"(<report title="Box"><page width="89" height="200"/>
+        TReportEngine engine(
+            layoutOf(QStringLiteral(R"(<report title="Box"><page width="89" height="200"/>
   <band type="ReportTitle" height="5"><text width="60" height="5" size="%1" wrap="true" stretch="true">[T]</text></band>
 </report>)")
-                .arg(size)));
+                         .arg(size)));
         engine.SetVariable(
             QStringLiteral("T"),
             QStringLiteral("TAKE ONE TABLET TWICE A DAY WITH FOOD FOR SEVEN DAYS THEN ONE TABLET "
@@ -321,9 +319,9 @@ TEST_F(ReportBandsTest, TextIsMeasuredAsThePdfPaintsIt)
             ++shownLine;
         }
         // Same box, within 2 %: the height of all lines and where they start, in points.
-        const double height = (text.lines.back().top + text.lines.back().height -
-                               text.lines.front().top) *
-                              kPointsPerMm;
+        const double height =
+            (text.lines.back().top + text.lines.back().height - text.lines.front().top) *
+            kPointsPerMm;
         EXPECT_NEAR(shown.height(), height, height * 0.02);
         EXPECT_NEAR(shown.top(), (text.rect.top() + text.lines.front().top) * kPointsPerMm,
                     height * 0.02);
