@@ -100,10 +100,10 @@ void SqliteConnection::useWriteAheadLog()
     // block a writer, and a writer never blocks readers.
     sqlite3_stmt *stmt = acquireStatement("PRAGMA journal_mode = WAL");
     const int rc = sqlite3_step(stmt);
-    const QString mode = rc == SQLITE_ROW
-                             ? QString::fromUtf8(
-                                   reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)))
-                             : QString();
+    const QString mode =
+        rc == SQLITE_ROW
+            ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)))
+            : QString();
     sqlite3_reset(stmt);
     releaseStatement(stmt);
     if (rc != SQLITE_ROW)
@@ -149,6 +149,12 @@ std::vector<QByteArray> SqliteConnection::splitStatements(const QByteArray &sql)
         return found.value();
     if (!m_db)
         throw EZDatabaseError(QStringLiteral("The database is not connected"));
+    // SQLite stops reading at a NUL byte, so the rest of the text would silently not run (or,
+    // worse, never be passed).
+    if (sql.contains('\0'))
+        throw EZDatabaseError(
+            QStringLiteral("The statement holds a NUL character and cannot be run: %1")
+                .arg(QString::fromUtf8(sql.left(sql.indexOf('\0')).right(200))));
     std::vector<QByteArray> pieces;
     const char *tail = sql.constData();
     const char *end = tail + sql.size();
@@ -163,6 +169,8 @@ std::vector<QByteArray> SqliteConnection::splitStatements(const QByteArray &sql)
             pieces.emplace_back(sqlite3_sql(stmt));
             sqlite3_finalize(stmt);
         }
+        if (tail == start)
+            break; // nothing more that SQLite reads
     }
     if (m_batches.size() > 512)
         m_batches.clear();

@@ -93,6 +93,18 @@ QString ConfinedReportPath(const QString &folder, const QString &name)
         throw EReportLayout(
             QStringLiteral("The report file name \"%1\" is not a file of the report folder")
                 .arg(name));
+    // A symbolic link anywhere below the folder (also one that points nowhere yet) would let a
+    // layout be read from, extracted to or rewritten at a place outside it.
+    for (qsizetype at = base.size() + 1; at <= path.size(); ++at) {
+        if (at < path.size() && path.at(at) != QLatin1Char('/'))
+            continue;
+        if (QFileInfo(path.left(at)).isSymLink())
+            throw EReportLayout(
+                QStringLiteral("The report file \"%1\" is reached through a symbolic link (%2); "
+                               "the program reads and writes only plain files of the report "
+                               "folder")
+                    .arg(name, path.left(at)));
+    }
     return path;
 }
 

@@ -7,6 +7,7 @@
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
 #include "data/RuntimeData.h"
+#include "data/SchemaCheck.h"
 #include "forms/MessageBoxes.h"
 #include "forms/ScreenContext.h"
 #include "inventory/AppContext.h"
@@ -57,6 +58,13 @@ bool ConnectToSQLite(TdmMain &main, TRuntimeData &runtime)
         throw EDatabaseRefused(QStringLiteral("Database file not found - cannot continue"), path);
     const bool connected = main.ConnectDatabase(QString(), path);
     if (connected) {
+        const QStringList missing = MissingSchemaObjects(*main.Connection());
+        if (!missing.isEmpty())
+            throw EDatabaseRefused(
+                QStringLiteral("The database lacks what this program needs (%1) - cannot "
+                               "continue. Restore it from a backup, or have it rebuilt.")
+                    .arg(missing.join(QStringLiteral(", "))),
+                path);
         runtime.SetDefaultStore(QStringLiteral("00"), 2);
         runtime.DatabaseName = QStringLiteral("Default");
     }
@@ -133,6 +141,8 @@ int RunApplication(int argc, char *argv[])
                     window->setGeometry(screen->availableGeometry());
                 window->showMaximized();
                 exitCode = app.exec();
+            } else {
+                exitCode = 1; // the database needs a newer program: said, and a failure
             }
         } catch (const std::exception &error) {
             // Start-up failed: say why, on screen and on the error output, then end with a

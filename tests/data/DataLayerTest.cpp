@@ -105,6 +105,23 @@ TEST_F(DataLayerTest, ConnectionRefusesFilesThatAreNotDatabases)
     EXPECT_EQ(file.readAll(), QByteArray(4096, 'x'));
 }
 
+// A NUL byte in a statement (a damaged report list, a pasted search) is refused plainly: SQLite
+// would stop reading there and the splitting would make no progress.
+TEST_F(DataLayerTest, StatementsWithANulByteAreRefused)
+{
+    for (const QByteArray &sql : {QByteArray("select 1\0 where 1", 18), QByteArray("\0", 1),
+                                  QByteArray("select 1;\0select 2", 19)}) {
+        try {
+            connection.splitStatements(sql);
+            ADD_FAILURE() << "accepted";
+        } catch (const EZDatabaseError &error) {
+            EXPECT_TRUE(error.message().contains(QLatin1String("NUL character")))
+                << error.message().toStdString();
+        }
+    }
+    EXPECT_EQ(connection.splitStatements("select 1; select 2; -- the end").size(), 2u);
+}
+
 TEST_F(DataLayerTest, InnerRollbackUndoesOnlyTheInnerLevel)
 {
     connector.StartTransaction();

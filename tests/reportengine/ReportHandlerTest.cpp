@@ -131,6 +131,43 @@ TEST_F(ReportHandlerTest, LayoutsComeFromTheFolderOrTheArchive)
                  EReportLayout);
 }
 
+// A symbolic link in the report folder never leads a read or write outside it: not when the
+// layout is extracted from the archive (a link that points nowhere yet), not when a printer is
+// written into it (a link to an existing file), not through a linked subfolder.
+TEST_F(ReportHandlerTest, SymbolicLinksInTheReportFolderAreRefused)
+{
+    writeArchive(reports + QStringLiteral("rpTest.zip"), QStringLiteral("Names.fr3"), kNamesLayout);
+    const QString outside = folder.filePath(QStringLiteral("outside.fr3"));
+    ASSERT_TRUE(QFile::link(outside, reports + QStringLiteral("Names.fr3")));
+    EXPECT_THROW(run(TReportExecution::execPreview), EReportLayout);
+    EXPECT_FALSE(QFile::exists(outside));
+
+    {
+        QFile file(outside);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kNamesLayout);
+    }
+    TReportItem item;
+    item.FileName = QStringLiteral("Names.fr3");
+    handler.ReportPrinter(item, QStringLiteral("NEW-PRINTER")); // a layout it cannot read
+    try {
+        ConfinedReportPath(reports, item.FileName);
+        ADD_FAILURE() << "a link was accepted";
+    } catch (const EReportLayout &error) {
+        EXPECT_TRUE(error.message().contains(QLatin1String("symbolic link")))
+            << error.message().toStdString();
+    }
+    QFile file(outside);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray(kNamesLayout));
+
+    QDir().mkpath(folder.filePath(QStringLiteral("elsewhere")));
+    ASSERT_TRUE(
+        QFile::link(folder.filePath(QStringLiteral("elsewhere")), reports + QStringLiteral("sub")));
+    EXPECT_THROW(ConfinedReportPath(reports, QStringLiteral("sub/Names.fr3")), EReportLayout);
+    EXPECT_NO_THROW(ConfinedReportPath(reports, QStringLiteral("plain/Names.fr3")));
+}
+
 // Mail gets the PDF in the file named for it without a dialog; export asks where.
 TEST_F(ReportHandlerTest, MailWritesTheNamedFileAndExportAsks)
 {

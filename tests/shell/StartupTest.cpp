@@ -1,8 +1,8 @@
 // How the built program starts or refuses to.
 #include "common/TestDatabase.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -87,7 +87,7 @@ TEST_F(StartupTest, RefusalsAndTheirExitCodes)
              SqlFile(path).exec(QStringLiteral(
                  "UPDATE ZENTRO_META SET META_VALUE = '9.0.0.0' WHERE META_ID = 30005"));
          },
-         0, "Minimum version required is - 9.0.0.0 / Your version is - 1.0.0.0"},
+         1, "Minimum version required is - 9.0.0.0 / Your version is - 1.0.0.0"},
         {"tax id gap",
          [](const QString &path) {
              corvane::test::copyOfDemoDatabase(path);
@@ -102,6 +102,12 @@ TEST_F(StartupTest, RefusalsAndTheirExitCodes)
                  "DROP TABLE REPORTOPTIONS; DROP VIEW Zentro_Meta_view; DROP TABLE ZENTRO_META"));
          },
          1, "The file is not a Corvane database - cannot continue"},
+        {"missing view",
+         [](const QString &path) {
+             corvane::test::copyOfDemoDatabase(path);
+             SqlFile(path).exec(QStringLiteral("DROP VIEW PATIENTS_VIEW; DROP TABLE LOGDETAIL"));
+         },
+         1, "The database lacks what this program needs (view PATIENTS_VIEW, table LOGDETAIL)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,8 +118,8 @@ TEST_F(StartupTest, RefusalsAndTheirExitCodes)
         EXPECT_EQ(run(&errors), c.exitCode) << errors.toStdString();
         EXPECT_TRUE(errors.contains(QLatin1String(c.message))) << errors.toStdString();
         if (QByteArray(c.message).contains("atabase")) { // the file looked at, on its own line
-            EXPECT_TRUE(errors.contains(QLatin1Char('\n') + folder.databasePath() +
-                                        QLatin1Char('\n')))
+            EXPECT_TRUE(
+                errors.contains(QLatin1Char('\n') + folder.databasePath() + QLatin1Char('\n')))
                 << errors.toStdString();
         }
         EXPECT_EQ(databaseBytes(), before);
@@ -139,8 +145,8 @@ TEST_F(StartupTest, ReadOnlyDatabaseIsRefused)
         for (QString dir = QFileInfo(path).absolutePath(); dir != QStringLiteral("/");
              dir = QFileInfo(dir).absolutePath())
             if (dir.startsWith(QDir::tempPath() + QLatin1Char('/')))
-                QFile::setPermissions(dir, QFile::permissions(dir) | QFile::ReadOther |
-                                               QFile::ExeOther);
+                QFile::setPermissions(dir,
+                                      QFile::permissions(dir) | QFile::ReadOther | QFile::ExeOther);
         prefix = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                   QStringLiteral("--clear-groups"), QStringLiteral(CORVANE_PROGRAM_PATH)};
     }
