@@ -307,6 +307,7 @@ bool TOrderedIniFile::Load(const QString &fileName)
 void TOrderedIniFile::LoadFromText(const QString &text)
 {
     m_sections.clear();
+    m_index.clear();
     QList<QPair<QString, QString>> *current = nullptr;
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     for (QString line : lines) {
@@ -315,14 +316,13 @@ void TOrderedIniFile::LoadFromText(const QString &text)
             continue;
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
             const QString name = line.mid(1, line.size() - 2).trimmed();
-            current = nullptr;
-            for (auto &section : m_sections)
-                if (section.first.compare(name, Qt::CaseInsensitive) == 0)
-                    current = &section.second;
-            if (!current) {
+            const QString key = name.toCaseFolded();
+            auto at = m_index.constFind(key);
+            if (at == m_index.constEnd()) {
+                at = m_index.insert(key, m_sections.size());
                 m_sections.append({name, {}});
-                current = &m_sections.last().second;
             }
+            current = &m_sections[at.value()].second;
             continue;
         }
         if (!current)
@@ -335,28 +335,30 @@ void TOrderedIniFile::LoadFromText(const QString &text)
     }
 }
 
+const TOrderedIniFile::TEntries *TOrderedIniFile::find(const QString &section) const
+{
+    const auto at = m_index.constFind(section.toCaseFolded());
+    return at == m_index.constEnd() ? nullptr : &m_sections[at.value()].second;
+}
+
 bool TOrderedIniFile::SectionExists(const QString &section) const
 {
-    for (const auto &entry : m_sections)
-        if (entry.first.compare(section, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return find(section) != nullptr;
 }
 
 QList<QPair<QString, QString>> TOrderedIniFile::ReadSectionValues(const QString &section) const
 {
-    for (const auto &entry : m_sections)
-        if (entry.first.compare(section, Qt::CaseInsensitive) == 0)
-            return entry.second;
-    return {};
+    const TEntries *entries = find(section);
+    return entries ? *entries : TEntries{};
 }
 
 QString TOrderedIniFile::ReadString(const QString &section, const QString &name,
                                     const QString &def) const
 {
-    for (const auto &entry : ReadSectionValues(section))
-        if (entry.first.compare(name, Qt::CaseInsensitive) == 0)
-            return entry.second;
+    if (const TEntries *entries = find(section))
+        for (const auto &entry : *entries)
+            if (entry.first.compare(name, Qt::CaseInsensitive) == 0)
+                return entry.second;
     return def;
 }
 
@@ -674,11 +676,10 @@ QString TReportDefManager::LoadReportDefsFromFile(const QString &reportPage,
                                                   const QString &reportListFile)
 {
     TOrderedIniFile ini;
-    const QString errors =
-        ini.Load(reportListFile)
-            ? LoadReportDefsFromIni(reportPage, ini)
-            : QStringLiteral("The report list \"%1\" cannot be read.\r\n")
-                  .arg(QFileInfo(reportListFile).fileName());
+    const QString errors = ini.Load(reportListFile)
+                               ? LoadReportDefsFromIni(reportPage, ini)
+                               : QStringLiteral("The report list \"%1\" cannot be read.\r\n")
+                                     .arg(QFileInfo(reportListFile).fileName());
     m_loadErrors += errors;
     return errors;
 }

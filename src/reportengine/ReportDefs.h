@@ -2,6 +2,7 @@
 
 #include "reportengine/ReportManagerLink.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -288,7 +289,11 @@ public:
     QString ReadString(const QString &section, const QString &name, const QString &def = {}) const;
 
 private:
-    QList<QPair<QString, QList<QPair<QString, QString>>>> m_sections;
+    using TEntries = QList<QPair<QString, QString>>;
+    const TEntries *find(const QString &section) const;
+
+    QList<QPair<QString, TEntries>> m_sections;
+    QHash<QString, qsizetype> m_index; // case-folded section name -> position in m_sections
 };
 
 // Splits a parameter string: ";" separates, the double quote quotes, unquoted blanks separate

@@ -24,6 +24,8 @@ namespace corvane {
 namespace {
 
 const QString kRunTimeTemplate = QStringLiteral("RunTimeTemplate.fr3");
+// A layout is a few kilobytes; an archive entry far larger is damaged or hostile.
+constexpr zip_int64_t kMaxLayoutBytes = 8 * 1024 * 1024;
 
 // Copies one entry of a ZIP archive to a file; false when the archive has no such entry.
 bool extractEntry(const QString &archive, const QString &entry, const QString &target)
@@ -43,6 +45,14 @@ bool extractEntry(const QString &archive, const QString &entry, const QString &t
     zip_stat_t stat;
     if (zip_stat(zip.get(), name.constData(), ZIP_FL_ENC_UTF_8, &stat) != 0)
         return false;
+    const auto tooLarge = [&] {
+        return EReportLayout(QStringLiteral("The layout %1 in the report archive %2 is larger "
+                                            "than %3 MB: it is not extracted")
+                                 .arg(entry, archive)
+                                 .arg(kMaxLayoutBytes / (1024 * 1024)));
+    };
+    if ((stat.valid & ZIP_STAT_SIZE) && stat.size > zip_uint64_t(kMaxLayoutBytes))
+        throw tooLarge();
     std::unique_ptr<zip_file_t, decltype(&zip_fclose)> in(
         zip_fopen(zip.get(), name.constData(), ZIP_FL_ENC_UTF_8), &zip_fclose);
     if (!in)
@@ -54,10 +64,15 @@ bool extractEntry(const QString &archive, const QString &entry, const QString &t
         throw EReportLayout(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
     char buffer[65536];
     zip_int64_t n;
-    while ((n = zip_fread(in.get(), buffer, sizeof buffer)) > 0)
+    zip_int64_t total = 0;
+    while ((n = zip_fread(in.get(), buffer, sizeof buffer)) > 0) {
+        // The stored size may lie: count what actually comes out.
+        if ((total += n) > kMaxLayoutBytes)
+            throw tooLarge();
         if (out.write(buffer, n) != n)
             throw EReportLayout(
                 QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+    }
     if (n < 0 || !out.commit())
         throw EReportLayout(QStringLiteral("Cannot extract %1 from %2").arg(entry, archive));
     return true;
@@ -167,6 +182,14 @@ TReportLayout TReportHandlerFR::LoadLayout(const TReportItem &reportDef) const
         if (!found)
             throw EReportLayout(
                 QStringLiteral("Report layout not found: %1").arg(reportDef.FileName));
+        // A layout just extracted that cannot be used goes again, so that a mended archive
+        // is read the next time instead of the broken copy.
+        try {
+            return TReportLayout::LoadFile(path);
+        } catch (const EReportLayout &) {
+            QFile::remove(path);
+            throw;
+        }
     }
     return TReportLayout::LoadFile(path);
 }

@@ -17,6 +17,7 @@ namespace {
 // Anything larger is a damaged or hostile file, not a report.
 constexpr double kMaxPageSide = 2000; // mm
 constexpr std::size_t kMaxObjects = 20000;
+constexpr std::size_t kMaxBands = 5000;
 
 struct Reader
 {
@@ -212,6 +213,10 @@ TReportLayout TReportLayout::Load(QIODevice &device, const QString &name)
             next.rowGap = r.number("row-gap", 0, 0, next.size.height());
             layout.sheet = next;
         } else if (element == QLatin1String("band")) {
+            if (band)
+                r.fail(QStringLiteral("a <band> inside a band"));
+            if (layout.bands.size() >= kMaxBands)
+                r.fail(QStringLiteral("more than %1 bands").arg(kMaxBands));
             TLayoutBand next;
             next.kind = bandKind(r, xml.attributes().value(QLatin1String("type")));
             next.height = r.number("height", 5, 0, kMaxPageSide);

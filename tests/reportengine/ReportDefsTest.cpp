@@ -100,6 +100,25 @@ TEST(ReportDefs, ReportListIsReadInFileOrderForOnePage)
     EXPECT_EQ(broken.GetDefaultValue(0).toString(), QStringLiteral("00"));
 }
 
+// Sections are found by name ignoring case, a repeated section adds to the first, and a list of
+// many sections is read in one pass.
+TEST(ReportDefs, ReportListSectionsByName)
+{
+    QString text = QStringLiteral("[Alpha]\nA=1\n[beta]\nB=2\n[ALPHA]\nC=3\n");
+    for (int i = 0; i < 20000; ++i)
+        text += QStringLiteral("[s%1]\nReportName=R%1\n").arg(i);
+    TOrderedIniFile ini;
+    ini.LoadFromText(text);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("alpha"), QStringLiteral("c")), QStringLiteral("3"));
+    EXPECT_EQ(ini.ReadSectionValues(QStringLiteral("Alpha")).size(), 2);
+    EXPECT_TRUE(ini.SectionExists(QStringLiteral("BETA")));
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("gamma")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S19999"), QStringLiteral("reportname")),
+              QStringLiteral("R19999"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("s1"), QStringLiteral("none"), QStringLiteral("-")),
+              QStringLiteral("-"));
+}
+
 TEST(ReportDefs, MissingReportListSaysSo)
 {
     std::unique_ptr<TReportDefManager> set(newDispensingSet());

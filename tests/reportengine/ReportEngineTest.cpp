@@ -41,6 +41,7 @@ TEST(ReportLayoutTest, BadFilesAreRefusedWithTheirReason)
         {"<report><page width='abc'/></report>", "width"},
         {"<report><page width='50' height='50' left-margin='25' right-margin='25'/></report>",
          "margins"},
+        {"<report><band type='Summary'><band type='Summary'/></band></report>", "inside a band"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.xml);
@@ -51,6 +52,22 @@ TEST(ReportLayoutTest, BadFilesAreRefusedWithTheirReason)
             EXPECT_TRUE(error.message().contains(QLatin1String(c.reason)))
                 << error.message().toStdString();
         }
+    }
+}
+
+// Tens of thousands of bands are a damaged or hostile file: refused at the cap, quickly.
+TEST(ReportLayoutTest, ManyBandsAreRefusedAtTheCap)
+{
+    QString xml = QStringLiteral("<report>");
+    for (int i = 0; i < 50000; ++i)
+        xml += QStringLiteral("<band type='Summary' height='1'/>");
+    xml += QStringLiteral("</report>");
+    try {
+        layoutOf(xml);
+        ADD_FAILURE() << "accepted";
+    } catch (const EReportLayout &error) {
+        EXPECT_TRUE(error.message().contains(QLatin1String("more than 5000 bands")))
+            << error.message().toStdString();
     }
 }
 

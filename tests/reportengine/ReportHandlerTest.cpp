@@ -168,6 +168,32 @@ TEST_F(ReportHandlerTest, SymbolicLinksInTheReportFolderAreRefused)
     EXPECT_NO_THROW(ConfinedReportPath(reports, QStringLiteral("plain/Names.fr3")));
 }
 
+// An archive entry far larger than a layout is not extracted; a layout extracted that cannot be
+// read is removed again, so that a mended archive is read next time.
+TEST_F(ReportHandlerTest, OversizedOrBrokenArchiveLayoutsLeaveNothingBehind)
+{
+    const QString extracted = reports + QStringLiteral("Names.fr3");
+    writeArchive(reports + QStringLiteral("rpTest.zip"), QStringLiteral("Names.fr3"),
+                 QByteArray(kNamesLayout) + QByteArray(10 * 1024 * 1024, ' '));
+    try {
+        run(TReportExecution::execPreview);
+        ADD_FAILURE() << "a 10 MB layout was extracted";
+    } catch (const EReportLayout &error) {
+        EXPECT_TRUE(error.message().contains(QLatin1String("larger than 8 MB")))
+            << error.message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(extracted));
+
+    writeArchive(reports + QStringLiteral("rpTest.zip"), QStringLiteral("Names.fr3"),
+                 "<report><band type='Sideways'/></report>");
+    EXPECT_THROW(run(TReportExecution::execPreview), EReportLayout);
+    EXPECT_FALSE(QFile::exists(extracted));
+
+    writeArchive(reports + QStringLiteral("rpTest.zip"), QStringLiteral("Names.fr3"), kNamesLayout);
+    run(TReportExecution::execPreview);
+    EXPECT_EQ(previews, 1);
+}
+
 // Mail gets the PDF in the file named for it without a dialog; export asks where.
 TEST_F(ReportHandlerTest, MailWritesTheNamedFileAndExportAsks)
 {
