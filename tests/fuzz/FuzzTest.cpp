@@ -67,8 +67,7 @@ public:
         : m_reader(reader)
         , m_seed(seed)
         , m_thread([this] { watch(); })
-    {
-    }
+    {}
     ~HangWatch()
     {
         {
@@ -123,8 +122,7 @@ public:
         : m_random(seed)
         , m_seeds(std::move(seeds))
         , m_words(std::move(words))
-    {
-    }
+    {}
 
     QByteArray next()
     {
@@ -137,7 +135,10 @@ public:
 
 private:
     std::size_t below(std::size_t n) { return n == 0 ? 0 : std::size_t(m_random() % n); }
-    qsizetype at(const QByteArray &input) { return qsizetype(below(std::size_t(input.size()) + 1)); }
+    qsizetype at(const QByteArray &input)
+    {
+        return qsizetype(below(std::size_t(input.size()) + 1));
+    }
 
     void mutate(QByteArray &input)
     {
@@ -281,9 +282,9 @@ protected:
 
 TEST_F(TemplateFuzz, TemplatesAreFilledOrRefused)
 {
-    std::vector<QByteArray> seeds = filesOf(QStringLiteral(CORVANE_TEMPLATE_DIR),
-                                            {QStringLiteral("*.htm"), QStringLiteral("*.xml"),
-                                             QStringLiteral("*.rtf")});
+    std::vector<QByteArray> seeds =
+        filesOf(QStringLiteral(CORVANE_TEMPLATE_DIR),
+                {QStringLiteral("*.htm"), QStringLiteral("*.xml"), QStringLiteral("*.rtf")});
     seeds.push_back("<r>\\{for qryPatients.WARD_ID\\}<g>\\{qryPatients.WARD_ID\\}\\{for "
                     "qryPatients\\}<p>\\{qryPatients.PATIENTNAME\\}</p>\\{end\\}\\{sum("
                     "qryPatients.PATIENT_ID)\\}\\{avg(qryPatients.BALANCE)\\}</g>\\{end\\}"
@@ -292,11 +293,26 @@ TEST_F(TemplateFuzz, TemplatesAreFilledOrRefused)
                     "\\{end\\}\\{sum(qryPatients.BALANCE)\\}\\{min(qryPatients.BIRTHDATE)\\}}");
     ASSERT_GE(seeds.size(), 5u);
     Mutator mutator(fuzzSeed(), seeds,
-                    {"\\{", "\\}", "\\{for qryPatients\\}", "\\{for qryPatients.WARD_ID\\}",
-                     "\\{end\\}", "\\{qryPatients.PATIENT_ID\\}", "\\{sum(qryPatients.PATIENT_ID)\\}",
-                     "\\{avg(qryPatients.WEIGHT)\\}", "\\{count(qryPatients.*)\\}",
-                     "\\{LONGDATE\\}", "\\{date\\}", "\\'e9", "\\u8364?", "\\b ", "{", "}",
-                     "\xef\xbf\xbe", "\xed\xa0\x80", "\x01", "("});
+                    {"\\{",
+                     "\\}",
+                     "\\{for qryPatients\\}",
+                     "\\{for qryPatients.WARD_ID\\}",
+                     "\\{end\\}",
+                     "\\{qryPatients.PATIENT_ID\\}",
+                     "\\{sum(qryPatients.PATIENT_ID)\\}",
+                     "\\{avg(qryPatients.WEIGHT)\\}",
+                     "\\{count(qryPatients.*)\\}",
+                     "\\{LONGDATE\\}",
+                     "\\{date\\}",
+                     "\\'e9",
+                     "\\u8364?",
+                     "\\b ",
+                     "{",
+                     "}",
+                     "\xef\xbf\xbe",
+                     "\xed\xa0\x80",
+                     "\x01",
+                     "("});
     int round = 0;
     fuzz("template", mutator, [&](const QByteArray &input) {
         TDbFreeReporter reporter;
@@ -320,14 +336,16 @@ TEST(LayoutFuzz, LayoutsAreLoadedOrRefused)
 {
     std::vector<QByteArray> seeds =
         filesOf(QStringLiteral(CORVANE_TEMPLATE_DIR), {QStringLiteral("*.fr3")});
-    for (QByteArray &layout : filesOf(QStringLiteral(CORVANE_TEMPLATE_DIR "/rpDispP1"),
-                                      {QStringLiteral("*.fr3")}))
+    for (QByteArray &layout :
+         filesOf(QStringLiteral(CORVANE_TEMPLATE_DIR "/rpDispP1"), {QStringLiteral("*.fr3")}))
         seeds.push_back(std::move(layout));
     ASSERT_GE(seeds.size(), 2u);
     Mutator mutator(fuzzSeed(), seeds,
-                    {"<", ">", "</", "/>", "=\"", "\"", "&amp;", "&#0;", "&#xFFFE;", "<![CDATA[",
-                     "]]>", "<!DOCTYPE x [<!ENTITY e \"ee\">]>", "&e;", "-1", "1e308", "nan",
-                     "99999999999", "0", "\xff", "\x00"});
+                    {"<",           ">",         "</",    "/>",
+                     "=\"",         "\"",        "&amp;", "&#0;",
+                     "&#xFFFE;",    "<![CDATA[", "]]>",   "<!DOCTYPE x [<!ENTITY e \"ee\">]>",
+                     "&e;",         "-1",        "1e308", "nan",
+                     "99999999999", "0",         "\xff",  QByteArray(1, '\0')});
     fuzz("layout", mutator, [](const QByteArray &input) {
         QByteArray bytes = input;
         QBuffer buffer(&bytes);
@@ -340,18 +358,18 @@ TEST(LayoutFuzz, LayoutsAreLoadedOrRefused)
 
 TEST(ReportListFuzz, ReportListsAreReadOrRefused)
 {
-    std::vector<QByteArray> seeds{readFile(QStringLiteral(CORVANE_TEMPLATE_DIR
-                                                          "/ReportDefines.dat")),
-                                  "[REPORTNAMEPAGES]\nZeta=rpDispP1\nAlpha=RPDISPP1\n\n[Zeta]\n"
-                                  "ReportName=Scripts\nReportFile=Scripts.fr3\n"
-                                  "rpStartDate=01/01/2020\nrpEndDate=31/01/2020\n"
-                                  "rpClient=1;[0,1,2];qryClients\nrpStore=\"a b\";[3]\n\n"
-                                  "[Alpha]\nReportName=Labels\nrpStore=1;2\n"};
+    std::vector<QByteArray> seeds{
+        readFile(QStringLiteral(CORVANE_TEMPLATE_DIR "/ReportDefines.dat")),
+        "[REPORTNAMEPAGES]\nZeta=rpDispP1\nAlpha=RPDISPP1\n\n[Zeta]\n"
+        "ReportName=Scripts\nReportFile=Scripts.fr3\n"
+        "rpStartDate=01/01/2020\nrpEndDate=31/01/2020\n"
+        "rpClient=1;[0,1,2];qryClients\nrpStore=\"a b\";[3]\n\n"
+        "[Alpha]\nReportName=Labels\nrpStore=1;2\n"};
     ASSERT_FALSE(seeds.front().isEmpty());
     Mutator mutator(fuzzSeed(), seeds,
-                    {"[", "]", "=", "\n", "\r\n", ";", "[REPORTNAMEPAGES]\n", "rpClient=",
-                     "rpStartDate=", "ReportName=", "ReportFile=", "\"", "[0,1]", ";[", "\x00",
-                     "Dispense", "rpDispP1", "-1", "99999999999"});
+                    {"[", "]", "=", "\n", "\r\n", ";", "[REPORTNAMEPAGES]\n",
+                     "rpClient=", "rpStartDate=", "ReportName=", "ReportFile=", "\"", "[0,1]", ";[",
+                     QByteArray(1, '\0'), "Dispense", "rpDispP1", "-1", "99999999999"});
     fuzz("report list", mutator, [](const QByteArray &input) {
         TReportDefManager set(nullptr, QStringLiteral("rpDispP1"));
         set.NewParameter(QStringLiteral("Client"), QStringLiteral("ClientID"),

@@ -237,9 +237,8 @@ TEST_F(TemplateTest, IntegerSumsPastTheLimitAreRefusedNamingTheField)
     big.SetSQL(QStringLiteral("SELECT N FROM BIG ORDER BY ROWID"));
     for (const Case &c : cases) {
         connection.exec(QStringLiteral("DELETE FROM BIG"));
-        connection.exec(QStringLiteral("INSERT INTO BIG VALUES (%1), (%2)")
-                            .arg(c.first)
-                            .arg(c.second));
+        connection.exec(
+            QStringLiteral("INSERT INTO BIG VALUES (%1), (%2)").arg(c.first).arg(c.second));
         big.Close();
         big.Open();
         TDbFreeReporter reporter;
@@ -277,8 +276,8 @@ TEST_F(TemplateTest, XmlValuesLeaveOutWhatXmlForbids)
     reporter.SplitTemplate(tags("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                                 "<doc><v>{X}</v><w x=\"{X}\"/></doc>"));
     const QByteArray document = reporter.Render();
-    const QString expected = QStringLiteral("abc") + QString::fromUtf8("😀") +
-                             QStringLiteral("\t<&>");
+    const QString expected =
+        QStringLiteral("abc") + QString::fromUtf8("😀") + QStringLiteral("\t<&>");
     QXmlStreamReader xml(document);
     QString text, attribute;
     while (!xml.atEnd()) {
@@ -292,8 +291,7 @@ TEST_F(TemplateTest, XmlValuesLeaveOutWhatXmlForbids)
                                  << document.toStdString();
     EXPECT_EQ(text, expected);
     // An attribute value's tab is read back as a blank, as XML normalises it.
-    EXPECT_EQ(attribute, QStringLiteral("abc") + QString::fromUtf8("😀") +
-                             QStringLiteral(" <&>"));
+    EXPECT_EQ(attribute, QStringLiteral("abc") + QString::fromUtf8("😀") + QStringLiteral(" <&>"));
 }
 
 TEST_F(TemplateTest, CustomTagsAreAskedOfTheHandler)

@@ -196,9 +196,8 @@ TEST_F(TemplateHandlerTest, FilledDocumentsDoNotStayInTheTemporaryFolder)
         printing.SetTemplateFile(QStringLiteral("list.htm"));
         TReportParameterValueList values;
         printing.ExecuteReport(TReportExecution::execPrint, item, &values);
-        ASSERT_TRUE(waitUntil([&] {
-            return TTemplateHandler::TemporaryFiles() == before + QStringList{viewed};
-        }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return TTemplateHandler::TemporaryFiles() == before + QStringList{viewed}; }));
     }
     const QStringList shown = dialogs::TakeShownTexts();
     ASSERT_EQ(shown.size(), 1);
