@@ -40,7 +40,7 @@ using corvane::test::TempDataFolder;
 namespace {
 
 constexpr std::uint64_t kDefaultSeed = 20261214;
-constexpr int kDefaultIterations = 4000;
+constexpr int kDefaultIterations = 20000;
 // Each reader's share of a run, and how long one input may take before it counts as a hang.
 constexpr auto kRunBudget = std::chrono::seconds(3);
 constexpr auto kHangLimit = std::chrono::seconds(20);
