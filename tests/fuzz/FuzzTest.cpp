@@ -255,19 +255,18 @@ protected:
         QLocale::setDefault(QLocale::c());
         QFile(databasePath).open(QIODevice::WriteOnly);
         connection.open(databasePath);
-        const QString script = QStringLiteral(
-            "CREATE TABLE PATIENTS (PATIENT_ID INTEGER, WARD_ID VARCHAR(10), "
-            "PATIENTNAME VARCHAR(60), FIRSTNAME VARCHAR(30), BIRTHDATE DATETIME, "
-            "ST_ADDRES1 VARCHAR(60), ST_SUBURB VARCHAR(30), ST_PSTCODE VARCHAR(10), "
-            "BALANCE NUMERIC(10,2), WEIGHT DOUBLE);"
+        // One patient id near the 64-bit limit, so that the sums reach it.
+        connection.exec(
+            QStringLiteral("CREATE TABLE PATIENTS (PATIENT_ID INTEGER, WARD_ID VARCHAR(10), "
+                           "PATIENTNAME VARCHAR(60), FIRSTNAME VARCHAR(30), BIRTHDATE DATETIME, "
+                           "ST_ADDRES1 VARCHAR(60), ST_SUBURB VARCHAR(30), ST_PSTCODE VARCHAR(10), "
+                           "BALANCE NUMERIC(10,2), WEIGHT DOUBLE)"));
+        connection.exec(QStringLiteral(
             "INSERT INTO PATIENTS VALUES (1, 'A', 'Smith, <Jo> & ''Al''', 'Jo', "
-            "'1950-03-05 00:00:00', '1 High St', 'Town', '2000', 12.5, 70.5);"
-            "INSERT INTO PATIENTS VALUES (9223372036854775806, 'A', 'Brown', NULL, NULL, "
-            "'{\\}', 'Town', NULL, -3.25, NULL);"
-            "INSERT INTO PATIENTS VALUES (2, 'B', 'Green' || char(1) || char(65534), 'x', NULL, "
-            "NULL, NULL, NULL, NULL, 1e308)");
-        for (const QString &statement : script.split(QLatin1Char(';')))
-            connection.exec(statement);
+            "'1950-03-05 00:00:00', '1 High St', 'Town', '2000', 12.5, 70.5), "
+            "(9223372036854775806, 'A', 'Brown', NULL, NULL, '{\\}', 'Town', NULL, -3.25, NULL), "
+            "(2, 'B', 'Green' || char(1) || char(65534), 'x', NULL, NULL, NULL, NULL, NULL, "
+            "1e308)"));
         patients.Name = QStringLiteral("qryPatients");
         patients.SetSQL(QStringLiteral("SELECT * FROM PATIENTS ORDER BY WARD_ID"));
         patients.Open();
