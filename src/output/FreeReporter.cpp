@@ -52,6 +52,16 @@ Currency toCurrency(const QVariant &value)
     return Currency::fromDouble(value.toDouble());
 }
 
+// What XML 1.0 lets a document hold, among the characters of one UTF-16 unit: no control
+// character but tab, line feed and carriage return, no surrogate on its own, and neither
+// U+FFFE nor U+FFFF. A reader stops at the first one it meets, so none is written.
+bool isXmlChar(char16_t c)
+{
+    if (c < 0x20)
+        return c == u'\t' || c == u'\n' || c == u'\r';
+    return !QChar::isSurrogate(c) && c != 0xFFFE && c != 0xFFFF;
+}
+
 bool isIntegerType(TFieldType type)
 {
     return type == TFieldType::ftSmallint || type == TFieldType::ftInteger ||
@@ -241,7 +251,8 @@ QByteArray TFreeReporter::EncodeValue(const QString &value, TDocType type)
     }
     QString escaped;
     escaped.reserve(value.size());
-    for (const QChar ch : value) {
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar ch = value.at(i);
         switch (ch.unicode()) {
         case u'&': escaped += QLatin1String("&amp;"); break;
         case u'<': escaped += QLatin1String("&lt;"); break;
@@ -249,10 +260,13 @@ QByteArray TFreeReporter::EncodeValue(const QString &value, TDocType type)
         case u'"': escaped += QLatin1String("&quot;"); break;
         case u'\'': escaped += QLatin1String("&#39;"); break;
         default:
-            // XML cannot hold the other control characters at all.
-            if (ch.unicode() >= 0x20 || ch == QLatin1Char('\t') || ch == QLatin1Char('\n') ||
-                ch == QLatin1Char('\r'))
+            // A character beyond the 16-bit range stays whole; half of one is dropped.
+            if (ch.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
                 escaped += ch;
+                escaped += value.at(++i);
+            } else if (isXmlChar(ch.unicode())) {
+                escaped += ch;
+            }
         }
     }
     return escaped.toUtf8();
@@ -392,7 +406,8 @@ void TDbFreeReporter::countRow(TCycleData &cycle)
         case TFieldType::ftSmallint:
         case TFieldType::ftInteger:
         case TFieldType::ftLargeint:
-            agg.IntSum += value.toLongLong();
+            if (__builtin_add_overflow(agg.IntSum, value.toLongLong(), &agg.IntSum))
+                sumTooLarge(*agg.Field);
             agg.HasSum = true;
             break;
         case TFieldType::ftFloat:
@@ -400,13 +415,22 @@ void TDbFreeReporter::countRow(TCycleData &cycle)
             agg.HasSum = true;
             break;
         case TFieldType::ftCurrency:
-            agg.CurrencyRaw += toCurrency(value).raw();
+            if (__builtin_add_overflow(agg.CurrencyRaw, toCurrency(value).raw(), &agg.CurrencyRaw))
+                sumTooLarge(*agg.Field);
             agg.HasSum = true;
             break;
         default:
             break;
         }
     }
+}
+
+void TDbFreeReporter::sumTooLarge(const TField &field) const
+{
+    throw TDbReporterException(
+        QStringLiteral("The sum of field \"%1\" of dataset \"%2\" is too large to be shown.")
+            .arg(field.FieldName, field.DataSet() ? field.DataSet()->Name : QString()) +
+        Where());
 }
 
 bool TDbFreeReporter::leftEnclosingGroup(const TCycleData &cycle) const

@@ -158,6 +158,8 @@ private:
     TDataSet *openDataSet(const QString &name, const QString &tagText) const;
     bool anyActiveCycleOver(const TDataSet *dataSet) const;
     void countRow(TCycleData &cycle);
+    // A sum past the 64-bit range: refused naming the field, no wrapped-around total.
+    [[noreturn]] void sumTooLarge(const TField &field) const;
     // An enclosing active group loop over the same dataset whose group has ended.
     bool leftEnclosingGroup(const TCycleData &cycle) const;
     bool aggregateValue(const QString &tag, QString &value);

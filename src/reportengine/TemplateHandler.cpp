@@ -20,6 +20,47 @@
 
 namespace corvane {
 
+namespace {
+
+// The filled documents this program wrote to the temporary folder and has not removed yet;
+// whatever is left is removed when the program ends.
+struct TemporaryFileList
+{
+    QStringList files;
+    ~TemporaryFileList() { removeAll(); }
+    void removeAll()
+    {
+        for (const QString &file : std::as_const(files))
+            QFile::remove(file);
+        files.clear();
+    }
+};
+
+TemporaryFileList &temporaryFiles()
+{
+    static TemporaryFileList list;
+    return list;
+}
+
+void removeTemporaryFile(const QString &file)
+{
+    // Only a file this program wrote, under the name it was given.
+    if (temporaryFiles().files.removeAll(file) > 0)
+        QFile::remove(file);
+}
+
+} // namespace
+
+QStringList TTemplateHandler::TemporaryFiles()
+{
+    return temporaryFiles().files;
+}
+
+void TTemplateHandler::RemoveTemporaryFiles()
+{
+    temporaryFiles().removeAll();
+}
+
 TTemplateHandler::TTemplateHandler(QObject *owner, TReportOptions &options)
     : TReportHandler(owner)
     , FReportOptions(options)
@@ -128,6 +169,7 @@ void TTemplateHandler::Run(TReportExecution action)
     }
     FOutputFile = output.fileName();
     output.close();
+    temporaryFiles().files.append(FOutputFile);
 
     auto *data = qobject_cast<TReportDataModule *>(DataModule());
     if (data) {
@@ -171,11 +213,11 @@ void TTemplateHandler::Run(TReportExecution action)
         written = true;
     } catch (const TReporterException &error) {
         // A template the pharmacy can correct: said in plain words, no half document left.
-        QFile::remove(FOutputFile);
+        removeTemporaryFile(FOutputFile);
         dialogs::Error(QStringLiteral("The template %1 cannot be filled:\n%2")
                            .arg(QFileInfo(path).fileName(), error.message()));
     } catch (...) {
-        QFile::remove(FOutputFile);
+        removeTemporaryFile(FOutputFile);
         throw;
     }
     if (written && Deliver)
@@ -190,9 +232,26 @@ void TTemplateHandler::DeliverToDesktop(const QString &file, TReportExecution ac
         if (!FReportOptions.PrinterName.isEmpty())
             arguments << QStringLiteral("-d") << FReportOptions.PrinterName;
         arguments << QStringLiteral("--") << file;
-        if (!QProcess::startDetached(QStringLiteral("lp"), arguments))
-            dialogs::Error(QStringLiteral("The report could not be sent to the printer: the "
-                                          "print command \"lp\" is not available."));
+        // The print command has a copy once it returns; the process outlives this handler
+        // and removes the document then, or at once when the command cannot start.
+        auto *print = new QProcess;
+        print->setProcessChannelMode(QProcess::ForwardedChannels);
+        QObject::connect(print, &QProcess::finished, print, [print, file] {
+            removeTemporaryFile(file);
+            print->deleteLater();
+        });
+        QObject::connect(print, &QProcess::errorOccurred, print,
+                         [print, file, command = PrintCommand](QProcess::ProcessError error) {
+                             if (error != QProcess::FailedToStart)
+                                 return;
+                             removeTemporaryFile(file);
+                             dialogs::Error(QStringLiteral("The report could not be sent to the "
+                                                           "printer: the print command \"%1\" "
+                                                           "is not available.")
+                                                .arg(command));
+                             print->deleteLater();
+                         });
+        print->start(PrintCommand, arguments);
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))

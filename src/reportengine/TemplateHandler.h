@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <utility>
@@ -38,6 +39,16 @@ public:
 
     // Hands the finished document on: opens it (preview) or prints it. Tests replace it.
     std::function<void(const QString &file, TReportExecution action)> Deliver;
+    // The program that prints a file, given "-d printer" when a printer is chosen, then "--"
+    // and the file.
+    QString PrintCommand = QStringLiteral("lp");
+
+    // Filled documents hold patient data, so none stays in the temporary folder: a printed
+    // one is removed when the print command returns, every other one when the program ends.
+    // The filled documents not yet removed.
+    static QStringList TemporaryFiles();
+    // Removes them (called when the program ends); a copy saved elsewhere is not touched.
+    static void RemoveTemporaryFiles();
 
     // What fills the template: the item's own datasets, then the datasets its report data
     // module (DataModule()) binds to the report, each with the report's name for it ("SCRIPT"),

@@ -8,9 +8,11 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 using namespace corvane;
@@ -209,6 +211,87 @@ TEST_F(TemplateTest, RtfFormattingInsideATagMovesBehindTheValue)
     // switch takes effect after the value.
     const QByteArray templ = "{\\rtf1 X\\{items.\\b NAME\\}Y \\'e9\\{ver\\'73ion\\}}";
     EXPECT_EQ(render(templ, TDocType::dtRtf), "{\\rtf1 Xn1\\b Y \\'e93.0}");
+}
+
+// A sum reaching the 64-bit limit is written; one step past it is refused naming the field,
+// in either direction, instead of wrapping around to a wrong total.
+TEST_F(TemplateTest, IntegerSumsPastTheLimitAreRefusedNamingTheField)
+{
+    const qint64 largest = std::numeric_limits<qint64>::max();
+    const qint64 smallest = std::numeric_limits<qint64>::min();
+    struct Case
+    {
+        qint64 first, second;
+        const char *sum; // nullptr: refused
+    };
+    const Case cases[] = {
+        {largest - 1, 1, "9223372036854775807"},
+        {largest, 1, nullptr},
+        {smallest + 1, -1, "-9223372036854775808"},
+        {smallest, -1, nullptr},
+        {largest, smallest, "-1"},
+    };
+    connection.exec(QStringLiteral("CREATE TABLE BIG (N INTEGER)"));
+    TZQuery big{&connection};
+    big.Name = QStringLiteral("big");
+    big.SetSQL(QStringLiteral("SELECT N FROM BIG ORDER BY ROWID"));
+    for (const Case &c : cases) {
+        connection.exec(QStringLiteral("DELETE FROM BIG"));
+        connection.exec(
+            QStringLiteral("INSERT INTO BIG VALUES (%1), (%2)").arg(c.first).arg(c.second));
+        big.Close();
+        big.Open();
+        TDbFreeReporter reporter;
+        reporter.AddDataSet(&big);
+        reporter.SplitTemplate(tags("{for big}{end}{sum(big.N)}"));
+        const QString label = QStringLiteral("%1 + %2").arg(c.first).arg(c.second);
+        if (c.sum) {
+            EXPECT_EQ(reporter.Render(), c.sum) << label.toStdString();
+            continue;
+        }
+        try {
+            reporter.Render();
+            ADD_FAILURE() << "no error for " << label.toStdString();
+        } catch (const TDbReporterException &error) {
+            EXPECT_TRUE(error.message().contains(QLatin1String("\"N\" of dataset \"big\"")))
+                << error.message().toStdString();
+        }
+    }
+}
+
+// Characters XML cannot hold are dropped from the values, so the filled document is still
+// read by an XML reader; a character beyond the 16-bit range stays whole.
+TEST_F(TemplateTest, XmlValuesLeaveOutWhatXmlForbids)
+{
+    const QString forbidden = QStringLiteral("a") + QChar(0xFFFE) + QStringLiteral("b") +
+                              QChar(0xFFFF) + QChar(0x01) + QChar(0x1F) + QChar(0xD800) +
+                              QStringLiteral("c") + QChar(0xDC00) + QString::fromUtf8("😀") +
+                              QStringLiteral("\t<&>") + QChar(0xD83D);
+    TDbFreeReporter reporter;
+    reporter.SetDocType(TDocType::dtXml);
+    reporter.OnGetCustomTagValue = [&forbidden](const QByteArray &, QString &value) {
+        value = forbidden;
+        return true;
+    };
+    reporter.SplitTemplate(tags("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                                "<doc><v>{X}</v><w x=\"{X}\"/></doc>"));
+    const QByteArray document = reporter.Render();
+    const QString expected =
+        QStringLiteral("abc") + QString::fromUtf8("😀") + QStringLiteral("\t<&>");
+    QXmlStreamReader xml(document);
+    QString text, attribute;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("v"))
+            text = xml.readElementText();
+        else if (xml.isStartElement() && xml.name() == QLatin1String("w"))
+            attribute = xml.attributes().value(QLatin1String("x")).toString();
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString() << "\n"
+                                 << document.toStdString();
+    EXPECT_EQ(text, expected);
+    // An attribute value's tab is read back as a blank, as XML normalises it.
+    EXPECT_EQ(attribute, QStringLiteral("abc") + QString::fromUtf8("😀") + QStringLiteral(" <&>"));
 }
 
 TEST_F(TemplateTest, CustomTagsAreAskedOfTheHandler)

@@ -9,6 +9,8 @@
 #include "reportengine/ReportData.h"
 #include "reportengine/TemplateHandler.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -131,6 +133,83 @@ TEST_F(TemplateHandlerTest, RefusalsAreToldAndLeaveNoFile)
     EXPECT_EQ(dialogs::TakeShownTexts(),
               QStringList(QStringLiteral("Report is not configured for use as a Custom Report.")));
     EXPECT_TRUE(delivered.isEmpty());
+}
+
+// Filled documents hold patient data: a printed one is gone once the print command has
+// returned with its copy, a viewed one is kept for the viewer until the program ends, and a
+// copy the user saved elsewhere is never removed.
+TEST_F(TemplateHandlerTest, FilledDocumentsDoNotStayInTheTemporaryFolder)
+{
+    writeTemplate(QStringLiteral("list.htm"),
+                  "\\{for qryPatients\\}<p>\\{qryPatients.SURNAME\\}</p>\\{end\\}");
+    // A print command that keeps what it was given, as the print spooler does.
+    const QString printed = folder.filePath(QStringLiteral("printed.htm"));
+    const QString command = folder.filePath(QStringLiteral("print.sh"));
+    {
+        QFile script(command);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nfor last; do :; done\ncp -- \"$last\" \"" + printed.toUtf8() +
+                     "\"\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFile::ExeOwner);
+    }
+    auto waitUntil = [](const std::function<bool()> &done) {
+        const QDeadlineTimer limit(20000);
+        while (!done() && !limit.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+
+    const QStringList before = TTemplateHandler::TemporaryFiles();
+    QString viewed, printedFile;
+    {
+        TTemplateHandler own{nullptr, options};
+        own.PrintCommand = command;
+        // What the desktop's viewer would open.
+        own.Deliver = [&viewed](const QString &file, TReportExecution) { viewed = file; };
+        own.SetTemplateFile(QStringLiteral("list.htm"));
+        TReportParameterValueList values;
+        own.ExecuteReport(TReportExecution::execPreview, item, &values);
+        ASSERT_FALSE(viewed.isEmpty());
+
+        TTemplateHandler printing{nullptr, options};
+        printing.PrintCommand = command;
+        printing.SetTemplateFile(QStringLiteral("list.htm"));
+        printing.ExecuteReport(TReportExecution::execPrint, item, &values);
+        const QStringList files = TTemplateHandler::TemporaryFiles();
+        ASSERT_EQ(files.size(), before.size() + 2);
+        printedFile = files.last();
+        EXPECT_NE(printedFile, viewed);
+    }
+    // The print command got the document, and the document is gone once it returned.
+    ASSERT_TRUE(waitUntil([&] { return !QFile::exists(printedFile); }));
+    EXPECT_TRUE(QFile(printed).size() > 0);
+    EXPECT_TRUE(dialogs::TakeShownTexts().isEmpty());
+    // The viewed one outlives its handler: the viewer may still be reading it.
+    EXPECT_TRUE(QFile::exists(viewed));
+    EXPECT_EQ(TTemplateHandler::TemporaryFiles(), before + QStringList{viewed});
+
+    // A print command that is not there: said, and the document removed at once.
+    {
+        TTemplateHandler printing{nullptr, options};
+        printing.PrintCommand = folder.filePath(QStringLiteral("no-such-command"));
+        printing.SetTemplateFile(QStringLiteral("list.htm"));
+        TReportParameterValueList values;
+        printing.ExecuteReport(TReportExecution::execPrint, item, &values);
+        ASSERT_TRUE(waitUntil(
+            [&] { return TTemplateHandler::TemporaryFiles() == before + QStringList{viewed}; }));
+    }
+    const QStringList shown = dialogs::TakeShownTexts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().contains(QLatin1String("is not available")));
+
+    // At the end: the viewed document is removed, a copy saved elsewhere stays.
+    const QString saved = folder.filePath(QStringLiteral("saved.htm"));
+    ASSERT_TRUE(QFile::copy(viewed, saved));
+    TTemplateHandler::RemoveTemporaryFiles();
+    EXPECT_FALSE(QFile::exists(viewed));
+    EXPECT_TRUE(QFile::exists(saved));
+    EXPECT_TRUE(TTemplateHandler::TemporaryFiles().isEmpty());
 }
 
 TEST_F(TemplateHandlerTest, ShippedExamplesFillFromTheDemoData)
