@@ -193,6 +193,8 @@ TEST_F(ReportProgramTest, FileThatIsNotACorvaneDatabaseIsRefused)
         {"text", QByteArray("not a database at all, just some text long enough to be read")},
     };
     for (const auto &file : files) {
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
         QFile database(path);
         ASSERT_TRUE(database.open(QIODevice::WriteOnly | QIODevice::Truncate));
         database.write(file.content);
