@@ -132,8 +132,8 @@ TEST_F(SearchQueryTest, TypedTextIsLiteralAndFoldedBeyondAscii)
     // Control characters (a NUL, a tab pasted in) never reach the statement.
     for (const QChar control : {QChar(0), QChar(9), QChar(0x1b)}) {
         const QString typed = QStringLiteral("øst") + control + QStringLiteral("er");
-        EXPECT_NO_THROW(search.QuerySearch(typed, QString(), true)) << control.unicode();
-        EXPECT_EQ(list->RecordCount(), 1) << control.unicode();
+        EXPECT_NO_THROW(search.QuerySearch(typed, QString(), true)) << int(control.unicode());
+        EXPECT_EQ(list->RecordCount(), 1) << int(control.unicode());
         EXPECT_FALSE(search.BuildSearchCondition(typed).contains(control));
     }
 }
