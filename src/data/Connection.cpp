@@ -38,14 +38,16 @@ SqliteConnection::~SqliteConnection()
     close();
 }
 
-void SqliteConnection::open(const QString &path, int busyTimeoutMs)
+void SqliteConnection::open(const QString &path, int busyTimeoutMs, OpenMode mode)
 {
     close();
     if (!QFileInfo(path).isFile())
         throw EZSQLException(QStringLiteral("unable to open database file: %1").arg(path),
                              SQLITE_CANTOPEN);
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_open_v2(
+        path.toUtf8().constData(), &db,
+        mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
         sqlite3_close_v2(db);
@@ -135,6 +137,11 @@ void SqliteConnection::close()
 
 void SqliteConnection::raiseError(int rc, const QString &context) const
 {
+    const int primary = rc & 0xff;
+    // Another program holding the write lock is not a fault: every screen that shows the
+    // message shows plain words, not the statement that waited.
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        throw EZSQLException(kBusyMessage, primary, rc);
     QString message =
         m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
     if (!context.isEmpty())

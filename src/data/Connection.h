@@ -42,9 +42,10 @@ public:
     SqliteConnection(const SqliteConnection &) = delete;
     SqliteConnection &operator=(const SqliteConnection &) = delete;
 
+    enum class OpenMode { ReadWrite, ReadOnly };
     // Opens an existing database file; throws EZSQLException when it cannot be opened or is
-    // not a database.
-    void open(const QString &path, int busyTimeoutMs = 5000);
+    // not a database. ReadOnly never writes the file, so a reader works in a read-only folder.
+    void open(const QString &path, int busyTimeoutMs = 5000, OpenMode mode = OpenMode::ReadWrite);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     // The file or its folder cannot be written by this user.

@@ -28,9 +28,7 @@ QString UserDatabaseMessage(const std::exception &error)
     switch (sql->errorCode()) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return QStringLiteral("The database is busy \u2014 another workstation is saving. Try "
-                              "again.\n\n") +
-               kept;
+        return kBusyMessage + QStringLiteral("\n\n") + kept;
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_AUTH:

@@ -4,6 +4,10 @@
 
 namespace corvane {
 
+// What a statement that found the database locked by another program says.
+inline const QString kBusyMessage =
+    QStringLiteral("Another workstation is saving; try again in a moment.");
+
 // An error reported by SQLite while preparing or running a statement; code is SQLite's
 // primary result code (19 for a constraint, 5 for a locked database, ...).
 class EZSQLException : public Exception

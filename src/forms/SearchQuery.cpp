@@ -161,12 +161,23 @@ TSearchQuery::TSearchQuery(THVDataConnector *connector, TDataSet *dataSet)
 
 QString TSearchQuery::LikePrefix(const QString &text)
 {
-    return Quoted(corvane::LikeLiteral(text) + QLatin1Char('%')) + QLatin1String(kEscape);
+    return Quoted(corvane::LikeLiteral(TypedText(text)) + QLatin1Char('%')) +
+           QLatin1String(kEscape);
 }
 
 QString TSearchQuery::LikeLiteral(const QString &text)
 {
     return corvane::LikeLiteral(text);
+}
+
+QString TSearchQuery::TypedText(const QString &text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text)
+        if (c.category() != QChar::Other_Control)
+            kept.append(c);
+    return kept;
 }
 
 QString TSearchQuery::Quoted(const QString &text)
@@ -224,8 +235,9 @@ QString TSearchQuery::columnExpression(const TField *field) const
     return field && !field->Origin.isEmpty() ? field->Origin : SearchField;
 }
 
-QString TSearchQuery::BuildSearchCondition(const QString &value) const
+QString TSearchQuery::BuildSearchCondition(const QString &typed) const
 {
+    const QString value = TypedText(typed);
     const TField *field = searchFieldDef();
     if (!field || SearchField.isEmpty())
         return {};
@@ -323,9 +335,9 @@ void TSearchQuery::QuerySearch(const QString &searchValue, const QString &filter
         m_dataSet->Open();
 }
 
-void TSearchQuery::FullNameSearch(const QString &searchValue)
+void TSearchQuery::FullNameSearch(const QString &typed)
 {
-    const QStringList pieces = searchValue.split(QRegularExpression(QStringLiteral("[ ,]")));
+    const QStringList pieces = TypedText(typed).split(QRegularExpression(QStringLiteral("[ ,]")));
     const QString surname = pieces.first();
     const QString firstName = pieces.last();
     const QString condition =

@@ -54,6 +54,9 @@ public:
     // A value as an SQL literal of a field's type, or an empty string when it is not one.
     static QString Literal(const TField &field, const QString &value);
     static QString Quoted(const QString &text);
+    // Typed search text without control characters (a NUL or a pasted tab): they match nothing
+    // a user can type and a NUL would end the statement.
+    static QString TypedText(const QString &text);
     // "'TEXT%' ESCAPE '\'": the pattern after LIKE that matches what starts with text taken
     // literally ("%", "_" and "\" in it match only themselves).
     static QString LikePrefix(const QString &text);

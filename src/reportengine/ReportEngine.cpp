@@ -901,10 +901,21 @@ QString TReportEngine::formatValue(const QVariant &value, const QString &display
 QString TReportEngine::fieldText(const QString &alias, const QString &fieldName,
                                  const QString &format) const
 {
+    // A value the format cannot take is told with the report and the field that hold it.
+    const auto formatted = [&](const QVariant &value, const QString &display) {
+        try {
+            return formatValue(value, display, format);
+        } catch (const EConvertError &) {
+            throw EReportLayout(QStringLiteral("Report %1: the field %2.%3 holds \"%4\", which "
+                                               "is not an amount for the format %5")
+                                    .arg(m_layout.title, alias, fieldName, value.toString(),
+                                         format.section(QLatin1Char(':'), 0, 0)));
+        }
+    };
     if (m_lastRow) {
         const auto kept = m_lastRow->constFind(fieldKey(alias, fieldName));
         if (kept != m_lastRow->constEnd())
-            return formatValue(kept->value, kept->display, format);
+            return formatted(kept->value, kept->display);
     }
     TDataSet *data = m_dataSets.value(alias.toUpper());
     if (!data)
@@ -917,7 +928,7 @@ QString TReportEngine::fieldText(const QString &alias, const QString &fieldName,
     const QVariant &value = field->Value();
     if (format.isEmpty() || value.isNull())
         return field->DisplayText();
-    return formatValue(value, field->DisplayText(), format);
+    return formatted(value, field->DisplayText());
 }
 
 QString TReportEngine::totalText(const QString &function, const QString &argument,

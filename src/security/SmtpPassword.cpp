@@ -115,15 +115,39 @@ QString keyOf(THVDataConnector &connector)
 
 void writeMetaRow(THVDataConnector &connector, const QString &value)
 {
-    auto query = connector.CreateNewQuery(QStringLiteral(
-        "INSERT INTO ZENTRO_META (META_ID, IDENTIFIER, META_VALUE, GUINAME) "
-        "VALUES (:METAID, 'SMTP_PASSWORD', :METAVALUE, 'Email Password') "
-        "ON CONFLICT (META_ID) DO UPDATE SET META_VALUE = excluded.META_VALUE"));
+    auto query = connector.CreateNewQuery(
+        QStringLiteral("INSERT INTO ZENTRO_META (META_ID, IDENTIFIER, META_VALUE, GUINAME) "
+                       "VALUES (:METAID, 'SMTP_PASSWORD', :METAVALUE, 'Email Password') "
+                       "ON CONFLICT (META_ID) DO UPDATE SET META_VALUE = excluded.META_VALUE"));
     query->ParamByName(QStringLiteral("METAID")).SetValue(kPasswordMeta);
     query->ParamByName(QStringLiteral("METAVALUE")).SetValue(value);
     TUnitOfWork work(connector);
     query->ExecSQL();
     work.Commit();
+}
+
+// Empties the settings row so that no copy of the old password stays in the file: the freed
+// bytes are overwritten as the row is rewritten, and the write-ahead log, which holds the
+// earlier pages, is copied back and cut to nothing.
+void clearMetaRow(THVDataConnector &connector)
+{
+    SqliteConnection *connection = connector.DatabaseObject();
+    if (!connection) {
+        writeMetaRow(connector, QString());
+        return;
+    }
+    connection->exec(QStringLiteral("PRAGMA secure_delete = ON"));
+    try {
+        writeMetaRow(connector, QString());
+    } catch (...) {
+        connection->exec(QStringLiteral("PRAGMA secure_delete = OFF"));
+        throw;
+    }
+    connection->exec(QStringLiteral("PRAGMA secure_delete = OFF"));
+    // Inside a caller's transaction the log cannot be cut yet; the next checkpoint copies the
+    // rewritten page back over the old one.
+    if (!connection->isTransactionActive())
+        connection->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
 } // namespace
@@ -146,7 +170,7 @@ QString ReadSmtpPassword(THVDataConnector &connector)
 void WriteSmtpPassword(THVDataConnector &connector, const QString &password)
 {
     if (secretStore().Available() && secretStore().Write(keyOf(connector), password)) {
-        writeMetaRow(connector, QString());
+        clearMetaRow(connector);
         return;
     }
     writeMetaRow(connector, password);

@@ -233,11 +233,30 @@ TEST_F(DataLayerTest, SecondProgramWaitsForTheLockThenReportsIt)
         FAIL() << "the second connection wrote while the first held the lock";
     } catch (const EZSQLException &error) {
         EXPECT_EQ(error.errorCode(), 5); // SQLITE_BUSY
+        // Plain words on every screen that shows the message, not the statement that waited.
+        EXPECT_EQ(error.message(), kBusyMessage);
+        EXPECT_TRUE(UserDatabaseMessage(error).startsWith(kBusyMessage));
     }
     EXPECT_EQ(second.transactionLevel(), 0);
     connector.CommitTransaction();
     second.startTransaction();
     second.commitTransaction();
+}
+
+// A connection opened only to read never writes: the file is opened read-only, so a reader
+// needs no write permission on the file or its folder.
+TEST_F(DataLayerTest, ReadOnlyConnectionReadsAndNeverWrites)
+{
+    SqliteConnection reader;
+    reader.open(path, 100, SqliteConnection::OpenMode::ReadOnly);
+    EXPECT_TRUE(reader.isReadOnly());
+    EXPECT_TRUE(reader.hasTable(QStringLiteral("STORES")));
+    try {
+        reader.exec(QStringLiteral("UPDATE Stores SET PHONE1 = 'READER'"));
+        FAIL() << "a read-only connection wrote";
+    } catch (const EZSQLException &error) {
+        EXPECT_EQ(error.errorCode(), 8); // SQLITE_READONLY
+    }
 }
 
 TEST_F(DataLayerTest, QueryReadsRowsOnDemandWithTypedFields)

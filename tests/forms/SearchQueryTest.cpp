@@ -113,9 +113,9 @@ TEST_F(SearchQueryTest, AStatementsOwnOrderingGivesWayToTheSearchs)
 
 TEST_F(SearchQueryTest, TypedTextIsLiteralAndFoldedBeyondAscii)
 {
-    SqlFile(path).exec(QStringLiteral(
-        "UPDATE CCENTRES SET SURNAME = 'ØSTERGAARD' WHERE CLIENT_ID2 = '1004A';"
-        "UPDATE CCENTRES SET SURNAME = 'PER_CENT%' WHERE CLIENT_ID2 = '1005A'"));
+    SqlFile(path).exec(
+        QStringLiteral("UPDATE CCENTRES SET SURNAME = 'ØSTERGAARD' WHERE CLIENT_ID2 = '1004A';"
+                       "UPDATE CCENTRES SET SURNAME = 'PER_CENT%' WHERE CLIENT_ID2 = '1005A'"));
     auto list = patients();
     TSearchQuery search(&connector, list.get());
     search.SearchField = QStringLiteral("SURNAME");
@@ -123,11 +123,18 @@ TEST_F(SearchQueryTest, TypedTextIsLiteralAndFoldedBeyondAscii)
     {
         const char *typed;
         int rows;
-    } cases[] = {{"øster", 1}, {"ØSTER", 1}, {"%", 0}, {"_", 0}, {"per_", 1}, {"per_cent%", 1},
-                 {"perXcent", 0}, {"\\", 0}};
+    } cases[] = {{"øster", 1}, {"ØSTER", 1},     {"%", 0},        {"_", 0},
+                 {"per_", 1},  {"per_cent%", 1}, {"perXcent", 0}, {"\\", 0}};
     for (const auto &c : cases) {
         search.QuerySearch(QString::fromUtf8(c.typed), QString(), true);
         EXPECT_EQ(list->RecordCount(), c.rows) << c.typed;
+    }
+    // Control characters (a NUL, a tab pasted in) never reach the statement.
+    for (const QChar control : {QChar(0), QChar(9), QChar(0x1b)}) {
+        const QString typed = QStringLiteral("øst") + control + QStringLiteral("er");
+        EXPECT_NO_THROW(search.QuerySearch(typed, QString(), true)) << int(control.unicode());
+        EXPECT_EQ(list->RecordCount(), 1) << int(control.unicode());
+        EXPECT_FALSE(search.BuildSearchCondition(typed).contains(control));
     }
 }
 

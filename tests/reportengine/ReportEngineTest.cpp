@@ -200,6 +200,15 @@ TEST_F(ReportEngineTest, StretchingTextFormatsAndUnknownNames)
         EXPECT_EQ(engine.Evaluate(QLatin1String(f.expression), QLatin1String(f.format)),
                   QLatin1String(f.expected))
             << f.expression << " " << f.format;
+    // A currency format on a date names the report and the field, not only the value.
+    try {
+        engine.Evaluate(QStringLiteral("[V.\"DAY\"]"), QStringLiteral("currency"));
+        ADD_FAILURE() << "a date was formatted as an amount";
+    } catch (const EReportLayout &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Report Stretch: the field V.DAY holds "
+                                                  "\"2026-03-04\", which is not an amount for "
+                                                  "the format currency"));
+    }
 }
 
 // The PDF holds one page for every laid-out page, each of the paper's size.

@@ -156,6 +156,58 @@ TEST_F(ReportProgramTest, MissingReportsLayoutsAndParametersAreRefused)
     EXPECT_EQ(run({QStringLiteral("--report"), QStringLiteral("Patient List")}).exitCode, 2);
 }
 
+// An empty parameter entry in the report list is refused naming the report and its line.
+TEST_F(ReportProgramTest, ParameterEntryWithoutANameIsRefused)
+{
+    write(reports + QStringLiteral("ReportDefines.dat"),
+          R"([REPORTNAMEPAGES]
+PatientList=rpPatP1
+
+[PatientList]
+ReportName=Patient List
+ReportFile=Patients.fr3
+rp=
+Data.PATIENT=select SURNAME from PATIENTS
+)");
+    const Result result = run(
+        {QStringLiteral("--report"), QStringLiteral("Patient List"), QStringLiteral("--pdf"), pdf});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Report Patient List: the parameter entry "
+                                                   "\"rp=\" on line 7 of")))
+        << result.err.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+// A file that is not this program's database is told so, not with the database's own words.
+TEST_F(ReportProgramTest, FileThatIsNotACorvaneDatabaseIsRefused)
+{
+    const QStringList arguments{QStringLiteral("--report"), QStringLiteral("Patient List"),
+                                QStringLiteral("--param"),  QStringLiteral("Surname=A"),
+                                QStringLiteral("--pdf"),    pdf};
+    const struct
+    {
+        const char *name;
+        QByteArray content;
+    } files[] = {
+        {"empty", QByteArray()},
+        {"text", QByteArray("not a database at all, just some text long enough to be read")},
+    };
+    for (const auto &file : files) {
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
+        QFile database(path);
+        ASSERT_TRUE(database.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        database.write(file.content);
+        database.close();
+        const Result result = run(arguments);
+        EXPECT_EQ(result.exitCode, 1) << file.name;
+        EXPECT_TRUE(result.err.contains(QStringLiteral("is not a Corvane database")))
+            << file.name << ": " << result.err.toStdString();
+        EXPECT_FALSE(result.err.contains(QStringLiteral("no such table"))) << file.name;
+        EXPECT_FALSE(QFile::exists(pdf)) << file.name;
+    }
+}
+
 // Labels onto sheets from the command line: the start position is a parameter of every such
 // layout, checked against the sheet.
 TEST_F(ReportProgramTest, LabelSheetsStartWhereAsked)

@@ -599,6 +599,14 @@ TEST_F(SettingsDialog, PasswordIsNeverShownNorLoggedAndGoesWhereItsReaderLooks)
     ASSERT_EQ(keyring.secrets.size(), 1u);
     EXPECT_EQ(keyring.secrets.begin()->first, QFileInfo(path).absoluteFilePath());
     EXPECT_EQ(ReadSmtpPassword(*main.DataConnector()), changed);
+    // The password the row held before is gone from the file and its write-ahead log, not left
+    // in freed space or in an older copy of the page.
+    for (const QString &file : {path, path + QStringLiteral("-wal")}) {
+        QFile stored(file);
+        if (!stored.open(QIODevice::ReadOnly))
+            continue;
+        EXPECT_FALSE(stored.readAll().contains(secret.toUtf8())) << file.toStdString();
+    }
 
     qInstallMessageHandler(previous);
     g_logged = nullptr;

@@ -13,8 +13,10 @@
 // so that no statement can change it; parameters are bound, never pasted into the statements.
 #include "data/Connection.h"
 #include "data/DataConnector.h"
+#include "data/DbErrors.h"
 #include "data/Params.h"
 #include "data/Query.h"
+#include "data/SchemaCheck.h"
 #include "dispensecore/ReportModules.h"
 #include "platform/AppFolders.h"
 #include "reportengine/LabelSheet.h"
@@ -30,6 +32,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <QGuiApplication>
@@ -117,6 +120,26 @@ void listReports()
         printLine(QStringLiteral("  ") + name);
 }
 
+// The line of the report list that holds an entry of a section (1 for the first line), to
+// point the administrator at it; 0 when it is not found as written.
+int entryLine(const QString &section, const QString &key)
+{
+    QFile file(reportListPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    bool inSection = false;
+    for (qsizetype at = 0; at < lines.size(); ++at) {
+        const QString line = lines.at(at).trimmed();
+        if (line.startsWith(QLatin1Char('[')))
+            inSection =
+                line.mid(1, line.size() - 2).trimmed().compare(section, Qt::CaseInsensitive) == 0;
+        else if (inSection && line.section(QLatin1Char('='), 0, 0).trimmed() == key)
+            return int(at + 1);
+    }
+    return 0;
+}
+
 ReportRun reportFromList(const QString &reportName)
 {
     TOrderedIniFile ini;
@@ -130,6 +153,13 @@ ReportRun reportFromList(const QString &reportName)
         run.layoutPath = ConfinedReportPath(platform::reportsFolder(),
                                             ini.ReadString(section, QStringLiteral("ReportFile")));
         for (const auto &[key, value] : ini.ReadSectionValues(section)) {
+            if (key.startsWith(QLatin1String("rp")) && key.mid(2).trimmed().isEmpty())
+                throw Exception(
+                    QStringLiteral("Report %1: the parameter entry \"%2=%3\" on line "
+                                   "%4 of %5 has no parameter name")
+                        .arg(ini.ReadString(section, QStringLiteral("ReportName")), key, value)
+                        .arg(entryLine(section, key))
+                        .arg(reportListPath()));
             if (key.startsWith(QLatin1String("rp")))
                 run.declared.insert(key.mid(2).toUpper(), defaultOf(value));
             else if (key.startsWith(kDataPrefix, Qt::CaseInsensitive))
@@ -147,15 +177,31 @@ QString layoutPath(const QString &name)
     return ConfinedReportPath(platform::reportsFolder(), name);
 }
 
-// Opens the database so that no statement can change it.
+// Opens the database so that no statement can change it, without writing to its file or
+// folder; a file that is not this program's database is refused in plain words.
 void openReadOnly(SqliteConnection &connection)
 {
     const QString database = platform::databasePath();
     if (!QFileInfo::exists(database))
         throw Exception(QStringLiteral("Database not found: %1").arg(database));
-    connection.open(database);
+    const auto notOurs = [&database] {
+        return Exception(QStringLiteral("%1 is not a Corvane database").arg(database));
+    };
+    try {
+        connection.open(database, 5000, SqliteConnection::OpenMode::ReadOnly);
+    } catch (const EZSQLException &error) {
+        if (error.errorCode() == SQLITE_NOTADB)
+            throw notOurs();
+        throw;
+    }
     // Reports read; SQLite itself refuses any statement that would write.
     connection.exec(QStringLiteral("PRAGMA query_only = ON"));
+    const QStringList missing = MissingSchemaObjects(connection);
+    if (!missing.isEmpty() && !connection.hasTable(QStringLiteral("PATIENTS")))
+        throw notOurs();
+    if (!missing.isEmpty())
+        throw Exception(QStringLiteral("The database %1 lacks the %2; it cannot be reported on")
+                            .arg(database, missing.join(QStringLiteral(", "))));
 }
 
 // KEY=VALUE pairs; a pair without "=" or without a key is refused.
