@@ -247,6 +247,16 @@ void SqliteConnection::startTransaction()
         prepareToWrite();
         exec(QStringLiteral("BEGIN IMMEDIATE"));
         ++s_openWrites;
+        if (m_hooks.begun) {
+            try {
+                m_hooks.begun();
+            } catch (...) {
+                exec(QStringLiteral("ROLLBACK"));
+                if (--s_openWrites == 0)
+                    dialogs::WriteEnded();
+                throw;
+            }
+        }
     } else {
         exec(QStringLiteral("SAVEPOINT level%1").arg(m_level));
     }
@@ -262,6 +272,8 @@ void SqliteConnection::commitTransaction()
         --m_level;
         return;
     }
+    if (m_hooks.committing)
+        m_hooks.committing();
     exec(QStringLiteral("COMMIT"));
     m_level = 0;
     if (--s_openWrites == 0)

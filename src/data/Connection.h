@@ -7,6 +7,7 @@
 #include <QMultiHash>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -68,6 +69,15 @@ public:
     void commitTransaction();
     void rollbackTransaction();
     int transactionLevel() const { return m_level; }
+    // Work of every outermost write transaction: begun runs right after it begins, committing
+    // just before it commits. When committing throws, nothing is committed and the caller's
+    // unit of work rolls back.
+    struct TransactionHooks
+    {
+        std::function<void()> begun;
+        std::function<void()> committing;
+    };
+    void setTransactionHooks(TransactionHooks hooks) { m_hooks = std::move(hooks); }
     bool isTransactionActive() const { return m_level > 0; }
 
     std::int64_t lastInsertRowId() const;
@@ -100,6 +110,7 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_path;
     int m_level = 0;
+    TransactionHooks m_hooks;
     // Connections of this program with a write transaction open.
     static int s_openWrites;
     std::vector<PendingCursor *> m_cursors;

@@ -3,6 +3,7 @@
 #include "data/Connection.h"
 #include "data/DataConnector.h"
 #include "data/DbErrors.h"
+#include "data/DispensingLog.h"
 #include "data/LookupTools.h"
 #include "data/MetaData.h"
 #include "data/Query.h"
@@ -91,6 +92,8 @@ bool TdmMain::ConnectDatabase(const QString &, const QString &connectString)
             connectString);
     }
     initialiseConnection();
+    // Every save seals what it recorded in the dispensing record.
+    dispensinglog::install(*m_connection, dispensinglog::currentOperator());
     m_metaData->InitialiseConnection(m_dataConnector.get());
     if (checkDatabaseVersion())
         loadStartupSettings();

@@ -1,13 +1,17 @@
 // corvane-admin: keeps a pharmacy's records safe from the command line, with no display:
 // backups, their checks, restores and the check of the dispensing record.
 #include "data/Backup.h"
+#include "data/DispensingLog.h"
 #include "platform/AppFolders.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
 #include <cstdio>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -115,6 +119,36 @@ int main(int argc, char *argv[])
             std::printf("restored %s from %s\n", qPrintable(database), qPrintable(command.at(1)));
             if (!aside.isEmpty())
                 std::printf("the database as it was is kept as %s\n", qPrintable(aside));
+            return 0;
+        }
+        if (verb == QLatin1String("log")) {
+            if (command.size() != 2 || command.at(1) != QLatin1String("verify"))
+                return usage(QStringLiteral("the log command is: log verify"));
+            if (!QFileInfo(database).isFile())
+                return fail(QStringLiteral("There is no database at %1.").arg(database));
+            sqlite3 *db = nullptr;
+            if (sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READONLY,
+                                nullptr) != SQLITE_OK) {
+                sqlite3_close(db);
+                return fail(QStringLiteral("%1 cannot be opened.").arg(database));
+            }
+            sqlite3_busy_timeout(db, 5000);
+            corvane::dispensinglog::Findings findings;
+            try {
+                findings = corvane::dispensinglog::verify(db);
+            } catch (const std::exception &error) {
+                sqlite3_close(db);
+                return fail(QString::fromUtf8(error.what()));
+            }
+            sqlite3_close(db);
+            if (!findings.ok()) {
+                std::fprintf(stderr, "The dispensing record is not as it was written:\n");
+                for (const QString &fault : findings.faults)
+                    std::fprintf(stderr, "  %s\n", qPrintable(fault));
+                return 1;
+            }
+            std::printf("The dispensing record is whole: %lld sealed changes checked.\n",
+                        static_cast<long long>(findings.seals));
             return 0;
         }
     } catch (const BackupError &error) {

@@ -2,6 +2,7 @@
 
 #include "DemoData.h"
 #include "SqliteHandle.h"
+#include "data/DispensingLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,6 +35,8 @@ void fill(Database &db, const BuildOptions &options)
         addDemoData(db);
     if (options.content == Content::Synthetic)
         addSyntheticData(db, options);
+    // The dispensing record starts with what the file was made with.
+    dispensinglog::sealSince(db.handle(), 0, QStringLiteral("corvane-initdb"));
     db.exec(QStringLiteral("COMMIT"));
 }
 
