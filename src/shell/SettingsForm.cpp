@@ -1,5 +1,6 @@
 #include "shell/SettingsForm.h"
 
+#include "data/Backup.h"
 #include "data/DataConnector.h"
 #include "data/DataSource.h"
 #include "data/MainDataModule.h"
@@ -14,12 +15,15 @@
 #include "platform/Dialogs.h"
 #include "security/SmtpPassword.h"
 #include "shell/ModuleClass.h"
+#include "shell/RecordsCare.h"
 #include "utils/Exceptions.h"
 #include "utils/TextUtils.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QGroupBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -225,7 +229,8 @@ TfrmSettingsNEW::TEditorPage TfrmSettingsNEW::PageForSetting(int metaID)
     default:
         break;
     }
-    if (isRounding(metaID) || (metaID >= 20210 && metaID <= 20214))
+    if (isRounding(metaID) || (metaID >= 20210 && metaID <= 20214) ||
+        (metaID >= backup::kMetaBackupFolder && metaID <= backup::kMetaBackupWarnDays))
         return epEdits;
     if (metaID >= 20600 && metaID <= 20624)
         return epTextLists;
@@ -336,6 +341,8 @@ QWidget *TfrmSettingsNEW::buildEditsPage()
     m_editPanels = new QStackedWidget(page);
     layout->addWidget(m_editPrompt);
     layout->addWidget(m_editPanels);
+    m_backupBox = buildBackupBox(page);
+    layout->addWidget(m_backupBox);
     layout->addStretch(1);
     // Only the panel shown takes room, so its field stands right under the prompt.
     connect(m_editPanels, &QStackedWidget::currentChanged, this, [this](int current) {
@@ -557,6 +564,112 @@ QWidget *TfrmSettingsNEW::buildClientPage()
     return page;
 }
 
+QWidget *TfrmSettingsNEW::buildBackupBox(QWidget *parent)
+{
+    auto *box = new QGroupBox(QStringLiteral("Backups from this workstation"), parent);
+    box->setObjectName(QStringLiteral("BackupBox"));
+    box->setVisible(false);
+    auto *layout = new QVBoxLayout(box);
+    auto *folderRow = new QHBoxLayout;
+    auto *folderLabel = new QLabel(QStringLiteral("This &workstation's folder:"), box);
+    m_workstationFolder = new QLineEdit(box);
+    m_workstationFolder->setObjectName(QStringLiteral("WorkstationBackupFolder"));
+    m_workstationFolder->setPlaceholderText(QStringLiteral("the shared default"));
+    m_workstationFolder->setText(backup::workstationBackupFolder());
+    folderLabel->setBuddy(m_workstationFolder);
+    auto *browse = new QPushButton(QStringLiteral("&Browse…"), box);
+    auto *useFolder = new QPushButton(QStringLiteral("&Use Folder"), box);
+    useFolder->setObjectName(QStringLiteral("UseBackupFolder"));
+    folderRow->addWidget(folderLabel);
+    folderRow->addWidget(m_workstationFolder, 1);
+    folderRow->addWidget(browse);
+    folderRow->addWidget(useFolder);
+    layout->addLayout(folderRow);
+    m_newestBackup = new QLabel(box);
+    m_newestBackup->setObjectName(QStringLiteral("NewestBackup"));
+    m_newestBackup->setWordWrap(true);
+    layout->addWidget(m_newestBackup);
+    auto *buttons = new QHBoxLayout;
+    auto *backUp = new QPushButton(QStringLiteral("Back Up &Now"), box);
+    backUp->setObjectName(QStringLiteral("BackUpNow"));
+    auto *restore = new QPushButton(QStringLiteral("&Restore…"), box);
+    restore->setObjectName(QStringLiteral("RestoreBackup"));
+    buttons->addWidget(backUp);
+    buttons->addWidget(restore);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+
+    connect(browse, &QPushButton::clicked, this, [this] {
+        if (const auto folder = dialogs::SelectFolder(QStringLiteral("Backup Folder"), m_workstationFolder->text()))
+            m_workstationFolder->setText(*folder);
+    });
+    connect(useFolder, &QPushButton::clicked, this, [this] {
+        const QString folder = m_workstationFolder->text().trimmed();
+        if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+            dialogs::Warning(QStringLiteral("The folder %1 does not exist. Connect the disk or make the folder, "
+                                            "then choose it again.")
+                                 .arg(folder));
+            return;
+        }
+        backup::setWorkstationBackupFolder(folder);
+        showNewestBackup();
+    });
+    connect(backUp, &QPushButton::clicked, this, [this] {
+        QString made;
+        const QString failure = BackupNow(m_main.Connection()->path(), &made);
+        if (failure.isEmpty())
+            dialogs::Information(QStringLiteral("The backup was made and checked:\n%1").arg(made));
+        else
+            dialogs::Error(QStringLiteral("The backup failed: %1").arg(failure));
+        showNewestBackup();
+    });
+    connect(restore, &QPushButton::clicked, this, &TfrmSettingsNEW::restoreBackup);
+    return box;
+}
+
+void TfrmSettingsNEW::showNewestBackup()
+{
+    const backup::BackupSettings settings = backup::readBackupSettings(m_main.Connection()->path());
+    const QStringList backups = backup::backupsIn(settings.folder);
+    m_newestBackup->setText(
+        backups.isEmpty()
+            ? QStringLiteral("No backup in %1 yet; one is made when Corvane closes.").arg(settings.folder)
+            : QStringLiteral("Backups go to %1. The newest was made %2; %3 are kept.")
+                  .arg(settings.folder, QLocale().toString(backup::backupTime(backups.first()), QLocale::ShortFormat))
+                  .arg(settings.keep));
+}
+
+void TfrmSettingsNEW::restoreBackup()
+{
+    const QString database = m_main.Connection()->path();
+    const auto file = dialogs::OpenFileName(QStringLiteral("Restore From Backup"),
+                                            QStringLiteral("Corvane backups (Corvane-*.db3)"),
+                                            backup::readBackupSettings(database).folder);
+    if (!file || file->isEmpty())
+        return;
+    const backup::CheckReport check = backup::verifyFile(*file);
+    if (!check.ok()) {
+        dialogs::Error(QStringLiteral("%1 cannot be restored: %2").arg(*file, check.problems.join(QStringLiteral("; "))));
+        return;
+    }
+    const QDateTime made = backup::backupTime(*file);
+    const QString when = made.isValid() ? QLocale().toString(made, QLocale::LongFormat) : QStringLiteral("an unknown date");
+    if (!dialogs::ConfirmWarning(
+            QStringLiteral("Restore the database from %1, made %2?\n\nCorvane will close, keep the current database "
+                           "aside beside it (named \"before-restore\" with today's date) and put the backup in its "
+                           "place. Everything entered since the backup was made will no longer be in the "
+                           "database. Every other copy of Corvane on this database must be closed first.\n\nStart "
+                           "Corvane again afterwards.")
+                .arg(*file, when),
+            QStringLiteral("Restore")))
+        return;
+    RequestRestoreAtClose(*file);
+    reject();
+    if (QWidget *window = QApplication::activeWindow())
+        window->close();
+    QApplication::closeAllWindows();
+}
+
 void TfrmSettingsNEW::BuildPageTree()
 {
     auto add = [this](const QString &caption, int low, int high, bool stores = false) {
@@ -570,6 +683,7 @@ void TfrmSettingsNEW::BuildPageTree()
     add(QStringLiteral("Support Lists"), 20600, 20699);
     add(QStringLiteral("Global Defaults"), 21005, 21010);
     add(QStringLiteral("Email Settings"), 20210, 20214);
+    add(QStringLiteral("Backups"), backup::kMetaBackupFolder, backup::kMetaBackupWarnDays);
     const TRuntimeData *runtime = m_main.Runtime();
     for (const TModuleSection &section : kModuleSections)
         if (runtime && runtime->IsModuleActive(section.module))
@@ -824,14 +938,18 @@ void TfrmSettingsNEW::loadEdits()
         m_roundCents->setEnabled(rounding.Method != 0);
         m_editPanels->setCurrentIndex(panelRounding);
         field = m_roundMethod;
-    } else if (id == 20211) {
-        int port = 25;
+    } else if (id == 20211 || id == backup::kMetaBackupKeep || id == backup::kMetaBackupWarnDays) {
+        // Whole numbers: the mail server's port, the backups kept, the days before a warning.
+        const int high = id == 20211 ? 65535 : id == backup::kMetaBackupKeep ? 1000 : 365;
+        const int fallback = id == 20211 ? 25 : id == backup::kMetaBackupKeep ? 30 : 7;
+        int number = fallback;
         try {
-            port = ParseStoredInteger(stored, 1, 65535, 25);
+            number = ParseStoredInteger(stored, 1, high, fallback);
         } catch (const EConvertError &error) {
             showProblem(currentName(), stored, error.message());
         }
-        m_port->setValue(port);
+        m_port->setRange(1, high);
+        m_port->setValue(number);
         m_editPanels->setCurrentIndex(panelPort);
         field = m_port;
     } else if (id == 20213) {
@@ -863,12 +981,16 @@ void TfrmSettingsNEW::loadEdits()
     } else {
         // The server's name is kept in capitals as always; a user name is kept as typed, for
         // the server compares it exactly.
-        m_text->setProperty("upperCase", id != 20212);
+        m_text->setProperty("upperCase", id != 20212 && id != backup::kMetaBackupFolder);
         m_text->setText(stored);
         m_editPanels->setCurrentIndex(panelText);
         field = m_text;
     }
     m_editPrompt->setBuddy(field);
+    const bool backups = id >= backup::kMetaBackupFolder && id <= backup::kMetaBackupWarnDays;
+    m_backupBox->setVisible(backups);
+    if (backups)
+        showNewestBackup();
 }
 
 void TfrmSettingsNEW::roundingChanged(bool methodChosen)

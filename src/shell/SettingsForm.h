@@ -88,6 +88,9 @@ private:
     QWidget *buildTextListsPage();
     QWidget *buildStoresPage();
     QWidget *buildClientPage();
+    QWidget *buildBackupBox(QWidget *parent);
+    void showNewestBackup();
+    void restoreBackup();
     void BuildPageTree();
     void sectionChanged(QTreeWidgetItem *item);
     void applySettingsFilter(int low, int high);
@@ -145,6 +148,9 @@ private:
     // Edits: one panel at a time.
     QStackedWidget *m_editPanels = nullptr;
     QLabel *m_editPrompt = nullptr;
+    QWidget *m_backupBox = nullptr;
+    QLineEdit *m_workstationFolder = nullptr;
+    QLabel *m_newestBackup = nullptr;
     QComboBox *m_roundMethod = nullptr;
     QSpinBox *m_roundCents = nullptr;
     QLineEdit *m_text = nullptr;

@@ -2,6 +2,7 @@
 
 #include "appearance/ExceptionDialog.h"
 #include "appearance/Themes.h"
+#include "data/Backup.h"
 #include "data/DataConnector.h"
 #include "data/DbErrors.h"
 #include "data/MainDataModule.h"
@@ -18,12 +19,14 @@
 #include "reports/ReportManager.h"
 #include "reports/ReportScreens.h"
 #include "shell/MainWindow.h"
+#include "shell/RecordsCare.h"
 #include "utils/Exceptions.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -73,6 +76,14 @@ bool ConnectToSQLite(TdmMain &main, TRuntimeData &runtime)
 
 // What a failed start says: the refusal as it stands, or for a database error the plain words
 // and the file that was looked at.
+bool restoreAsked()
+{
+    const QString file = TakePendingRestore();
+    if (!file.isEmpty())
+        RequestRestoreAtClose(file);
+    return !file.isEmpty();
+}
+
 QString StartupRefusal(const std::exception &error)
 {
     const auto *sql = dynamic_cast<const EZSQLException *>(&error);
@@ -140,7 +151,21 @@ int RunApplication(int argc, char *argv[])
                 if (const QScreen *screen = window->screen())
                     window->setGeometry(screen->availableGeometry());
                 window->showMaximized();
+                // Said once the window shows: a break in the dispensing record, stale backups.
+                QTimer::singleShot(0, window, [&main] {
+                    for (const QString &warning :
+                         RecordsWarningsAtStart(*main->Connection(), platform::databasePath()))
+                        dialogs::Warning(warning);
+                });
                 exitCode = app.exec();
+                // A backup when the newest is more than a day old (a restore keeps the current
+                // file aside instead).
+                const QString backupFailure =
+                    restoreAsked() ? QString() : BackupWhenDue(platform::databasePath(), true);
+                if (!backupFailure.isEmpty()) {
+                    std::fprintf(stderr, "%s\n", qPrintable(backupFailure));
+                    dialogs::Error(backupFailure);
+                }
             } else {
                 exitCode = 1; // the database needs a newer program: said, and a failure
             }
@@ -157,6 +182,19 @@ int RunApplication(int argc, char *argv[])
             exitCode = 1;
         }
         SetScreenContext(nullptr);
+    }
+    // A restore asked for from System Options runs once the database is closed.
+    if (const QString backupFile = TakePendingRestore(); !backupFile.isEmpty()) {
+        try {
+            const QString aside = backup::restoreDatabase(platform::databasePath(), backupFile);
+            dialogs::Information(QStringLiteral("The database was restored from %1.\nThe database as it was is kept "
+                                                "as %2.\nStart Corvane again to go on working.")
+                                     .arg(backupFile, aside));
+        } catch (const backup::BackupError &error) {
+            std::fprintf(stderr, "%s\n", qPrintable(error.message()));
+            dialogs::Error(QStringLiteral("The restore was not done: %1").arg(error.message()));
+            exitCode = 1;
+        }
     }
     TdmReportTools::SetMailEditor({});
     UnInitializeHandler();

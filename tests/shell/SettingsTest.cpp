@@ -279,7 +279,7 @@ TEST_F(SettingsDialog, TreeShowsTheSectionsOfThisEditionAndTheirSettings)
     for (int i = 0; i < form->PageTree()->topLevelItemCount(); ++i)
         sections << form->PageTree()->topLevelItem(i)->text(0);
     EXPECT_EQ(sections, (QStringList{"Store Locations", "Support Lists", "Global Defaults",
-                                     "Email Settings", "Dispense"}));
+                                     "Email Settings", "Backups", "Dispense"}));
     // Opens on the first section: the stores, with no settings list.
     EXPECT_EQ(form->ActivePage(), TfrmSettingsNEW::epStores);
     EXPECT_TRUE(form->ListedSettings().isEmpty());
@@ -294,6 +294,7 @@ TEST_F(SettingsDialog, TreeShowsTheSectionsOfThisEditionAndTheirSettings)
         {"Dispense", {1005, 1010}, TfrmSettingsNEW::epOptions},
         {"Global Defaults", {21005, 21010}, TfrmSettingsNEW::epStringGrid},
         {"Email Settings", {}, TfrmSettingsNEW::epEdits},
+        {"Backups", {20230, 20231, 20232}, TfrmSettingsNEW::epEdits},
         {"Support Lists", {}, TfrmSettingsNEW::epTextLists},
     };
     for (const auto &e : expected) {
@@ -313,6 +314,39 @@ TEST_F(SettingsDialog, TreeShowsTheSectionsOfThisEditionAndTheirSettings)
     ASSERT_TRUE(form->SelectSection(QStringLiteral("Support Lists")));
     for (int id : form->ListedSettings())
         EXPECT_TRUE(id >= 20600 && id <= 20699) << id;
+}
+
+TEST_F(SettingsDialog, BackupsPageKeepsNumbersInRangeAndBacksUpNow)
+{
+    auto form = open();
+    ASSERT_TRUE(form->SelectSection(QStringLiteral("Backups")));
+    ASSERT_TRUE(form->SelectSetting(20231));
+    auto *number = child<QSpinBox>(*form, "SettingPort");
+    EXPECT_EQ(number->value(), 30);
+    EXPECT_EQ(number->maximum(), 1000);
+    EXPECT_EQ(number->minimum(), 1);
+    auto *box = child<QWidget>(*form, "BackupBox");
+    EXPECT_FALSE(box->isHidden());
+
+    dialogs::TakeShownTexts();
+    child<QPushButton>(*form, "BackUpNow")->click();
+    const QStringList shown = dialogs::TakeShownTexts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().startsWith(QStringLiteral("The backup was made and checked"))) << shown.first().toStdString();
+    EXPECT_TRUE(child<QLabel>(*form, "NewestBackup")->text().contains(QStringLiteral("The newest was made")));
+
+    // A folder for this workstation that does not exist is refused in words, and not kept.
+    child<QLineEdit>(*form, "WorkstationBackupFolder")->setText(folder.filePath(QStringLiteral("no-such-disk")));
+    child<QPushButton>(*form, "UseBackupFolder")->click();
+    EXPECT_TRUE(dialogs::TakeShownTexts().value(0).contains(QStringLiteral("does not exist")));
+    EXPECT_TRUE(platform::openSettings()->value(QStringLiteral("Backups/Folder")).toString().isEmpty());
+
+    ASSERT_TRUE(form->SelectSetting(20230));
+    EXPECT_EQ(form->ActivePage(), TfrmSettingsNEW::epEdits);
+    ASSERT_TRUE(form->SelectSection(QStringLiteral("Email Settings")));
+    ASSERT_TRUE(form->SelectSetting(20211));
+    EXPECT_EQ(number->maximum(), 65535);
+    EXPECT_TRUE(box->isHidden());
 }
 
 TEST_F(SettingsDialog, RoundingIsStoredAsMethodDotCents)
