@@ -23,8 +23,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -600,15 +600,17 @@ QWidget *TfrmSettingsNEW::buildBackupBox(QWidget *parent)
     layout->addLayout(buttons);
 
     connect(browse, &QPushButton::clicked, this, [this] {
-        if (const auto folder = dialogs::SelectFolder(QStringLiteral("Backup Folder"), m_workstationFolder->text()))
+        if (const auto folder =
+                dialogs::SelectFolder(QStringLiteral("Backup Folder"), m_workstationFolder->text()))
             m_workstationFolder->setText(*folder);
     });
     connect(useFolder, &QPushButton::clicked, this, [this] {
         const QString folder = m_workstationFolder->text().trimmed();
         if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
-            dialogs::Warning(QStringLiteral("The folder %1 does not exist. Connect the disk or make the folder, "
-                                            "then choose it again.")
-                                 .arg(folder));
+            dialogs::Warning(
+                QStringLiteral("The folder %1 does not exist. Connect the disk or make the folder, "
+                               "then choose it again.")
+                    .arg(folder));
             return;
         }
         backup::setWorkstationBackupFolder(folder);
@@ -633,9 +635,11 @@ void TfrmSettingsNEW::showNewestBackup()
     const QStringList backups = backup::backupsIn(settings.folder);
     m_newestBackup->setText(
         backups.isEmpty()
-            ? QStringLiteral("No backup in %1 yet; one is made when Corvane closes.").arg(settings.folder)
+            ? QStringLiteral("No backup in %1 yet; one is made when Corvane closes.")
+                  .arg(settings.folder)
             : QStringLiteral("Backups go to %1. The newest was made %2; %3 are kept.")
-                  .arg(settings.folder, QLocale().toString(backup::backupTime(backups.first()), QLocale::ShortFormat))
+                  .arg(settings.folder, QLocale().toString(backup::backupTime(backups.first()),
+                                                           QLocale::ShortFormat))
                   .arg(settings.keep));
 }
 
@@ -649,17 +653,23 @@ void TfrmSettingsNEW::restoreBackup()
         return;
     const backup::CheckReport check = backup::verifyFile(*file);
     if (!check.ok()) {
-        dialogs::Error(QStringLiteral("%1 cannot be restored: %2").arg(*file, check.problems.join(QStringLiteral("; "))));
+        dialogs::Error(QStringLiteral("%1 cannot be restored: %2")
+                           .arg(*file, check.problems.join(QStringLiteral("; "))));
         return;
     }
     const QDateTime made = backup::backupTime(*file);
-    const QString when = made.isValid() ? QLocale().toString(made, QLocale::LongFormat) : QStringLiteral("an unknown date");
+    const QString when = made.isValid() ? QLocale().toString(made, QLocale::LongFormat)
+                                        : QStringLiteral("an unknown date");
     if (!dialogs::ConfirmWarning(
-            QStringLiteral("Restore the database from %1, made %2?\n\nCorvane will close, keep the current database "
-                           "aside beside it (named \"before-restore\" with today's date) and put the backup in its "
-                           "place. Everything entered since the backup was made will no longer be in the "
-                           "database. Every other copy of Corvane on this database must be closed first.\n\nStart "
-                           "Corvane again afterwards.")
+            QStringLiteral(
+                "Restore the database from %1, made %2?\n\nCorvane will close, keep the current "
+                "database "
+                "aside beside it (named \"before-restore\" with today's date) and put the backup "
+                "in its "
+                "place. Everything entered since the backup was made will no longer be in the "
+                "database. Every other copy of Corvane on this database must be closed "
+                "first.\n\nStart "
+                "Corvane again afterwards.")
                 .arg(*file, when),
             QStringLiteral("Restore")))
         return;

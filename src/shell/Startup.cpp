@@ -187,9 +187,10 @@ int RunApplication(int argc, char *argv[])
     if (const QString backupFile = TakePendingRestore(); !backupFile.isEmpty()) {
         try {
             const QString aside = backup::restoreDatabase(platform::databasePath(), backupFile);
-            dialogs::Information(QStringLiteral("The database was restored from %1.\nThe database as it was is kept "
-                                                "as %2.\nStart Corvane again to go on working.")
-                                     .arg(backupFile, aside));
+            dialogs::Information(
+                QStringLiteral("The database was restored from %1.\nThe database as it was is kept "
+                               "as %2.\nStart Corvane again to go on working.")
+                    .arg(backupFile, aside));
         } catch (const backup::BackupError &error) {
             std::fprintf(stderr, "%s\n", qPrintable(error.message()));
             dialogs::Error(QStringLiteral("The restore was not done: %1").arg(error.message()));

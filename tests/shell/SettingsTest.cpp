@@ -332,14 +332,19 @@ TEST_F(SettingsDialog, BackupsPageKeepsNumbersInRangeAndBacksUpNow)
     child<QPushButton>(*form, "BackUpNow")->click();
     const QStringList shown = dialogs::TakeShownTexts();
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown.first().startsWith(QStringLiteral("The backup was made and checked"))) << shown.first().toStdString();
-    EXPECT_TRUE(child<QLabel>(*form, "NewestBackup")->text().contains(QStringLiteral("The newest was made")));
+    EXPECT_TRUE(shown.first().startsWith(QStringLiteral("The backup was made and checked")))
+        << shown.first().toStdString();
+    EXPECT_TRUE(child<QLabel>(*form, "NewestBackup")
+                    ->text()
+                    .contains(QStringLiteral("The newest was made")));
 
     // A folder for this workstation that does not exist is refused in words, and not kept.
-    child<QLineEdit>(*form, "WorkstationBackupFolder")->setText(folder.filePath(QStringLiteral("no-such-disk")));
+    child<QLineEdit>(*form, "WorkstationBackupFolder")
+        ->setText(folder.filePath(QStringLiteral("no-such-disk")));
     child<QPushButton>(*form, "UseBackupFolder")->click();
     EXPECT_TRUE(dialogs::TakeShownTexts().value(0).contains(QStringLiteral("does not exist")));
-    EXPECT_TRUE(platform::openSettings()->value(QStringLiteral("Backups/Folder")).toString().isEmpty());
+    EXPECT_TRUE(
+        platform::openSettings()->value(QStringLiteral("Backups/Folder")).toString().isEmpty());
 
     ASSERT_TRUE(form->SelectSetting(20230));
     EXPECT_EQ(form->ActivePage(), TfrmSettingsNEW::epEdits);
