@@ -386,4 +386,45 @@ Findings verify(sqlite3 *db, qint64 newestSeals, int maxFaults)
     return findings;
 }
 
+std::vector<HistoryEntry> scriptHistory(sqlite3 *db, qint64 scriptId)
+{
+    std::vector<HistoryEntry> history;
+    const bool kept = isKept(db);
+    const QByteArray sql =
+        QByteArray("SELECT H.LOG_ID, H.TABLENAME, H.ACTION, H.LOGTIME, H.USERNAME, ") +
+        (kept ? "D.OPERATOR, D.SEAL_ID FROM logheaders H LEFT JOIN DISPENSING_LOG D ON D.LOG_ID = "
+                "H.LOG_ID "
+              : "NULL, NULL FROM logheaders H ") +
+        "WHERE (H.TABLENAME = 'SCRIPTS' AND H.RECORD_ID = ?1) OR (H.TABLENAME = 'ALLERGYOVERRIDES' "
+        "AND "
+        "H.RECORD_ID IN (SELECT OVERRIDE_ID FROM ALLERGYOVERRIDES WHERE SCRIPT_ID = ?1)) ORDER BY "
+        "H.LOG_ID";
+    Statement entries(db, sql.constData());
+    entries.bind(1, scriptId);
+    Statement details(db, kDetailSql);
+    while (entries.step()) {
+        HistoryEntry entry;
+        entry.logId = entries.integer(0);
+        const bool override = entries.text(1) == "ALLERGYOVERRIDES";
+        const QString action = actionWord(entries.text(2));
+        entry.what = override ? QStringLiteral("Allergy override %1").arg(action)
+                              : action.left(1).toUpper() + action.mid(1);
+        entry.when = QString::fromUtf8(entries.text(3));
+        entry.who = QString::fromUtf8(entries.text(5).isNull() ? entries.text(4) : entries.text(5));
+        entry.sealed = sqlite3_column_type(entries.get(), 6) != SQLITE_NULL;
+        details.reset();
+        details.bind(1, entry.logId);
+        while (details.step()) {
+            auto shown = [](const QByteArray &value) {
+                return value.isNull() ? QStringLiteral("(empty)") : QString::fromUtf8(value);
+            };
+            entry.changes << QStringLiteral("%1: %2 \u2192 %3")
+                                 .arg(QString::fromUtf8(details.text(0)), shown(details.text(1)),
+                                      shown(details.text(2)));
+        }
+        history.push_back(std::move(entry));
+    }
+    return history;
+}
+
 } // namespace corvane::dispensinglog

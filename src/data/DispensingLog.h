@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 struct sqlite3;
 
 namespace corvane {
@@ -48,6 +50,19 @@ struct Findings
 // seals and what came after them are checked (the quick check at start), and scripts are not
 // compared. Stops after maxFaults.
 Findings verify(sqlite3 *db, qint64 newestSeals = 0, int maxFaults = 50);
+
+// One recorded change of a script (or of an allergy override of it), for its history.
+struct HistoryEntry
+{
+    qint64 logId = 0;
+    QString when;        // as the change log recorded it (UTC)
+    QString what;        // "Added", "Changed", "Deleted", "Allergy override added" …
+    QString who;         // the operator of the seal, else the change log's user
+    QStringList changes; // "FIELD: old → new" for a change
+    bool sealed = false; // false: written outside the program
+};
+// The history of a script, oldest first.
+std::vector<HistoryEntry> scriptHistory(sqlite3 *db, qint64 scriptId);
 
 } // namespace dispensinglog
 } // namespace corvane

@@ -126,6 +126,24 @@ TEST_F(DispensingLogTest, TamperingIsNamed)
     }
 }
 
+TEST_F(DispensingLogTest, HistoryListsEachChangeAndWhoSealedIt)
+{
+    programChange(
+        QStringLiteral("UPDATE SCRIPTS SET DIRECTIONS = 'ONE DAILY' WHERE SCRIPT_ID = 3"));
+    test::SqlFile(database).exec(
+        QStringLiteral("UPDATE SCRIPTS SET DIRECTIONS = 'TWO DAILY' WHERE SCRIPT_ID = 3"));
+    const auto history = dispensinglog::scriptHistory(program.handle(), 3);
+    ASSERT_EQ(history.size(), 3u);
+    EXPECT_EQ(history[0].what, QStringLiteral("Added"));
+    EXPECT_TRUE(history[0].sealed);
+    EXPECT_EQ(history[1].what, QStringLiteral("Changed"));
+    EXPECT_EQ(history[1].who, QStringLiteral("pharmacist"));
+    ASSERT_EQ(history[1].changes.size(), 1);
+    EXPECT_TRUE(history[1].changes[0].startsWith(QStringLiteral("DIRECTIONS: ")));
+    EXPECT_TRUE(history[1].changes[0].endsWith(QStringLiteral("ONE DAILY")));
+    EXPECT_FALSE(history[2].sealed);
+}
+
 TEST_F(DispensingLogTest, SealsCannotBeChangedThroughSql)
 {
     test::SqlFile tool(database);
