@@ -165,4 +165,32 @@ TScannedPack ReadScannedPack(const QString &scannedText)
     return pack;
 }
 
+QString ScriptLabelCode(const QString &storeID, qint64 scriptID)
+{
+    return QStringLiteral("RX%1-%2").arg(storeID).arg(scriptID);
+}
+
+bool ReadScriptLabelCode(const QString &scanned, QString *storeID, qint64 *scriptID)
+{
+    QString text = scanned.trimmed().toUpper();
+    if (text.size() > 3 && text.startsWith(QLatin1Char(']')))
+        text = text.mid(3);
+    if (!text.startsWith(QLatin1String("RX")))
+        return false;
+    const qsizetype dash = text.indexOf(QLatin1Char('-'));
+    if (dash < 3 || dash > 6)
+        return false;
+    const QString store = text.mid(2, dash - 2);
+    for (const QChar c : store)
+        if (!c.isLetterOrNumber())
+            return false;
+    bool ok = false;
+    const qint64 script = text.mid(dash + 1).toLongLong(&ok);
+    if (!ok || script <= 0 || !allDigits(QStringView(text).mid(dash + 1)))
+        return false;
+    *storeID = store;
+    *scriptID = script;
+    return true;
+}
+
 } // namespace corvane

@@ -36,4 +36,11 @@ struct TScannedPack
 // ("]d2", "]C1", "]E0") is dropped.
 TScannedPack ReadScannedPack(const QString &scanned);
 
+// The code a script label carries to find its script again: "RX", the store, "-" and the Rx
+// number ("RX00-1234"). Its letters and dash keep it from ever being read as a pack's code or
+// the program's own product barcode.
+QString ScriptLabelCode(const QString &storeID, qint64 scriptID);
+// Reads a scanned label's code; false for any other text.
+bool ReadScriptLabelCode(const QString &scanned, QString *storeID, qint64 *scriptID);
+
 } // namespace corvane

@@ -57,4 +57,22 @@ TEST(Gs1, ScannedCodes)
     }
 }
 
+TEST(Gs1, ScriptLabelCodes)
+{
+    EXPECT_EQ(ScriptLabelCode(QStringLiteral("00"), 1234), QStringLiteral("RX00-1234"));
+    QString store;
+    qint64 script = 0;
+    EXPECT_TRUE(ReadScriptLabelCode(QStringLiteral("RX00-1234"), &store, &script));
+    EXPECT_EQ(store, QStringLiteral("00"));
+    EXPECT_EQ(script, 1234);
+    EXPECT_TRUE(ReadScriptLabelCode(QStringLiteral("]C1rx07-5"), &store, &script));
+    EXPECT_EQ(script, 5);
+    for (const char *other :
+         {"RX00-", "RX00-12A", "RX-12", "4006381333931", "RX00-0", "RX0 0-1", "AMOXIL"})
+        EXPECT_FALSE(ReadScriptLabelCode(QString::fromLatin1(other), &store, &script)) << other;
+    // Never a pack's code.
+    EXPECT_EQ(ReadScannedPack(ScriptLabelCode(QStringLiteral("00"), 1234)).kind,
+              TScannedPack::Unknown);
+}
+
 } // namespace
