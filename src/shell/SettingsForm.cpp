@@ -225,7 +225,7 @@ TfrmSettingsNEW::TEditorPage TfrmSettingsNEW::PageForSetting(int metaID)
     default:
         break;
     }
-    if (isRounding(metaID) || (metaID >= 20210 && metaID <= 20214))
+    if (isRounding(metaID) || metaID == 1015 || (metaID >= 20210 && metaID <= 20214))
         return epEdits;
     if (metaID >= 20600 && metaID <= 20624)
         return epTextLists;
@@ -382,7 +382,7 @@ QWidget *TfrmSettingsNEW::buildEditsPage()
     });
     m_editPanels->addWidget(text);
 
-    // The mail server's port.
+    // A whole-number setting: the mail server's port, the most packs of one script.
     auto *port = new QWidget(m_editPanels);
     auto *portLayout = new QVBoxLayout(port);
     portLayout->setContentsMargins(0, 0, 0, 0);
@@ -824,14 +824,18 @@ void TfrmSettingsNEW::loadEdits()
         m_roundCents->setEnabled(rounding.Method != 0);
         m_editPanels->setCurrentIndex(panelRounding);
         field = m_roundMethod;
-    } else if (id == 20211) {
-        int port = 25;
+    } else if (id == 20211 || id == 1015) {
+        // A whole number in its own range: the mail server's port, the most packs of a script.
+        const bool port = id == 20211;
+        int number = port ? 25 : 99;
         try {
-            port = ParseStoredInteger(stored, 1, 65535, 25);
+            number = port ? ParseStoredInteger(stored, 1, 65535, 25)
+                          : ParseStoredInteger(stored, 1, 9999, 99);
         } catch (const EConvertError &error) {
             showProblem(currentName(), stored, error.message());
         }
-        m_port->setValue(port);
+        m_port->setRange(1, port ? 65535 : 9999);
+        m_port->setValue(number);
         m_editPanels->setCurrentIndex(panelPort);
         field = m_port;
     } else if (id == 20213) {
