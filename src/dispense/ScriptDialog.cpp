@@ -146,10 +146,10 @@ TfrmScriptDialog::TfrmScriptDialog(QWidget *parent, TdmDispense *dispense)
 
     // The product and what is dispensed of it first, as the dialog opens there; then the
     // script's particulars, the totals and the patient's information.
-    SetTabOrder({m_product,   m_productButton, m_supply,      m_packSize,   m_packPrice,
-                 m_repeats,   m_directions,    m_doctor,      m_scriptDate, m_scriptType,
-                 m_options,   m_repeatID,      m_extPharmacy, m_explain,    m_patientInfo,
-                 m_allergies, m_warnings,      tbxApply(),    tbxSave(),    tbxCancel()});
+    SetTabOrder({m_product,    m_productButton, m_supply,     m_packSize,   m_packPrice,
+                 m_directions, m_doctor,        m_repeats,    m_scriptType, m_options,
+                 m_repeatID,   m_extPharmacy,   m_scriptDate, m_explain,    m_patientInfo,
+                 m_allergies,  m_warnings,      tbxApply(),   tbxSave(),    tbxCancel()});
 
     connect(
         DataSource(), &TDataSource::dataSetEvent, this, [this](TDataEvent event, TField *field) {
@@ -273,7 +273,7 @@ QWidget *TfrmScriptDialog::buildTop()
     m_store->setEnabled(false);
     m_store->setMaximumWidth(m_store->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 16);
     m_pharmacist = valueLabel(m_top, QStringLiteral("Pharmacist"));
-    script->addRow(buddyLabel(QStringLiteral("Script Da&te:"), m_scriptDate), m_scriptDate);
+    script->addRow(buddyLabel(QStringLiteral("Script Date:"), m_scriptDate), m_scriptDate);
     script->addRow(QStringLiteral("Dispense Date:"), m_dispenseDate);
     script->addRow(QStringLiteral("Store:"), m_store);
     script->addRow(QStringLiteral("Dispensed By:"), m_pharmacist);
@@ -335,6 +335,43 @@ QWidget *TfrmScriptDialog::buildProductPanel()
     form->addWidget(buddyLabel(QStringLiteral("Pack pr&ice:"), m_packPrice), 1, 4);
     form->addWidget(m_packPrice, 1, 5);
 
+    m_directions = bound<TDBQNTextMemo>(panel, DataSource(), "DIRECTIONS");
+    // The length is checked once the sig codes are spelt out, never cut while typing.
+    m_directions->OnCommit = [this](QString &text) { return directionsToStore(text); };
+    connect(m_directions, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_directions->IsDirty())
+            m_parsedDirs->setText(m_dispense->Sigs2Directions(m_directions->toPlainText()));
+    });
+    m_directions->setPlaceholderText(QStringLiteral("Directions"));
+    m_directions->setMaximumHeight(m_directions->fontMetrics().lineSpacing() * 3 + 14);
+    form->addWidget(buddyLabel(QStringLiteral("&Directions:"), m_directions), 2, 0, Qt::AlignTop);
+    form->addWidget(m_directions, 2, 1, 1, 5);
+    auto *hint = new QLabel(
+        QStringLiteral("Start directions with a \"/\" to disable sig translations"), panel);
+    hint->setObjectName(QStringLiteral("lblDirectionsHint"));
+    hint->setWordWrap(true);
+    hint->setEnabled(false);
+    form->addWidget(hint, 3, 1, 1, 5);
+
+    // The prescriber: the store's doctor found by code or surname as typed, or from the list.
+    m_doctor = new QLineEdit(panel);
+    m_doctor->setObjectName(QStringLiteral("DOCTOR_ID"));
+    m_doctor->setEnabled(false);
+    m_doctor->setPlaceholderText(QStringLiteral("Code or surname, F4 for the list"));
+    m_doctor->setToolTip(QStringLiteral("The prescriber: type the doctor's code or surname, or "
+                                        "press F4 for the list of the store's doctors"));
+    m_doctor->installEventFilter(this);
+    connect(m_doctor, &QLineEdit::textEdited, this,
+            [this](const QString &text) { m_doctor->setText(text.toUpper()); });
+    connect(m_doctor, &QLineEdit::editingFinished, this, [this] {
+        if (!m_takingDoctor && m_doctor->isModified())
+            TakeDoctor();
+    });
+    m_doctorName = valueLabel(panel, QStringLiteral("DOCTORNAME"));
+    form->addWidget(buddyLabel(QStringLiteral("Do&ctor:"), m_doctor), 4, 0);
+    form->addWidget(m_doctor, 4, 1);
+    form->addWidget(m_doctorName, 4, 2, 1, 4);
+
     m_repeats = bound<TDBEdit>(panel, DataSource(), "REPEATS");
     m_repeats->setEnabled(false);
     m_repeats->setAlignment(Qt::AlignRight);
@@ -345,30 +382,12 @@ QWidget *TfrmScriptDialog::buildProductPanel()
                               .arg(kMaxRepeats));
     m_dispenseCount = valueLabel(panel, QStringLiteral("DISPENSECOUNT"));
     m_linkedScript = valueLabel(panel, QStringLiteral("LINKEDSCRIPT"));
-    form->addWidget(buddyLabel(QStringLiteral("Total &Repeats:"), m_repeats), 2, 0);
-    form->addWidget(m_repeats, 2, 1);
-    form->addWidget(new QLabel(QStringLiteral("Repeat No:"), panel), 2, 2);
-    form->addWidget(m_dispenseCount, 2, 3);
-    form->addWidget(new QLabel(QStringLiteral("Original Rx:"), panel), 2, 4);
-    form->addWidget(m_linkedScript, 2, 5);
-
-    m_directions = bound<TDBQNTextMemo>(panel, DataSource(), "DIRECTIONS");
-    // The length is checked once the sig codes are spelt out, never cut while typing.
-    m_directions->OnCommit = [this](QString &text) { return directionsToStore(text); };
-    connect(m_directions, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_directions->IsDirty())
-            m_parsedDirs->setText(m_dispense->Sigs2Directions(m_directions->toPlainText()));
-    });
-    m_directions->setPlaceholderText(QStringLiteral("Directions"));
-    m_directions->setMaximumHeight(m_directions->fontMetrics().lineSpacing() * 3 + 14);
-    form->addWidget(buddyLabel(QStringLiteral("&Directions:"), m_directions), 3, 0, Qt::AlignTop);
-    form->addWidget(m_directions, 3, 1, 1, 5);
-    auto *hint = new QLabel(
-        QStringLiteral("Start directions with a \"/\" to disable sig translations"), panel);
-    hint->setObjectName(QStringLiteral("lblDirectionsHint"));
-    hint->setWordWrap(true);
-    hint->setEnabled(false);
-    form->addWidget(hint, 4, 1, 1, 5);
+    form->addWidget(buddyLabel(QStringLiteral("Total Repeats:"), m_repeats), 5, 0);
+    form->addWidget(m_repeats, 5, 1);
+    form->addWidget(new QLabel(QStringLiteral("Repeat No:"), panel), 5, 2);
+    form->addWidget(m_dispenseCount, 5, 3);
+    form->addWidget(new QLabel(QStringLiteral("Original Rx:"), panel), 5, 4);
+    form->addWidget(m_linkedScript, 5, 5);
     form->setColumnStretch(1, 1);
     form->setColumnStretch(3, 1);
     form->setColumnStretch(5, 1);
@@ -390,27 +409,9 @@ QWidget *TfrmScriptDialog::buildScriptPanel()
     m_ward = bound<TDBEdit>(panel, DataSource(), "WARD_ID");
     m_ward->setEnabled(false);
     m_wardName = valueLabel(panel, QStringLiteral("WARDNAME"));
-    // The prescriber: the store's doctor found by code or surname as typed, or from the list.
-    m_doctor = new QLineEdit(panel);
-    m_doctor->setObjectName(QStringLiteral("DOCTOR_ID"));
-    m_doctor->setEnabled(false);
-    m_doctor->setPlaceholderText(QStringLiteral("Code or surname, F4 for the list"));
-    m_doctor->setToolTip(QStringLiteral("The prescriber: type the doctor's code or surname, or "
-                                        "press F4 for the list of the store's doctors"));
-    m_doctor->installEventFilter(this);
-    connect(m_doctor, &QLineEdit::textEdited, this,
-            [this](const QString &text) { m_doctor->setText(text.toUpper()); });
-    connect(m_doctor, &QLineEdit::editingFinished, this, [this] {
-        if (!m_takingDoctor && m_doctor->isModified())
-            TakeDoctor();
-    });
-    m_doctorName = valueLabel(panel, QStringLiteral("DOCTORNAME"));
     form->addWidget(new QLabel(QStringLiteral("Ward:"), panel), 1, 0);
     form->addWidget(m_ward, 1, 1);
     form->addWidget(m_wardName, 1, 2, 1, 2);
-    form->addWidget(buddyLabel(QStringLiteral("Docto&r:"), m_doctor), 2, 0);
-    form->addWidget(m_doctor, 2, 1);
-    form->addWidget(m_doctorName, 2, 2, 1, 2);
 
     m_options = new TqnCheckListBox(panel);
     m_options->setObjectName(QStringLiteral("ScriptOptions"));
