@@ -969,7 +969,9 @@ bool TfrmScriptDialog::directionsToStore(QString &text)
                     .arg(kDirectionsLength)
                     .arg(cut),
                 QStringLiteral("Directions Too Long"))) {
-            m_directions->setFocus(Qt::OtherFocusReason);
+            // Back to the directions once the focus has finished moving away.
+            QTimer::singleShot(0, m_directions,
+                               [memo = m_directions] { memo->setFocus(Qt::OtherFocusReason); });
             return false;
         }
         spelt = cut;

@@ -222,7 +222,8 @@ TEST_F(DispenseDataTest, NewScriptIsRefusedInPlainWordsUntilComplete)
         {"PACKPRICE", QVariant::fromValue(money("-0.01")), "The pack price cannot be below $0.00."},
         {"REPEATS", 10, "Total repeats must be from 0 to 9."},
         {"REPEATS", -1, "Total repeats must be from 0 to 9."},
-        {"SCRIPT_DATE", QDate::currentDate().addDays(1), "The script date cannot be in the future."},
+        {"SCRIPT_DATE", QDate::currentDate().addDays(1),
+         "The script date cannot be in the future."},
     };
     for (const auto &c : refused) {
         const QVariant before = edit(c.field).Value();
@@ -245,9 +246,9 @@ TEST_F(DispenseDataTest, NewScriptIsRefusedInPlainWordsUntilComplete)
         Workstation other(path);
         other.dispense->NewScript(QStringLiteral("1013A"));
         EXPECT_EQ(other.dispense->MaxPacks(), 4);
-        EXPECT_THROW(other.dispense->qryScriptsEdit.FieldByName(QStringLiteral("SUPPLY"))
-                         .SetValue(5),
-                     EInvalidValue);
+        EXPECT_THROW(
+            other.dispense->qryScriptsEdit.FieldByName(QStringLiteral("SUPPLY")).SetValue(5),
+            EInvalidValue);
         other.dispense->CancelChanges();
     }
 
@@ -304,16 +305,17 @@ TEST_F(DispenseDataTest, DoctorsFoundByCodeOrSurname)
     EXPECT_EQ(codes("_"), QString());
     EXPECT_EQ(codes("UNKNOWN"), QString());
     EXPECT_EQ(codes("0000"), QString());
-    EXPECT_EQ(dm->FindDoctors(QStringLiteral("0101")).value(0).Name, QStringLiteral("NGUYEN, THANH"));
+    EXPECT_EQ(dm->FindDoctors(QStringLiteral("0101")).value(0).Name,
+              QStringLiteral("NGUYEN, THANH"));
 }
 
 // Sig codes: each word that is a code of list "SC" becomes its meaning; a leading "/" keeps
 // the directions as typed.
 TEST_F(DispenseDataTest, SigCodesAreSpeltOut)
 {
-    const QHash<QString, QString> codes{{QStringLiteral("1TDS"),
-                                         QStringLiteral("TAKE ONE THREE TIMES A DAY")},
-                                        {QStringLiteral("PRN"), QStringLiteral("WHEN REQUIRED")}};
+    const QHash<QString, QString> codes{
+        {QStringLiteral("1TDS"), QStringLiteral("TAKE ONE THREE TIMES A DAY")},
+        {QStringLiteral("PRN"), QStringLiteral("WHEN REQUIRED")}};
     const struct
     {
         const char *typed;

@@ -13,13 +13,17 @@
 #include "forms/DBGridModel.h"
 #include "platform/Dialogs.h"
 
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include <QAbstractItemModelTester>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace corvane;
 using corvane::test::SqlFile;
@@ -162,6 +166,45 @@ TEST_F(BaseFormsTest, EscapeClosesUnlessDisabled)
     plain.show();
     QTest::keyClick(&plain, Qt::Key_Escape);
     EXPECT_TRUE(plain.isVisible());
+}
+
+// Escape closes a dialog in which nothing was typed at once; after typing it asks, and No
+// keeps the dialog with what was typed. The same for Cancel, and again after a reopening.
+TEST_F(BaseFormsTest, EscapeAsksBeforeTypingIsLost)
+{
+    THVBaseForm form;
+    auto *name = new QLineEdit(form.ClientArea());
+    auto *box = new QCheckBox(form.ClientArea());
+    form.show();
+    QTest::keyClick(name, Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(dialogs::TakeShownTexts().isEmpty());
+
+    const struct
+    {
+        const char *what;
+        std::function<void()> change;
+    } changes[] = {{"typing", [&] { QTest::keyClicks(name, QStringLiteral("SMITH")); }},
+                   {"a check", [&] { QTest::keyClick(box, Qt::Key_Space); }}};
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.what);
+        form.show();
+        c.change();
+        dialogs::QueueAnswer(dialogs::No);
+        QTest::keyClick(name, Qt::Key_Escape);
+        EXPECT_TRUE(form.isVisible());
+        ASSERT_EQ(dialogs::TakeShownTexts().size(), 1);
+        dialogs::QueueAnswer(dialogs::No);
+        form.tbxCancel()->click();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(dialogs::TakeShownTexts().size(), 1);
+        dialogs::QueueAnswer(dialogs::Yes);
+        QTest::keyClick(name, Qt::Key_Escape);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(dialogs::TakeShownTexts().size(), 1);
+        // What the dialog shows when it is next used counts as unchanged.
+        form.MarkUnchanged();
+    }
 }
 
 TEST_F(BaseFormsTest, GridShowsVisibleFieldsAndReadsRowsAsNeeded)
