@@ -126,7 +126,7 @@ void TDBEdit::SetNumberInput(TNumberInput kind)
     }
     const bool money = kind == TNumberInput::niMoney;
     setValidator(new QRegularExpressionValidator(
-        QRegularExpression(money ? QStringLiteral("[0-9]{0,9}(\\.[0-9]{0,2})?")
+        QRegularExpression(money ? QStringLiteral("[0-9]{0,9}(\\.[0-9]{0,4})?")
                                  : QStringLiteral("[0-9]{0,9}")),
         this));
     const QString refusal = money ? QStringLiteral("Type an amount such as 12.50: digits and "

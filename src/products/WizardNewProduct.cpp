@@ -179,6 +179,7 @@ QWidget *TfrmWizardNewProduct::buildDetailsPage()
     auto *form = new QFormLayout(box);
     m_packSize = boundEdit(box, m_source, "PACKSIZE");
     m_packSize->setAlignment(Qt::AlignRight);
+    m_packSize->SetNumberInput(TNumberInput::niWhole);
     m_prodForm = boundEdit(box, m_source, "PROD_FORM", true);
     auto *formButton = new QToolButton(box);
     formButton->setObjectName(QStringLiteral("PROD_FORMButton"));
@@ -230,6 +231,7 @@ QWidget *TfrmWizardNewProduct::buildSellingPage()
     auto *form = new QFormLayout;
     m_cost = boundEdit(page, m_source, "COSTPERUNIT");
     m_cost->setAlignment(Qt::AlignRight);
+    m_cost->SetNumberInput(TNumberInput::niMoney);
     form->addRow(BuddyLabel(QStringLiteral("Nett &Vendor Cost:"), m_cost), m_cost);
     layout->addLayout(form);
     layout->addStretch(1);
