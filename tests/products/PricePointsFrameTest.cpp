@@ -12,7 +12,6 @@
 
 #include <QCheckBox>
 #include <QLabel>
-
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
