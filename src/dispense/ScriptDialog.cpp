@@ -642,7 +642,6 @@ void TfrmScriptDialog::showEvent(QShowEvent *event)
     m_parsedDirs->setText(m_script->FieldByName(QStringLiteral("DIRECTIONS")).AsString());
     showWarnings();
     m_product->setFocus(Qt::OtherFocusReason);
-    MarkUnchanged();
 }
 
 void TfrmScriptDialog::showPatientDetails()

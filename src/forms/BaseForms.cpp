@@ -51,10 +51,14 @@ QPushButton *barButton(const QString &caption, int width, QWidget *parent)
     return button;
 }
 
-const QString kLoseChanges = QStringLiteral("Close without saving? What you typed or chose "
-                                            "in this window will be lost.");
-
 } // namespace
+
+bool ConfirmLoseChanges()
+{
+    return dialogs::ConfirmWarning(QStringLiteral("Close without saving? What you typed or chose "
+                                                  "in this window will be lost."),
+                                   QStringLiteral("Unsaved Changes"));
+}
 
 QStringList TInputSnapshot::read(const QWidget &window)
 {
@@ -149,11 +153,13 @@ void THVBaseForm::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void THVBaseForm::showEvent(QShowEvent *event)
+bool THVBaseForm::event(QEvent *event)
 {
-    QDialog::showEvent(event);
-    if (!m_snapshot.Taken())
+    const bool handled = QDialog::event(event);
+    // The show events of every descendant have filled the dialog by now.
+    if (event->type() == QEvent::Show && !m_snapshot.Taken())
         MarkUnchanged();
+    return handled;
 }
 
 void THVBaseForm::MarkUnchanged()
@@ -168,8 +174,7 @@ bool THVBaseForm::HasChanges() const
 
 bool THVBaseForm::MayDiscard()
 {
-    return !HasChanges() ||
-           dialogs::ConfirmWarning(kLoseChanges, QStringLiteral("Unsaved Changes"));
+    return !HasChanges() || ConfirmLoseChanges();
 }
 
 void THVBaseForm::reject()
@@ -323,13 +328,9 @@ THVAdvancedDBForm::TCancelAnswer THVAdvancedDBForm::AskOnCancel(int &modalResult
     };
     const bool changed = ChangesTracked() ? HasChanges() : m_dataModule->IsDataModified();
     if (!changed || !m_dataModule->IsDataModified())
-        return changed && !dialogs::ConfirmWarning(kLoseChanges, QStringLiteral("Unsaved Changes"))
-                   ? stay()
-                   : TCancelAnswer::Drop;
+        return changed && !ConfirmLoseChanges() ? stay() : TCancelAnswer::Drop;
     if (m_dataModule->ValidateBeforeSave && !m_dataModule->ValidateData(false))
-        return dialogs::ConfirmWarning(kLoseChanges, QStringLiteral("Unsaved Changes"))
-                   ? TCancelAnswer::Drop
-                   : stay();
+        return ConfirmLoseChanges() ? TCancelAnswer::Drop : stay();
     bool canClose = true;
     if (ConfirmSaveOnCancel(canClose, modalResult))
         return TCancelAnswer::Save;

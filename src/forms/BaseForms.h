@@ -44,6 +44,9 @@ private:
     bool m_taken = false;
 };
 
+// "Close without saving? ..." asked before what was typed in a window is lost; true to lose it.
+bool ConfirmLoseChanges();
+
 // Base of every modal dialog: the bottom bar with Cancel, Save, Apply and a status caption.
 // Escape (unless disabled) and Cancel close a dialog in which nothing was typed or chosen since
 // it was shown; otherwise the user is asked before the changes are lost.
@@ -72,9 +75,9 @@ public:
     // The area above the button bar that descendants fill.
     QWidget *ClientArea() const { return m_client; }
 
-    // Takes what the dialog shows now as its unchanged state. Done when the dialog is first
-    // shown; descendants that fill controls in their own show event, or save and stay open,
-    // take it again.
+    // Takes what the dialog shows now as its unchanged state. Done once the dialog is first
+    // shown (after the show events of its descendants have filled it); dialogs that save and
+    // stay open take it again.
     virtual void MarkUnchanged();
     // True when something was typed or chosen since the dialog was marked unchanged.
     virtual bool HasChanges() const;
@@ -85,7 +88,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
     // Asked before a Cancel or Escape closes the dialog: true when nothing was changed or the
     // user agrees to lose the changes. Dialogs that offer to save on closing answer true and
     // ask in their own close rules.

@@ -493,14 +493,28 @@ bool TfrmWizardNewProduct::Finish()
 void TfrmWizardNewProduct::reject()
 {
     commitEdits();
-    // A complete product may still be kept when the user says so; an incomplete one cannot.
-    if (FDataModule->IsDataModified() && FDataModule->ValidateData(false) &&
-        FDataModule->ConfirmChanges() && FDataModule->SaveChanges(false)) {
-        accept();
+    // A complete product may still be kept when the user says so; an incomplete one cannot,
+    // and what was typed in it is dropped only when the user agrees.
+    if (FDataModule->IsDataModified() && FDataModule->ValidateData(false)) {
+        if (FDataModule->ConfirmChanges() && FDataModule->SaveChanges(false)) {
+            accept();
+            return;
+        }
+    } else if (m_unchanged && m_unchanged->Differs(*this) && !ConfirmLoseChanges()) {
         return;
     }
     FDataModule->CancelChanges();
     QDialog::reject();
+}
+
+bool TfrmWizardNewProduct::event(QEvent *event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::Show && !m_unchanged) {
+        m_unchanged = std::make_unique<TInputSnapshot>();
+        m_unchanged->Take(*this);
+    }
+    return handled;
 }
 
 void TfrmWizardNewProduct::keyPressEvent(QKeyEvent *event)

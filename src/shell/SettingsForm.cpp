@@ -1206,6 +1206,11 @@ void TfrmSettingsNEW::AfterApply()
     }
 }
 
+bool TfrmSettingsNEW::HasChanges() const
+{
+    return m_settings->IsDataModified();
+}
+
 void TfrmSettingsNEW::done(int result)
 {
     int modalResult = result;
