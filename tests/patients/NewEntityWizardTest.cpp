@@ -113,6 +113,47 @@ TEST_F(NewEntityWizardTest, CancelOrMissingFieldsCreateNothing)
     EXPECT_EQ(counter("ACCOUNT_ID"), account);
 }
 
+// Escape closes an untouched New Patient at once; after a name was typed it asks, and No keeps
+// the dialog with the name.
+TEST_F(NewEntityWizardTest, EscapeAsksBeforeTypingIsLost)
+{
+    const long long account = counter("ACCOUNT_ID");
+    QStringList asked;
+    bool stayed = false;
+    QString kept;
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        dialog.show();
+        dialog.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        auto *surname = dialog.findChild<TDBEdit *>(QStringLiteral("SURNAME"));
+        surname->setFocus();
+        QTest::keyClicks(surname, QStringLiteral("curie"));
+        dialogs::QueueAnswer(dialogs::No);
+        QTest::keyClick(surname, Qt::Key_Escape);
+        asked = dialogs::TakeShownTexts();
+        stayed = dialog.isVisible();
+        kept = surname->text();
+        dialogs::QueueAnswer(dialogs::Yes);
+        QTest::keyClick(surname, Qt::Key_Escape);
+        return dialog.result();
+    });
+    EXPECT_TRUE(TfrmWizardNewAccEntity::AddPatient(QString()).isEmpty());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.first().startsWith(QLatin1String("Close without saving?")))
+        << asked.first().toStdString();
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(kept, QStringLiteral("CURIE"));
+
+    SetModalRunnerForTesting([](QDialog &dialog) {
+        dialog.show();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        return dialog.result();
+    });
+    EXPECT_TRUE(TfrmWizardNewAccEntity::AddPatient(QString()).isEmpty());
+    EXPECT_TRUE(dialogs::TakeShownTexts().isEmpty());
+    EXPECT_EQ(counter("ACCOUNT_ID"), account);
+}
+
 TEST_F(NewEntityWizardTest, PatientListShowsTheNewPatient)
 {
     TfrmPatientPicker form(nullptr);
