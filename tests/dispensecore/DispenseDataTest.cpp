@@ -511,7 +511,9 @@ TEST_F(DispenseDataTest, RecursiveTriggersAreSetBackWhateverHappens)
         return saved(kind);
     };
     ASSERT_TRUE(dm->EditScript(key));
-    edit("REPEATS").SetValue(12); // refused by the table's check
+    change(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON SCRIPTS "
+                          "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    edit("SUPPLY").SetValue(2); // refused by the database
     EXPECT_THROW(dm->SaveChanges(false), std::exception);
     EXPECT_EQ(during, 1);
     EXPECT_EQ(recursive(), 0);
