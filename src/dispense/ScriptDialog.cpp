@@ -361,8 +361,13 @@ QWidget *TfrmScriptDialog::buildProductPanel()
     m_doctor->setToolTip(QStringLiteral("The prescriber: type the doctor's code or surname, or "
                                         "press F4 for the list of the store's doctors"));
     m_doctor->installEventFilter(this);
-    connect(m_doctor, &QLineEdit::textEdited, this,
-            [this](const QString &text) { m_doctor->setText(text.toUpper()); });
+    connect(m_doctor, &QLineEdit::textEdited, this, [this](const QString &text) {
+        // Codes and surnames in capitals, as the doctors are kept; still the user's typing.
+        const int at = m_doctor->cursorPosition();
+        m_doctor->setText(text.toUpper());
+        m_doctor->setCursorPosition(at);
+        m_doctor->setModified(true);
+    });
     connect(m_doctor, &QLineEdit::editingFinished, this, [this] {
         if (!m_takingDoctor && m_doctor->isModified())
             TakeDoctor();
@@ -876,9 +881,10 @@ bool TfrmScriptDialog::isNewScript() const
 
 void TfrmScriptDialog::showDoctor()
 {
-    if (!m_doctor->hasFocus() || !m_doctor->isModified())
+    if (!m_doctor->hasFocus() || !m_doctor->isModified()) {
         m_doctor->setText(fieldText(*m_script, "DOCTOR_ID"));
-    m_doctor->setModified(false);
+        m_doctor->setModified(false);
+    }
     m_doctorName->setText(fieldText(*m_script, "DOCTORNAME"));
     m_rxDr->setText(m_doctorName->text().isEmpty() ? QString()
                                                    : QStringLiteral("Dr ") + m_doctorName->text());
