@@ -953,6 +953,7 @@ void TfrmScriptDialog::PickDoctor()
     if (ExecModal(box) == QDialog::Accepted && list->currentItem()) {
         try {
             m_dispense->SetDoctor(list->currentItem()->data(Qt::UserRole).toString());
+            m_doctor->setModified(false);
         } catch (const EInvalidValue &refused) {
             dialogs::Information(refused.message());
         }
