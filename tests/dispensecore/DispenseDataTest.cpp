@@ -222,8 +222,6 @@ TEST_F(DispenseDataTest, NewScriptIsRefusedInPlainWordsUntilComplete)
         {"PACKPRICE", QVariant::fromValue(money("-0.01")), "The pack price cannot be below $0.00."},
         {"REPEATS", 10, "Total repeats must be from 0 to 9."},
         {"REPEATS", -1, "Total repeats must be from 0 to 9."},
-        {"SCRIPT_DATE", QDate::currentDate().addDays(1),
-         "The script date cannot be in the future."},
     };
     for (const auto &c : refused) {
         const QVariant before = edit(c.field).Value();
@@ -417,7 +415,7 @@ TEST_F(DispenseDataTest, RejectedValuesKeepThePreviousOne)
         edit("SCRIPT_DATE").SetValue(QDate::currentDate().addDays(1));
         ADD_FAILURE() << "future date taken";
     } catch (const EInvalidValue &error) {
-        EXPECT_EQ(error.message(), QStringLiteral("Date must be today or prior"));
+        EXPECT_EQ(error.message(), QStringLiteral("The script date cannot be in the future."));
     }
     EXPECT_EQ(edit("SCRIPT_DATE").AsDate(), QDate::currentDate());
 }
