@@ -788,6 +788,8 @@ TEST_F(ScriptFormsTest, NewScriptPrescriberRepeatsAndCheckedInputByKeys)
         script.DOCTOR_ID()->clear();
         press(Qt::Key_F4);
         rxLine = script.findChild<QLabel *>(QStringLiteral("lblRxDr"))->text();
+        script.activateWindow(); // as the window manager does when the list closes
+        EXPECT_TRUE(isActive(&script));
 
         script.REPEATS()->setFocus();
         script.REPEATS()->selectAll();
