@@ -317,7 +317,9 @@ bool THVAdvancedDBForm::CloseQuery(int &modalResult)
 
 THVAdvancedDBForm::TCancelAnswer THVAdvancedDBForm::AskOnCancel(int &modalResult)
 {
-    // The text being typed is written to its field first, so that it counts.
+    // Whether anything was typed or chosen is read before the typing is written to its field.
+    const bool changed = ChangesTracked() ? HasChanges() : m_dataModule->IsDataModified();
+    // The text being typed is written to its field, so that a save or a check takes it.
     QPointer<QWidget> typing = focusWidget();
     if (typing && typing != tbxCancel())
         tbxCancel()->setFocus(Qt::OtherFocusReason);
@@ -326,7 +328,6 @@ THVAdvancedDBForm::TCancelAnswer THVAdvancedDBForm::AskOnCancel(int &modalResult
             typing->setFocus(Qt::OtherFocusReason);
         return TCancelAnswer::Stay;
     };
-    const bool changed = ChangesTracked() ? HasChanges() : m_dataModule->IsDataModified();
     if (!changed || !m_dataModule->IsDataModified())
         return changed && !ConfirmLoseChanges() ? stay() : TCancelAnswer::Drop;
     if (m_dataModule->ValidateBeforeSave && !m_dataModule->ValidateData(false))

@@ -109,14 +109,23 @@ TEST_F(BaseFormsTest, CancelWithChangesAsksAndFollowsTheAnswer)
     EXPECT_EQ(phone(), QStringLiteral("07 5555 0000"));
 }
 
-TEST_F(BaseFormsTest, ValidationFailureDiscardsWithoutAsking)
+// A record that cannot be saved as it stands is not offered to be saved; its changes are lost
+// only when the user agrees.
+TEST_F(BaseFormsTest, AnIncompleteRecordIsLostOnlyWhenTheUserAgrees)
 {
     module.ValidateBeforeSave = true;
     module.stores.FieldByName(QStringLiteral("PHONE1")).Required = true;
     module.change(QString());
     int result = QDialog::Rejected;
+    dialogs::QueueAnswer(dialogs::No);
+    EXPECT_FALSE(form.CloseQuery(result));
+    EXPECT_TRUE(module.IsDataModified());
+    dialogs::QueueAnswer(dialogs::Yes);
     EXPECT_TRUE(form.CloseQuery(result));
-    EXPECT_TRUE(dialogs::TakeShownTexts().isEmpty());
+    EXPECT_EQ(result, int(QDialog::Rejected));
+    const QStringList asked = dialogs::TakeShownTexts();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked.at(0).startsWith(QLatin1String("Close without saving?")));
     EXPECT_FALSE(module.IsDataModified());
 }
 

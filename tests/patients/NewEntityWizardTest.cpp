@@ -9,8 +9,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDateEdit>
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -143,6 +143,7 @@ TEST_F(NewEntityWizardTest, EscapeAsksBeforeTypingIsLost)
         << asked.first().toStdString();
     EXPECT_TRUE(stayed);
     EXPECT_EQ(kept, QStringLiteral("CURIE"));
+    EXPECT_EQ(dialogs::TakeShownTexts().size(), 1); // asked again, and Yes closed it
 
     SetModalRunnerForTesting([](QDialog &dialog) {
         dialog.show();
@@ -150,7 +151,8 @@ TEST_F(NewEntityWizardTest, EscapeAsksBeforeTypingIsLost)
         return dialog.result();
     });
     EXPECT_TRUE(TfrmWizardNewAccEntity::AddPatient(QString()).isEmpty());
-    EXPECT_TRUE(dialogs::TakeShownTexts().isEmpty());
+    const QStringList untouched = dialogs::TakeShownTexts();
+    EXPECT_TRUE(untouched.isEmpty()) << untouched.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(counter("ACCOUNT_ID"), account);
 }
 
@@ -194,7 +196,8 @@ TEST_F(NewEntityWizardTest, EnterDoesNotSaveAndTheSamePersonIsWarnedOf)
     ASSERT_FALSE(key.isEmpty()); // warned, not refused
     const QStringList shown = dialogs::TakeShownTexts();
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown.first().contains(QStringLiteral("(patient 1001A)"))) << qPrintable(shown.first());
+    EXPECT_TRUE(shown.first().contains(QStringLiteral("(patient 1001A)")))
+        << qPrintable(shown.first());
     EXPECT_EQ(patientValue(key, "BIRTHDATE"), QStringLiteral("1958-03-14"));
 }
 
