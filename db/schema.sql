@@ -1161,6 +1161,7 @@ INSERT INTO Generators (KEY_ID, KEY_VALUE) VALUES
 INSERT INTO ZENTRO_META (META_ID, IDENTIFIER, META_VALUE, META_BLOB, GUINAME) VALUES
   (1005, 'DISPENSE_OPTIONS', '0', NULL, 'Dispense Options'),
   (1010, 'DISPENSE_ROUNDING', '0.0', NULL, 'Dispense Rounding'),
+  (1015, 'DISPENSE_MAXPACKS', '99', NULL, 'Dispense Packs Per Script Limit'),
   (1100, 'DISPENSE_TAXCODES', '0', NULL, 'Dispense Default Tax Codes'),
   (1105, 'DISPENSE_SCRIPTTYPES', '127', NULL, 'Dispense Script Types'),
   (5005, 'INVENTORY_OPTIONS', '0', CAST('"Preferred Brands Filter","Generic Name Order"' AS BLOB),

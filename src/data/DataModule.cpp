@@ -66,13 +66,19 @@ QString THVDataModule::IncompleteMessage(const QString &fieldName)
            fieldName;
 }
 
-bool THVDataModule::ValidateData(bool showAdvice)
+QString THVDataModule::Refusal()
 {
     const QString missing = MissingValue();
-    if (missing.isEmpty())
+    return missing.isEmpty() ? QString() : IncompleteMessage(missing);
+}
+
+bool THVDataModule::ValidateData(bool showAdvice)
+{
+    const QString refusal = Refusal();
+    if (refusal.isEmpty())
         return true;
     if (showAdvice)
-        dialogs::Information(IncompleteMessage(missing));
+        dialogs::Information(refusal);
     return false;
 }
 

@@ -43,7 +43,11 @@ public:
     QString MissingValue() const;
     // "Record is incomplete." naming the field.
     static QString IncompleteMessage(const QString &fieldName);
-    // Checks the required fields of the open editable datasets; names the first one missing.
+    // Why the pending record cannot be saved, in plain words; empty when it can. By default
+    // the first required field without a value (IncompleteMessage); modules with checks of
+    // their own put them first.
+    virtual QString Refusal();
+    // Checks the pending record (Refusal); tells the reason when asked to.
     bool ValidateData(bool showAdvice);
     bool SaveChanges(bool userPrompt);
 

@@ -33,10 +33,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTableView>
@@ -129,8 +131,10 @@ TfrmScriptDialog::TfrmScriptDialog(QWidget *parent, TdmDispense *dispense)
     // Apply saves as Save does, and tells a refused repeat in the same plain words.
     disconnect(tbxApply(), &QPushButton::clicked, this, nullptr);
     connect(tbxApply(), &QPushButton::clicked, this, [this] {
-        if (save(false))
+        if (save(false)) {
             AfterApply();
+            MarkUnchanged();
+        }
     });
     auto *saveKey = new QShortcut(QKeySequence::Save, this);
     connect(saveKey, &QShortcut::activated, this, [this] {
@@ -142,9 +146,10 @@ TfrmScriptDialog::TfrmScriptDialog(QWidget *parent, TdmDispense *dispense)
 
     // The product and what is dispensed of it first, as the dialog opens there; then the
     // script's particulars, the totals and the patient's information.
-    SetTabOrder({m_product, m_productButton, m_supply, m_packSize, m_packPrice, m_directions,
-                 m_scriptType, m_options, m_repeatID, m_extPharmacy, m_explain, m_patientInfo,
-                 m_allergies, m_warnings, tbxApply(), tbxSave(), tbxCancel()});
+    SetTabOrder({m_product,    m_productButton, m_supply,     m_packSize,   m_packPrice,
+                 m_directions, m_doctor,        m_repeats,    m_scriptType, m_options,
+                 m_repeatID,   m_extPharmacy,   m_scriptDate, m_explain,    m_patientInfo,
+                 m_allergies,  m_warnings,      tbxApply(),   tbxSave(),    tbxCancel()});
 
     connect(
         DataSource(), &TDataSource::dataSetEvent, this, [this](TDataEvent event, TField *field) {
@@ -259,13 +264,17 @@ QWidget *TfrmScriptDialog::buildTop()
 
     // The script's own particulars on the right.
     auto *script = new QFormLayout;
+    // The prescription's own date, entered on a new script; the day it is dispensed beside it.
     m_scriptDate = bound<TDBDateEdit>(m_top, DataSource(), "SCRIPT_DATE");
     m_scriptDate->setEnabled(false);
+    m_scriptDate->setMaximumDate(QDate::currentDate());
+    m_dispenseDate = valueLabel(m_top, QStringLiteral("DISPENSEDATE"));
     m_store = bound<TDBEdit>(m_top, DataSource(), "STORE_ID");
     m_store->setEnabled(false);
     m_store->setMaximumWidth(m_store->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 16);
     m_pharmacist = valueLabel(m_top, QStringLiteral("Pharmacist"));
-    script->addRow(QStringLiteral("Dispense Date:"), m_scriptDate);
+    script->addRow(buddyLabel(QStringLiteral("Script Date:"), m_scriptDate), m_scriptDate);
+    script->addRow(QStringLiteral("Dispense Date:"), m_dispenseDate);
     script->addRow(QStringLiteral("Store:"), m_store);
     script->addRow(QStringLiteral("Dispensed By:"), m_pharmacist);
     grid->addLayout(script, 0, 6, 4, 1);
@@ -316,6 +325,9 @@ QWidget *TfrmScriptDialog::buildProductPanel()
     m_packPrice = bound<TDBEdit>(panel, DataSource(), "PACKPRICE");
     for (TDBEdit *number : {m_supply, m_packSize, m_packPrice})
         number->setAlignment(Qt::AlignRight);
+    m_supply->SetNumberInput(TNumberInput::niWhole);
+    m_packSize->SetNumberInput(TNumberInput::niWhole);
+    m_packPrice->SetNumberInput(TNumberInput::niMoney);
     form->addWidget(buddyLabel(QStringLiteral("Pac&ks:"), m_supply), 1, 0);
     form->addWidget(m_supply, 1, 1);
     form->addWidget(buddyLabel(QStringLiteral("Pack si&ze:"), m_packSize), 1, 2);
@@ -323,30 +335,64 @@ QWidget *TfrmScriptDialog::buildProductPanel()
     form->addWidget(buddyLabel(QStringLiteral("Pack pr&ice:"), m_packPrice), 1, 4);
     form->addWidget(m_packPrice, 1, 5);
 
-    m_repeats = bound<TDBEdit>(panel, DataSource(), "REPEATS");
-    m_repeats->setEnabled(false);
-    m_repeats->setAlignment(Qt::AlignRight);
-    m_dispenseCount = valueLabel(panel, QStringLiteral("DISPENSECOUNT"));
-    m_linkedScript = valueLabel(panel, QStringLiteral("LINKEDSCRIPT"));
-    form->addWidget(new QLabel(QStringLiteral("Total Repeats:"), panel), 2, 0);
-    form->addWidget(m_repeats, 2, 1);
-    form->addWidget(new QLabel(QStringLiteral("Repeat No:"), panel), 2, 2);
-    form->addWidget(m_dispenseCount, 2, 3);
-    form->addWidget(new QLabel(QStringLiteral("Original Rx:"), panel), 2, 4);
-    form->addWidget(m_linkedScript, 2, 5);
-
     m_directions = bound<TDBQNTextMemo>(panel, DataSource(), "DIRECTIONS");
-    m_directions->MaxLength = 100;
+    // The length is checked once the sig codes are spelt out, never cut while typing.
+    m_directions->OnCommit = [this](QString &text) { return directionsToStore(text); };
+    connect(m_directions, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_directions->IsDirty())
+            m_parsedDirs->setText(m_dispense->Sigs2Directions(m_directions->toPlainText()));
+    });
     m_directions->setPlaceholderText(QStringLiteral("Directions"));
     m_directions->setMaximumHeight(m_directions->fontMetrics().lineSpacing() * 3 + 14);
-    form->addWidget(buddyLabel(QStringLiteral("&Directions:"), m_directions), 3, 0, Qt::AlignTop);
-    form->addWidget(m_directions, 3, 1, 1, 5);
+    form->addWidget(buddyLabel(QStringLiteral("&Directions:"), m_directions), 2, 0, Qt::AlignTop);
+    form->addWidget(m_directions, 2, 1, 1, 5);
     auto *hint = new QLabel(
         QStringLiteral("Start directions with a \"/\" to disable sig translations"), panel);
     hint->setObjectName(QStringLiteral("lblDirectionsHint"));
     hint->setWordWrap(true);
     hint->setEnabled(false);
-    form->addWidget(hint, 4, 1, 1, 5);
+    form->addWidget(hint, 3, 1, 1, 5);
+
+    // The prescriber: the store's doctor found by code or surname as typed, or from the list.
+    m_doctor = new QLineEdit(panel);
+    m_doctor->setObjectName(QStringLiteral("DOCTOR_ID"));
+    m_doctor->setEnabled(false);
+    m_doctor->setPlaceholderText(QStringLiteral("Code or surname, F4 for the list"));
+    m_doctor->setToolTip(QStringLiteral("The prescriber: type the doctor's code or surname, or "
+                                        "press F4 for the list of the store's doctors"));
+    m_doctor->installEventFilter(this);
+    connect(m_doctor, &QLineEdit::textEdited, this, [this](const QString &text) {
+        // Codes and surnames in capitals, as the doctors are kept; still the user's typing.
+        const int at = m_doctor->cursorPosition();
+        m_doctor->setText(text.toUpper());
+        m_doctor->setCursorPosition(at);
+        m_doctor->setModified(true);
+    });
+    connect(m_doctor, &QLineEdit::editingFinished, this, [this] {
+        if (!m_takingDoctor && m_doctor->isModified())
+            TakeDoctor();
+    });
+    m_doctorName = valueLabel(panel, QStringLiteral("DOCTORNAME"));
+    form->addWidget(buddyLabel(QStringLiteral("Do&ctor:"), m_doctor), 4, 0);
+    form->addWidget(m_doctor, 4, 1);
+    form->addWidget(m_doctorName, 4, 2, 1, 4);
+
+    m_repeats = bound<TDBEdit>(panel, DataSource(), "REPEATS");
+    m_repeats->setEnabled(false);
+    m_repeats->setAlignment(Qt::AlignRight);
+    m_repeats->SetNumberInput(TNumberInput::niWhole);
+    m_repeats->setMaxLength(1);
+    m_repeats->setToolTip(QStringLiteral("The repeats the prescriber allowed, 0 to %1; set on a "
+                                         "new script")
+                              .arg(kMaxRepeats));
+    m_dispenseCount = valueLabel(panel, QStringLiteral("DISPENSECOUNT"));
+    m_linkedScript = valueLabel(panel, QStringLiteral("LINKEDSCRIPT"));
+    form->addWidget(buddyLabel(QStringLiteral("Total Repeats:"), m_repeats), 5, 0);
+    form->addWidget(m_repeats, 5, 1);
+    form->addWidget(new QLabel(QStringLiteral("Repeat No:"), panel), 5, 2);
+    form->addWidget(m_dispenseCount, 5, 3);
+    form->addWidget(new QLabel(QStringLiteral("Original Rx:"), panel), 5, 4);
+    form->addWidget(m_linkedScript, 5, 5);
     form->setColumnStretch(1, 1);
     form->setColumnStretch(3, 1);
     form->setColumnStretch(5, 1);
@@ -368,16 +414,9 @@ QWidget *TfrmScriptDialog::buildScriptPanel()
     m_ward = bound<TDBEdit>(panel, DataSource(), "WARD_ID");
     m_ward->setEnabled(false);
     m_wardName = valueLabel(panel, QStringLiteral("WARDNAME"));
-    m_doctor = bound<TDBEdit>(panel, DataSource(), "DOCTOR_ID");
-    m_doctor->UpperCase = true;
-    m_doctor->setEnabled(false);
-    m_doctorName = valueLabel(panel, QStringLiteral("DOCTORNAME"));
     form->addWidget(new QLabel(QStringLiteral("Ward:"), panel), 1, 0);
     form->addWidget(m_ward, 1, 1);
     form->addWidget(m_wardName, 1, 2, 1, 2);
-    form->addWidget(new QLabel(QStringLiteral("Doctor:"), panel), 2, 0);
-    form->addWidget(m_doctor, 2, 1);
-    form->addWidget(m_doctorName, 2, 2, 1, 2);
 
     m_options = new TqnCheckListBox(panel);
     m_options->setObjectName(QStringLiteral("ScriptOptions"));
@@ -604,8 +643,8 @@ void TfrmScriptDialog::showEvent(QShowEvent *event)
     updatePrintActions();
     m_options->SetItemEnabled(soAuthority, m_scriptType->currentIndex() > 0);
     showProduct();
-    m_parsedDirs->setText(m_dispense->Sigs2Directions(
-        m_script->FieldByName(QStringLiteral("DIRECTIONS")).AsString()));
+    // What is stored is what prints: the sig codes were spelt out as the directions were typed.
+    m_parsedDirs->setText(m_script->FieldByName(QStringLiteral("DIRECTIONS")).AsString());
     showWarnings();
     m_product->setFocus(Qt::OtherFocusReason);
 }
@@ -624,9 +663,8 @@ void TfrmScriptDialog::showPatientDetails()
     m_labelPatient->setText(m_patientName->text());
     m_patientID->setText(fieldText(*m_script, "PATIENT_ID"));
     m_wardName->setText(fieldText(*m_script, "WARDNAME"));
-    m_doctorName->setText(fieldText(*m_script, "DOCTORNAME"));
-    m_rxDr->setText(m_doctorName->text().isEmpty() ? QString()
-                                                   : QStringLiteral("Dr ") + m_doctorName->text());
+    showDoctor();
+    m_dispenseDate->setText(fieldText(*m_script, "DISPENSEDATE"));
     m_dispenseCount->setText(fieldText(*m_script, "NODISPENSED"));
     m_linkedScript->setText(fieldText(*m_script, "LINKEDSCRIPT"));
     m_pharmacist->setText(fieldText(*m_script, "PHARMACIST"));
@@ -663,8 +701,12 @@ void TfrmScriptDialog::setEditState()
     for (QWidget *panel : {m_scriptPanel, m_productPanel, m_top})
         panel->setEnabled(m_editAllowed);
     m_scriptType->setEnabled(m_editAllowed);
-    m_repeats->setEnabled(false);
-    m_scriptDate->setEnabled(false);
+    // A new script takes its prescriber, its total of repeats and its date; a saved script,
+    // and a repeat of one, keep theirs.
+    const bool fresh = m_editAllowed && isNewScript();
+    m_doctor->setEnabled(fresh);
+    m_repeats->setEnabled(fresh && !m_dispense->RepeatsFixed());
+    m_scriptDate->setEnabled(fresh);
     m_options->SetItemEnabled(soOutsideRepeat, false);
 }
 
@@ -816,7 +858,9 @@ void TfrmScriptDialog::dataChange(TField *field)
         m_dispense->RefreshTotals();
         refreshDisplay();
     } else if (name == QLatin1String("DIRECTIONS")) {
-        m_parsedDirs->setText(m_dispense->Sigs2Directions(field->AsString()));
+        m_parsedDirs->setText(field->AsString());
+    } else if (name == QLatin1String("DOCTOR_ID") || name == QLatin1String("DOCTORNAME")) {
+        showDoctor();
     } else if (name == QLatin1String("BRAND")) {
         showProduct();
     } else if (name == QLatin1String("SCRIPTTYPE")) {
@@ -827,6 +871,120 @@ void TfrmScriptDialog::dataChange(TField *field)
 void TfrmScriptDialog::showProduct()
 {
     m_product->setText(fieldText(*m_script, "BRAND"));
+}
+
+bool TfrmScriptDialog::isNewScript() const
+{
+    return m_script->Active() && m_script->State() == TDataSetState::dsInsert &&
+           m_dispense->StagedRepeat() == 0;
+}
+
+void TfrmScriptDialog::showDoctor()
+{
+    if (!m_doctor->hasFocus() || !m_doctor->isModified()) {
+        m_doctor->setText(fieldText(*m_script, "DOCTOR_ID"));
+        m_doctor->setModified(false);
+    }
+    m_doctorName->setText(fieldText(*m_script, "DOCTORNAME"));
+    m_rxDr->setText(m_doctorName->text().isEmpty() ? QString()
+                                                   : QStringLiteral("Dr ") + m_doctorName->text());
+}
+
+bool TfrmScriptDialog::TakeDoctor()
+{
+    const QString typed = m_doctor->text().trimmed();
+    m_doctor->setModified(false);
+    if (typed.isEmpty())
+        return false;
+    const QScopedValueRollback<bool> taking(m_takingDoctor, true);
+    try {
+        if (typed == QLatin1String(kUnknownDoctor))
+            throw EInvalidValue(QStringLiteral("%1 stands for an unknown doctor. Choose the "
+                                               "prescriber: type the doctor's code or surname, "
+                                               "or press F4 for the list.")
+                                    .arg(typed));
+        const QList<TDoctorMatch> found = m_dispense->FindDoctors(typed);
+        if (found.isEmpty())
+            throw EInvalidValue(QStringLiteral("No doctor of this store has the code or a "
+                                               "surname starting \"%1\". Press F4 for the list.")
+                                    .arg(typed));
+        if (found.size() > 1 && found.first().DoctorID.compare(typed, Qt::CaseInsensitive) != 0) {
+            PickDoctor();
+            return !fieldText(*m_script, "DOCTOR_ID").isEmpty();
+        }
+        m_dispense->SetDoctor(found.first().DoctorID);
+    } catch (const EInvalidValue &refused) {
+        dialogs::Information(refused.message());
+        m_doctor->setFocus(Qt::OtherFocusReason);
+        m_doctor->selectAll();
+        return false;
+    }
+    showDoctor();
+    return true;
+}
+
+void TfrmScriptDialog::PickDoctor()
+{
+    if (!m_doctor->isEnabled())
+        return;
+    const QScopedValueRollback<bool> taking(m_takingDoctor, true);
+    QList<TDoctorMatch> doctors = m_dispense->FindDoctors(m_doctor->text());
+    if (doctors.isEmpty())
+        doctors = m_dispense->FindDoctors(QString());
+    QDialog box(this);
+    box.setObjectName(QStringLiteral("frmDoctorList"));
+    box.setWindowTitle(QStringLiteral("Doctors"));
+    auto *layout = new QVBoxLayout(&box);
+    auto *list = new QListWidget(&box);
+    list->setObjectName(QStringLiteral("lstDoctors"));
+    for (const TDoctorMatch &doctor : doctors) {
+        auto *item =
+            new QListWidgetItem(doctor.DoctorID + QStringLiteral("  ") + doctor.Name, list);
+        item->setData(Qt::UserRole, doctor.DoctorID);
+    }
+    list->setCurrentRow(0);
+    layout->addWidget(list);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &box);
+    connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    connect(list, &QListWidget::itemActivated, &box, &QDialog::accept);
+    layout->addWidget(buttons);
+    list->setFocus();
+    if (ExecModal(box) == QDialog::Accepted && list->currentItem()) {
+        try {
+            m_dispense->SetDoctor(list->currentItem()->data(Qt::UserRole).toString());
+            m_doctor->setModified(false);
+        } catch (const EInvalidValue &refused) {
+            dialogs::Information(refused.message());
+        }
+    }
+    showDoctor();
+    m_doctor->setFocus(Qt::OtherFocusReason);
+}
+
+bool TfrmScriptDialog::directionsToStore(QString &text)
+{
+    QString spelt = m_dispense->Sigs2Directions(text);
+    if (spelt.size() > kDirectionsLength) {
+        const QString cut = CutAtWord(spelt, kDirectionsLength);
+        if (!dialogs::ConfirmWarning(
+                QStringLiteral("The directions are %1 characters long once the sig codes are "
+                               "spelt out; a label holds %2.\n\nCut them to:\n\"%3\"?\n\n"
+                               "Choose No to shorten them yourself.")
+                    .arg(spelt.size())
+                    .arg(kDirectionsLength)
+                    .arg(cut),
+                QStringLiteral("Directions Too Long"))) {
+            // Back to the directions once the focus has finished moving away.
+            QTimer::singleShot(0, m_directions,
+                               [memo = m_directions] { memo->setFocus(Qt::OtherFocusReason); });
+            return false;
+        }
+        spelt = cut;
+    }
+    text = spelt;
+    m_parsedDirs->setText(spelt);
+    return true;
 }
 
 // --- Product -------------------------------------------------------------------------------------
@@ -980,6 +1138,12 @@ bool TfrmScriptDialog::save(bool userPrompt)
     // The field being typed in keeps its text.
     if (QWidget *focus = focusWidget(); focus && focus != tbxSave())
         tbxSave()->setFocus(Qt::OtherFocusReason);
+    if (m_directions->IsDirty()) {
+        m_directions->setFocus(Qt::OtherFocusReason);
+        return false; // the pharmacist shortens them first
+    }
+    if (m_doctor->isModified() && !TakeDoctor())
+        return false;
     // A refused save says why (after its write has ended) and keeps the dialog's data.
     try {
         if (m_useTransaction)
@@ -1005,12 +1169,16 @@ bool TfrmScriptDialog::closeQuery(int &modalResult)
     }
     if (modalResult == QDialog::Accepted)
         return save(false);
-    bool canClose = true;
-    if (m_dispense->IsDataModified() && ConfirmSaveOnCancel(canClose, modalResult))
+    switch (AskOnCancel(modalResult)) {
+    case TCancelAnswer::Stay:
+        return false;
+    case TCancelAnswer::Save:
         return save(false);
-    if (canClose)
-        m_dispense->CancelChanges();
-    return canClose;
+    case TCancelAnswer::Drop:
+        break;
+    }
+    m_dispense->CancelChanges();
+    return true;
 }
 
 void TfrmScriptDialog::done(int result)
@@ -1028,6 +1196,11 @@ void TfrmScriptDialog::AfterApply()
 
 bool TfrmScriptDialog::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_doctor && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_F4) {
+        PickDoctor();
+        return true;
+    }
     if (watched == m_product && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_F4 ||

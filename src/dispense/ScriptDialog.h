@@ -80,6 +80,14 @@ public:
     // the generic's own warnings.
     QStringList WarningLines();
 
+    // The prescriber field's command: the typed code or surname finds the store's doctor (the
+    // list of the doctors it fits opens when it fits several); false, after saying why in
+    // plain words, when none is found.
+    bool TakeDoctor();
+    // The list of the store's doctors (F4 in the prescriber field), filtered by the typed text;
+    // the highlighted doctor is taken with Enter.
+    void PickDoctor();
+
     // Label and report commands.
     void PrintLabel(TReportExecution action);
     // The multi-part label of the saved script, previewed (a double click on the label panel).
@@ -98,6 +106,11 @@ public:
     TDBComboBox *SCRIPTTYPE() const { return m_scriptType; }
     TqnCheckListBox *ScriptOptions() const { return m_options; }
     TDBEdit *REPEAT_ID() const { return m_repeatID; }
+    QLineEdit *DOCTOR_ID() const { return m_doctor; }
+    QLabel *DOCTORNAME() const { return m_doctorName; }
+    TDBEdit *REPEATS() const { return m_repeats; }
+    TDBDateEdit *SCRIPT_DATE() const { return m_scriptDate; }
+    QLabel *DispenseDate() const { return m_dispenseDate; }
     TDBEdit *EXTPHARMACY() const { return m_extPharmacy; }
     QTableWidget *gridTotals() const { return m_totals; }
     QPushButton *ExplainButton() const { return m_explain; }
@@ -145,6 +158,11 @@ private:
     void scriptTypeChanged();
     void dataChange(TField *field);
     void showProduct();
+    void showDoctor();
+    bool isNewScript() const;
+    // The typed directions as they will be stored: sig codes spelt out, and when that is longer
+    // than a label holds, cut at a whole word if the pharmacist agrees. False keeps the typing.
+    bool directionsToStore(QString &text);
 
     TdmDispense *m_dispense;
     TDataSet *m_script;
@@ -171,7 +189,9 @@ private:
     QWidget *m_productPanel = nullptr;
     TDBEdit *m_ward = nullptr;
     QLabel *m_wardName = nullptr;
-    TDBEdit *m_doctor = nullptr;
+    QLineEdit *m_doctor = nullptr;
+    QLabel *m_dispenseDate = nullptr;
+    bool m_takingDoctor = false;
     QLabel *m_doctorName = nullptr;
     TqnCheckListBox *m_options = nullptr;
     TDBEdit *m_repeatID = nullptr;

@@ -486,11 +486,16 @@ bool TfrmScriptPicker::DispenseRepeatWith(TdmDispense &dispense, const QString &
     TScriptRequest request;
     request.RepeatID = int(number);
     try {
-        return TfrmScriptDialog::ShowMySelf(&dispense, request, true);
+        if (!TfrmScriptDialog::ShowMySelf(&dispense, request, true))
+            return false;
     } catch (const ERepeatRefused &refused) {
         dialogs::Information(refused.message());
         return false;
     }
+    // A dispensed repeat is labelled as a new script is.
+    TScriptService service(dispense);
+    OfferLabel(service, dispense.LastPrimaryKey());
+    return true;
 }
 
 void TfrmScriptPicker::PrintLabel(TReportExecution action)

@@ -4,6 +4,7 @@
 #include "data/DataConnector.h"
 #include "data/DbErrors.h"
 #include "data/MainDataModule.h"
+#include "data/MetaData.h"
 #include "data/RuntimeData.h"
 #include "dispensecore/DispenseReportData.h"
 #include "dispensecore/GenericWarnings.h"
@@ -14,6 +15,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -214,6 +216,37 @@ QString MoneyText(Currency amount)
     const Currency cents = RoundCents(amount);
     return cents < Currency() ? QStringLiteral("-$") + (-cents).toString(2)
                               : QStringLiteral("$") + cents.toString(2);
+}
+
+QString ExpandSigCodes(const QString &directions, const QHash<QString, QString> &codes)
+{
+    if (directions.startsWith(QLatin1Char('/')))
+        return directions.mid(1);
+    static const QRegularExpression word(QStringLiteral("\\S+"));
+    static const QString trailing = QStringLiteral(",.;:");
+    QString result;
+    qsizetype from = 0;
+    for (const QRegularExpressionMatch &match : word.globalMatch(directions)) {
+        result += directions.mid(from, match.capturedStart() - from);
+        QString token = match.captured();
+        QString tail;
+        while (token.size() > 1 && trailing.contains(token.back())) {
+            tail.prepend(token.back());
+            token.chop(1);
+        }
+        const auto meaning = codes.constFind(token.toUpper());
+        result += (meaning != codes.constEnd() ? *meaning : token) + tail;
+        from = match.capturedEnd();
+    }
+    return result + directions.mid(from);
+}
+
+QString CutAtWord(const QString &text, int length)
+{
+    if (text.size() <= length)
+        return text;
+    const qsizetype space = text.lastIndexOf(QLatin1Char(' '), length);
+    return (space > 0 ? text.left(space) : text.left(length)).trimmed();
 }
 
 QList<bool> TaxCodeChecks(int taxCodes, int count)
@@ -473,10 +506,15 @@ void TdmDispense::editOpened()
 
     field(d, "DOCTOR_ID").OnValidate = [this](TField &f) {
         QString name;
+        if (f.IsNull()) {
+            field(*f.DataSet(), "DOCTORNAME").Clear();
+            return;
+        }
         if (!lookupText("select SURNAME || ', ' || coalesce(FIRSTNAME, '') from DOCTORS where "
                         "DOCTOR_ID = :DOCTOR_ID and STORE_ID = :STORE_ID",
                         {f.AsString(), field(*f.DataSet(), "STORE_ID").AsString()}, name))
-            throw EInvalidValue(QStringLiteral("Doctor not found"));
+            throw EInvalidValue(
+                QStringLiteral("No doctor of this store has the code %1.").arg(f.AsString()));
         field(*f.DataSet(), "DOCTORNAME").SetValue(name);
     };
     field(d, "WARD_ID").OnValidate = [this](TField &f) {
@@ -492,14 +530,44 @@ void TdmDispense::editOpened()
     };
     field(d, "SCRIPT_DATE").OnValidate = [](TField &f) {
         if (!f.IsNull() && f.AsDate() > QDate::currentDate())
-            throw EInvalidValue(QStringLiteral("Date must be today or prior"));
+            throw EInvalidValue(QStringLiteral("The script date cannot be in the future."));
     };
     field(d, "PACKSIZE").OnValidate = [this](TField &f) {
+        if (!f.IsNull() && f.AsInteger() < 1)
+            throw EInvalidValue(QStringLiteral("The pack size must be 1 or more."));
         if (field(*f.DataSet(), "SOURCE").AsString() != QLatin1String("D"))
             return;
         field(*f.DataSet(), "PACKPRICE").SetValue(QVariant::fromValue(ScriptPackPrice()));
         RefreshTotals();
     };
+
+    field(d, "PACKPRICE").OnGetText = [](TField &f, QString &text, bool) {
+        if (!f.IsNull())
+            text = RoundCents(f.AsCurrency()).toString(2);
+    };
+    field(d, "SUPPLY").OnValidate = [this](TField &f) {
+        const int most = MaxPacks();
+        if (!f.IsNull() && (f.AsInteger() < 1 || f.AsInteger() > most))
+            throw EInvalidValue(
+                QStringLiteral("Packs must be a whole number from 1 to %1.").arg(most));
+    };
+    field(d, "REPEATS").OnValidate = [](TField &f) {
+        if (!f.IsNull() && (f.AsInteger() < 0 || f.AsInteger() > kMaxRepeats))
+            throw EInvalidValue(
+                QStringLiteral("Total repeats must be from 0 to %1.").arg(kMaxRepeats));
+    };
+    field(d, "PACKPRICE").OnValidate = [](TField &f) {
+        if (!f.IsNull() && f.AsCurrency() < Currency())
+            throw EInvalidValue(QStringLiteral("The pack price cannot be below $0.00."));
+    };
+
+    // The sig codes as the list holds them now.
+    qrySigCodes.Close();
+    openWhole(qrySigCodes);
+    m_sigCodes.clear();
+    for (qrySigCodes.First(); !qrySigCodes.Eof(); qrySigCodes.Next())
+        m_sigCodes.insert(field(qrySigCodes, "IDENTIFIER").AsString().trimmed().toUpper(),
+                          field(qrySigCodes, "DETAILS").AsString());
 
     FHeaderTotals->Load(d);
     if (FPatientIDFilter.isEmpty() && !d.IsEmpty())
@@ -662,7 +730,8 @@ void TdmDispense::newScriptDefaults(TDataSet &d)
     field(d, "AMT_ROUND").SetValue(QVariant::fromValue(Currency()));
     field(d, "TAXCODES").SetValue(0);
     field(d, "PACKPRICE").SetValue(QVariant::fromValue(Currency()));
-    field(d, "DOCTOR_ID").SetValue(QStringLiteral("0000"));
+    // The prescriber is chosen by the pharmacist; the script cannot be saved without one.
+    field(d, "DOCTOR_ID").Clear();
     field(d, "OPTIONS").SetValue(0);
     field(d, "WARD_ID").SetValue(field(qryPatients, "WARD_ID").Value());
     QString wardName;
@@ -1072,6 +1141,98 @@ TPriceExplanation TdmDispense::ExplainPrice()
 THeaderTotalValues TdmDispense::HeaderTotals() const
 {
     return FHeaderTotals->Values();
+}
+
+QString TdmDispense::Sigs2Directions(const QString &Directions) const
+{
+    return ExpandSigCodes(Directions, m_sigCodes);
+}
+
+int TdmDispense::MaxPacks() const
+{
+    bool ok = false;
+    const int most = m_context.Meta().GetMetaString(kMaxPacksMeta).trimmed().toInt(&ok);
+    return ok && most >= 1 ? most : kDefaultMaxPacks;
+}
+
+QList<TDoctorMatch> TdmDispense::FindDoctors(const QString &Typed)
+{
+    QList<TDoctorMatch> doctors;
+    const QString typed = Typed.trimmed();
+    QString pattern = typed;
+    pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    pattern += QLatin1Char('%');
+    std::unique_ptr<TZQuery> query = DataConnector()->CreateNewQuery(QStringLiteral(
+        "select DOCTOR_ID, SURNAME || coalesce(', ' || FIRSTNAME, '') as DOCTORNAME\n"
+        "from DOCTORS\nwhere STORE_ID = :STORE_ID and DOCTOR_ID <> :UNKNOWN\n"
+        "and (DOCTOR_ID like :CODE escape '\\' or SURNAME like :SURNAME escape '\\')\n"
+        "order by case when upper(DOCTOR_ID) = upper(:EXACT) then 0 else 1 end, SURNAME, "
+        "FIRSTNAME, DOCTOR_ID"));
+    query->ParamByName(QStringLiteral("STORE_ID"))
+        .SetValue(field(qryScriptsEdit, "STORE_ID").AsString());
+    query->ParamByName(QStringLiteral("UNKNOWN")).SetValue(QLatin1String(kUnknownDoctor));
+    query->ParamByName(QStringLiteral("CODE")).SetValue(pattern);
+    query->ParamByName(QStringLiteral("SURNAME")).SetValue(pattern);
+    query->ParamByName(QStringLiteral("EXACT")).SetValue(typed);
+    openWhole(*query);
+    for (query->First(); !query->Eof(); query->Next())
+        doctors.append(
+            {field(*query, "DOCTOR_ID").AsString(), field(*query, "DOCTORNAME").AsString()});
+    query->Close();
+    return doctors;
+}
+
+void TdmDispense::SetDoctor(const QString &DoctorID)
+{
+    const QString code = DoctorID.trimmed().toUpper();
+    if (code.isEmpty() || code == QLatin1String(kUnknownDoctor))
+        throw EInvalidValue(QStringLiteral("Choose the prescriber: type the doctor's code or "
+                                           "surname, or press F4 for the list of doctors."));
+    TDataSet &d = qryScriptsEdit;
+    if (d.State() == TDataSetState::dsBrowse)
+        d.Edit();
+    field(d, "DOCTOR_ID").SetValue(code);
+}
+
+bool TdmDispense::RepeatsFixed()
+{
+    TDataSet &d = qryScriptsEdit;
+    return !d.Active() || d.State() != TDataSetState::dsInsert || m_stagedRepeat > 0 ||
+           field(d, "SOURCE").AsString() != QLatin1String("D");
+}
+
+QString TdmDispense::Refusal()
+{
+    TDataSet &d = qryScriptsEdit;
+    if (d.Active() && !d.IsEmpty() &&
+        (d.State() == TDataSetState::dsInsert || d.State() == TDataSetState::dsEdit)) {
+        if (field(d, "PRODUCT_ID").AsLargeInt() <= 0)
+            return QStringLiteral("Choose a product first: press F4 in the Product field.");
+        const int most = MaxPacks();
+        const int packs = field(d, "SUPPLY").AsInteger();
+        if (packs < 1 || packs > most)
+            return QStringLiteral("Packs must be a whole number from 1 to %1.").arg(most);
+        if (field(d, "PACKSIZE").AsInteger() < 1)
+            return QStringLiteral("The pack size must be 1 or more.");
+        if (field(d, "PACKPRICE").AsCurrency() < Currency())
+            return QStringLiteral("The pack price cannot be below $0.00.");
+        if (field(d, "DIRECTIONS").AsString().trimmed().isEmpty())
+            return QStringLiteral("Enter the directions for the label.");
+        const QString doctor = field(d, "DOCTOR_ID").AsString().trimmed();
+        if (d.State() == TDataSetState::dsInsert && m_stagedRepeat == 0 &&
+            (doctor.isEmpty() || doctor == QLatin1String(kUnknownDoctor)))
+            return QStringLiteral("Choose the prescriber: type the doctor's code or surname, "
+                                  "or press F4 for the list of doctors.");
+        const int repeats = field(d, "REPEATS").AsInteger();
+        if (repeats < 0 || repeats > kMaxRepeats)
+            return QStringLiteral("Total repeats must be from 0 to %1.").arg(kMaxRepeats);
+        const QDate written = field(d, "SCRIPT_DATE").AsDate();
+        if (written.isValid() && written > QDate::currentDate())
+            return QStringLiteral("The script date cannot be in the future.");
+    }
+    return THVDataModule::Refusal();
 }
 
 } // namespace corvane

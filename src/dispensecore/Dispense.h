@@ -8,6 +8,7 @@
 #include "utils/Currency.h"
 #include "utils/Exceptions.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -49,6 +50,30 @@ enum TScriptOption {
 
 // An amount as the dispensing screens show it: "$12.50", "-$1.00".
 QString MoneyText(Currency amount);
+
+// What a script's label holds: the directions column's length, the repeats a script may carry,
+// and the setting (with its default) for the most packs one script dispenses.
+constexpr int kDirectionsLength = 100;
+constexpr int kMaxRepeats = 9;
+constexpr int kMaxPacksMeta = 1015;
+constexpr int kDefaultMaxPacks = 99;
+// The doctor code a script gets before its prescriber is known.
+inline constexpr const char *kUnknownDoctor = "0000";
+
+// Directions with their sig codes spelt out: each word that is a code (keys in capitals; the
+// word's case and a trailing , . ; or : do not matter) becomes its meaning. Directions that
+// start with "/" are taken as typed, without the "/".
+QString ExpandSigCodes(const QString &directions, const QHash<QString, QString> &codes);
+// The text cut to at most length characters at the end of a whole word (a single word longer
+// than that is cut at the length).
+QString CutAtWord(const QString &text, int length);
+
+// A doctor of the store, as the prescriber field finds it.
+struct TDoctorMatch
+{
+    QString DoctorID;
+    QString Name; // "SURNAME, FIRSTNAME"
+};
 
 // Which of count tax codes a TAXCODES bit set checks (position n for bit n); none for 0.
 QList<bool> TaxCodeChecks(int taxCodes, int count);
@@ -217,8 +242,27 @@ public:
     void RefreshTotals();
     // The steps that made the record's pack price and its totals.
     TPriceExplanation ExplainPrice();
-    QString Sigs2Directions(const QString &Directions) const { return Directions; }
+    // The directions as they print: the sig codes of list "SC" spelt out (ExpandSigCodes).
+    QString Sigs2Directions(const QString &Directions) const;
     THeaderTotalValues HeaderTotals() const;
+
+    // The most packs one script may dispense (setting kMaxPacksMeta; kDefaultMaxPacks when
+    // unset or not a number of 1 or more).
+    int MaxPacks() const;
+    // The doctors of the record's store whose code is the typed text, or whose code or surname
+    // starts with it (typed text is taken literally; case does not matter), by surname. An
+    // exact code comes first. Empty text lists them all. The unknown doctor is never listed.
+    QList<TDoctorMatch> FindDoctors(const QString &Typed);
+    // Makes the doctor of that code the script's prescriber; throws EInvalidValue in plain
+    // words for the unknown doctor or a code the store does not have.
+    void SetDoctor(const QString &DoctorID);
+    // True once a repeat of the record's chain has been dispensed: its total of repeats is then
+    // fixed.
+    bool RepeatsFixed();
+    // Why the record cannot be saved, in the order the pharmacist fills it in: the product,
+    // the packs, pack size and price, the directions, the prescriber, the repeats; then any
+    // required value missing. Empty when it can be saved.
+    QString Refusal() override;
 
 protected:
     // The pack price of the record's product for its patient and store, repacked when the
@@ -251,6 +295,7 @@ private:
     int m_savedScriptID = 0;
     std::vector<std::pair<const char *, std::unique_ptr<TZQuery>>> m_lookups;
     int m_stagedRepeat = 0;
+    QHash<QString, QString> m_sigCodes;
 };
 
 } // namespace corvane

@@ -59,9 +59,9 @@ void TScriptService::TakeProduct(const TProductDecision &answered)
 
 int TScriptService::Save()
 {
-    const QString missing = m_dispense.MissingValue();
-    if (!missing.isEmpty())
-        throw EInvalidValue(THVDataModule::IncompleteMessage(missing));
+    const QString refusal = m_dispense.Refusal();
+    if (!refusal.isEmpty())
+        throw EInvalidValue(refusal);
     if (!m_dispense.ApplyChanges(true))
         throw EInvalidValue(QStringLiteral("The script was not saved"));
     return m_dispense.LastPrimaryKey();

@@ -53,7 +53,7 @@ public:
     // True when the open script has changes to save.
     bool IsModified() const { return m_dispense.IsDataModified(); }
     // Checks and writes the open script in one unit of work; returns its key. Refusals keep the
-    // edits pending. Throws EInvalidValue naming a missing value.
+    // edits pending. Throws EInvalidValue saying in plain words what is missing or wrong.
     int Save();
     // Drops the open script's changes; nothing is written.
     void Drop();

@@ -5,12 +5,20 @@
 #include "platform/Dialogs.h"
 #include "security/Permissions.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -44,6 +52,59 @@ QPushButton *barButton(const QString &caption, int width, QWidget *parent)
 }
 
 } // namespace
+
+bool ConfirmLoseChanges()
+{
+    return dialogs::ConfirmWarning(QStringLiteral("Close without saving? What you typed or chose "
+                                                  "in this window will be lost."),
+                                   QStringLiteral("Unsaved Changes"));
+}
+
+QStringList TInputSnapshot::read(const QWidget &window)
+{
+    QStringList values;
+    const QList<QWidget *> widgets = window.findChildren<QWidget *>();
+    for (QWidget *widget : widgets) {
+        if (widget->window() != &window)
+            continue; // a window of its own (a message, a picker)
+        const QWidget *parent = widget->parentWidget();
+        if (auto *line = qobject_cast<QLineEdit *>(widget)) {
+            // The text of a spin box or an editable combo is read from the box itself.
+            if (!qobject_cast<const QAbstractSpinBox *>(parent) &&
+                !qobject_cast<const QComboBox *>(parent))
+                values << QStringLiteral("L:") + line->text();
+        } else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget)) {
+            values << QStringLiteral("P:") + plain->toPlainText();
+        } else if (auto *rich = qobject_cast<QTextEdit *>(widget)) {
+            values << QStringLiteral("T:") + rich->toPlainText();
+        } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(widget)) {
+            values << QStringLiteral("S:") + spin->text();
+        } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+            values << QStringLiteral("C:%1:").arg(combo->currentIndex()) + combo->currentText();
+        } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+            if (button->isCheckable())
+                values << QStringLiteral("B:%1").arg(button->isChecked());
+        } else if (auto *list = qobject_cast<QListWidget *>(widget)) {
+            QString checks = QStringLiteral("W:");
+            for (int row = 0; row < list->count(); ++row)
+                if (list->item(row)->flags() & Qt::ItemIsUserCheckable)
+                    checks += QString::number(int(list->item(row)->checkState()));
+            values << checks;
+        }
+    }
+    return values;
+}
+
+void TInputSnapshot::Take(const QWidget &window)
+{
+    m_values = read(window);
+    m_taken = true;
+}
+
+bool TInputSnapshot::Differs(const QWidget &window) const
+{
+    return m_taken && read(window) != m_values;
+}
 
 THVBaseForm::THVBaseForm(QWidget *parent)
     : QDialog(parent)
@@ -92,6 +153,36 @@ void THVBaseForm::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
+bool THVBaseForm::event(QEvent *event)
+{
+    const bool handled = QDialog::event(event);
+    // The show events of every descendant have filled the dialog by now.
+    if (event->type() == QEvent::Show && !m_snapshot.Taken())
+        MarkUnchanged();
+    return handled;
+}
+
+void THVBaseForm::MarkUnchanged()
+{
+    m_snapshot.Take(*this);
+}
+
+bool THVBaseForm::HasChanges() const
+{
+    return m_snapshot.Differs(*this);
+}
+
+bool THVBaseForm::MayDiscard()
+{
+    return !HasChanges() || ConfirmLoseChanges();
+}
+
+void THVBaseForm::reject()
+{
+    if (MayDiscard())
+        QDialog::reject();
+}
+
 THVBaseDBForm::THVBaseDBForm(QWidget *parent)
     : THVBaseForm(parent)
     , m_dataSource(new TDataSource(this))
@@ -103,6 +194,24 @@ void THVBaseDBForm::SetDataSet(TDataSet *dataSet)
 {
     m_dataSet = dataSet;
     m_dataSource->SetDataSet(dataSet);
+}
+
+void THVBaseDBForm::MarkUnchanged()
+{
+    THVBaseForm::MarkUnchanged();
+    const std::vector<QVariant> *values =
+        m_dataSet && m_dataSet->Active() ? m_dataSet->ActiveValues() : nullptr;
+    m_recordValues = values ? *values : std::vector<QVariant>();
+}
+
+bool THVBaseDBForm::HasChanges() const
+{
+    if (THVBaseForm::HasChanges())
+        return true;
+    if (!ChangesTracked() || !m_dataSet || !m_dataSet->Active())
+        return false;
+    const std::vector<QVariant> *values = m_dataSet->ActiveValues();
+    return values && *values != m_recordValues;
 }
 
 bool THVBaseDBForm::ShowMySelf(THVBaseDBForm &form, TDataSet *dataSet, TDataSetState dataAction)
@@ -125,8 +234,10 @@ THVAdvancedDBForm::THVAdvancedDBForm(QWidget *parent, THVDataModule *dataModule)
 {
     tbxApply()->setText(QStringLiteral("Apply"));
     connect(tbxApply(), &QPushButton::clicked, this, [this] {
-        if (m_dataModule && m_dataModule->SaveChanges(false))
+        if (m_dataModule && m_dataModule->SaveChanges(false)) {
             AfterApply();
+            MarkUnchanged();
+        }
     });
     UpdateSaveButtons();
 }
@@ -171,7 +282,6 @@ bool THVAdvancedDBForm::ConfirmSaveOnCancel(bool &canClose, int &modalResult)
 
 bool THVAdvancedDBForm::CloseQuery(int &modalResult)
 {
-    bool canClose = true;
     if (m_readOnly) {
         if (m_dataModule)
             m_dataModule->CancelChanges();
@@ -192,14 +302,40 @@ bool THVAdvancedDBForm::CloseQuery(int &modalResult)
     if (!m_dataModule)
         return true;
     if (modalResult != QDialog::Accepted) {
-        if (!(m_dataModule->IsDataModified() && ConfirmSaveOnCancel(canClose, modalResult))) {
-            if (!canClose)
-                return false;
+        switch (AskOnCancel(modalResult)) {
+        case TCancelAnswer::Stay:
+            return false;
+        case TCancelAnswer::Drop:
             m_dataModule->CancelChanges();
             return true;
+        case TCancelAnswer::Save:
+            break;
         }
     }
     return m_dataModule->SaveChanges(false);
+}
+
+THVAdvancedDBForm::TCancelAnswer THVAdvancedDBForm::AskOnCancel(int &modalResult)
+{
+    // Whether anything was typed or chosen is read before the typing is written to its field.
+    const bool changed = ChangesTracked() ? HasChanges() : m_dataModule->IsDataModified();
+    // The text being typed is written to its field, so that a save or a check takes it.
+    QPointer<QWidget> typing = focusWidget();
+    if (typing && typing != tbxCancel())
+        tbxCancel()->setFocus(Qt::OtherFocusReason);
+    const auto stay = [&] {
+        if (typing)
+            typing->setFocus(Qt::OtherFocusReason);
+        return TCancelAnswer::Stay;
+    };
+    if (!changed || !m_dataModule->IsDataModified())
+        return changed && !ConfirmLoseChanges() ? stay() : TCancelAnswer::Drop;
+    if (m_dataModule->ValidateBeforeSave && !m_dataModule->ValidateData(false))
+        return ConfirmLoseChanges() ? TCancelAnswer::Drop : stay();
+    bool canClose = true;
+    if (ConfirmSaveOnCancel(canClose, modalResult))
+        return TCancelAnswer::Save;
+    return canClose ? TCancelAnswer::Drop : stay();
 }
 
 void THVAdvancedDBForm::done(int result)

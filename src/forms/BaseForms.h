@@ -4,8 +4,11 @@
 
 #include <QDialog>
 
+#include <QStringList>
+
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -25,8 +28,28 @@ class THVDataModule;
 int ExecModal(QDialog &dialog);
 void SetModalRunnerForTesting(std::function<int(QDialog &)> runner);
 
-// Base of every modal dialog: the bottom bar with Cancel, Save, Apply and a status caption;
-// Escape closes unless disabled.
+// What the input controls of a window hold (texts, choices, checks), taken at one moment so
+// that a later look can tell whether anything was typed or chosen since. Labels, buttons and
+// grids are not inputs; a control named in the ignore list is left out.
+class TInputSnapshot
+{
+public:
+    void Take(const QWidget &window);
+    bool Differs(const QWidget &window) const;
+    bool Taken() const { return m_taken; }
+
+private:
+    static QStringList read(const QWidget &window);
+    QStringList m_values;
+    bool m_taken = false;
+};
+
+// "Close without saving? ..." asked before what was typed in a window is lost; true to lose it.
+bool ConfirmLoseChanges();
+
+// Base of every modal dialog: the bottom bar with Cancel, Save, Apply and a status caption.
+// Escape (unless disabled) and Cancel close a dialog in which nothing was typed or chosen since
+// it was shown; otherwise the user is asked before the changes are lost.
 class THVBaseForm : public QDialog
 {
     Q_OBJECT
@@ -52,10 +75,27 @@ public:
     // The area above the button bar that descendants fill.
     QWidget *ClientArea() const { return m_client; }
 
+    // Takes what the dialog shows now as its unchanged state. Done once the dialog is first
+    // shown (after the show events of its descendants have filled it); dialogs that save and
+    // stay open take it again.
+    virtual void MarkUnchanged();
+    // True when something was typed or chosen since the dialog was marked unchanged.
+    virtual bool HasChanges() const;
+    // True once the unchanged state was taken (the dialog was shown).
+    bool ChangesTracked() const { return m_snapshot.Taken(); }
+
+    void reject() override;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
+    // Asked before a Cancel or Escape closes the dialog: true when nothing was changed or the
+    // user agrees to lose the changes. Dialogs that offer to save on closing answer true and
+    // ask in their own close rules.
+    virtual bool MayDiscard();
 
 private:
+    TInputSnapshot m_snapshot;
     QWidget *m_client;
     QPushButton *m_cancel;
     QPushButton *m_save;
@@ -81,9 +121,16 @@ public:
     // dialog, and cancels a browse or insert that was not confirmed. True for OK.
     static bool ShowMySelf(THVBaseDBForm &form, TDataSet *dataSet, TDataSetState dataAction);
 
+    // The controls, and the record's values, as they are now.
+    void MarkUnchanged() override;
+    bool HasChanges() const override;
+
 protected:
     TDataSource *m_dataSource;
     TDataSet *m_dataSet = nullptr;
+
+private:
+    std::vector<QVariant> m_recordValues;
 };
 
 // A dialog that edits through a data module: read-only and no-save modes, and on close either
@@ -110,8 +157,16 @@ public:
     void done(int result) override;
 
 protected:
+    // The close rules ask.
+    bool MayDiscard() override { return true; }
     // "Save changes to record before continuing?" (Yes, No, Cancel) when closing with Cancel.
     bool ConfirmSaveOnCancel(bool &canClose, int &modalResult);
+    // What closing with Cancel or Escape does: drop the changes (nothing was changed, or the
+    // user agrees to lose them), save them (the user says so; modalResult becomes OK) or keep
+    // the dialog open. A record that cannot be saved as it stands is only offered to be lost.
+    // The field being typed in is written first, and keeps the focus when the dialog stays.
+    enum class TCancelAnswer { Drop, Save, Stay };
+    TCancelAnswer AskOnCancel(int &modalResult);
     void UpdateSaveButtons();
     // After Apply has saved and the form stays open: descendants re-read what the database
     // made of the record.

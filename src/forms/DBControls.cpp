@@ -6,6 +6,8 @@
 #include "utils/Exceptions.h"
 
 #include <QKeyEvent>
+#include <QRegularExpressionValidator>
+#include <QToolTip>
 
 namespace corvane {
 
@@ -116,6 +118,26 @@ TDBEdit::TDBEdit(QWidget *parent)
     connect(this, &QLineEdit::returnPressed, this, &TDBEdit::commit);
 }
 
+void TDBEdit::SetNumberInput(TNumberInput kind)
+{
+    if (kind == TNumberInput::niText) {
+        setValidator(nullptr);
+        return;
+    }
+    const bool money = kind == TNumberInput::niMoney;
+    setValidator(new QRegularExpressionValidator(
+        QRegularExpression(money ? QStringLiteral("[0-9]{0,9}(\\.[0-9]{0,4})?")
+                                 : QStringLiteral("[0-9]{0,9}")),
+        this));
+    const QString refusal = money ? QStringLiteral("Type an amount such as 12.50: digits and "
+                                                   "one decimal point only.")
+                                  : QStringLiteral("Type a whole number: digits only.");
+    connect(this, &QLineEdit::inputRejected, this, [this, refusal] {
+        m_refusal = refusal;
+        QToolTip::showText(mapToGlobal(rect().bottomLeft()), refusal, this);
+    });
+}
+
 void TDBEdit::load()
 {
     const TField *field = m_link.Field();
@@ -139,15 +161,6 @@ void TDBEdit::focusOutEvent(QFocusEvent *event)
 {
     commit();
     QLineEdit::focusOutEvent(event);
-}
-
-void TDBEdit::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape && m_dirty) {
-        load(); // Escape undoes the typing first
-        return;
-    }
-    QLineEdit::keyPressEvent(event);
 }
 
 TDBQNTextMemo::TDBQNTextMemo(QWidget *parent)
@@ -233,8 +246,10 @@ void TDBQNTextMemo::commit()
 {
     if (!m_dirty)
         return;
+    QString value = toPlainText();
+    if (OnCommit && !OnCommit(value))
+        return;
     m_dirty = false;
-    const QString value = toPlainText();
     m_link.Write([&value](TField &field) {
         field.SetValue(value.isEmpty() ? QVariant() : QVariant(value));
     });
@@ -257,10 +272,7 @@ void TDBQNTextMemo::focusOutEvent(QFocusEvent *event)
 
 void TDBQNTextMemo::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && m_dirty) {
-        load(); // back to the stored text
-        return;
-    }
+    // Escape goes to the window, which asks before the typing is lost.
     if (!m_memoLoaded && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         LoadMemo();
         return;

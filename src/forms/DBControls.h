@@ -50,6 +50,10 @@ private:
     bool m_writing = false;
 };
 
+// What a number edit lets the user type: a whole number, or an amount of money (with up to
+// two decimals, as the edit shows it).
+enum class TNumberInput { niText, niWhole, niMoney };
+
 class TDBEdit : public QLineEdit
 {
     Q_OBJECT
@@ -59,21 +63,25 @@ public:
     TFieldDataLink &DataLink() { return m_link; }
     // Names and addresses are typed in upper case.
     bool UpperCase = false;
+    // Lets only a number of that kind be typed; any other key is stopped where it is typed
+    // and the edit says in plain words what it takes (InputRefusal, shown as a tip).
+    void SetNumberInput(TNumberInput kind);
+    QString InputRefusal() const { return m_refusal; }
 
 protected:
     void focusOutEvent(QFocusEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void load();
     void commit();
     TFieldDataLink m_link;
     bool m_dirty = false;
+    QString m_refusal;
 };
 
 // A memo bound to a text or memo field. A memo field's text is loaded at once when
 // AutoDisplay is set; otherwise the memo shows the field's label in parentheses until it is
-// double-clicked or Enter is pressed. Escape puts the stored text back.
+// double-clicked or Enter is pressed. Escape goes to the window.
 class TDBQNTextMemo : public QPlainTextEdit
 {
     Q_OBJECT
@@ -88,6 +96,11 @@ public:
     bool MemoLoaded() const { return m_memoLoaded; }
     // Shows the field's text.
     void LoadMemo();
+    // Called with the typed text before it is written to the field: it may change the text,
+    // or answer false to keep the typing in the memo unwritten.
+    std::function<bool(QString &text)> OnCommit;
+    // True while typed text is not yet written to the field.
+    bool IsDirty() const { return m_dirty; }
 
 protected:
     void focusInEvent(QFocusEvent *event) override;

@@ -320,9 +320,12 @@ void TfrmMessageEditor::reject()
         m_sender->Cancel();
         return;
     }
-    if (edited() && !dialogs::Confirm(QStringLiteral("Discard this message?")))
-        return;
     THVBaseForm::reject();
+}
+
+bool TfrmMessageEditor::MayDiscard()
+{
+    return !edited() || dialogs::Confirm(QStringLiteral("Discard this message?"));
 }
 
 } // namespace corvane

@@ -56,6 +56,10 @@ public:
 public slots:
     void reject() override;
 
+protected:
+    // A message that was written in is given up only when the user says so.
+    bool MayDiscard() override;
+
 private:
     void RefreshAttachmentList();
     void setSending(bool sending);

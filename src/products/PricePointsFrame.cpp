@@ -36,6 +36,7 @@ TframePricePoints::TframePricePoints(QWidget *parent)
         m_prices[i] = new TDBEdit(this);
         m_prices[i]->setObjectName(TPricePoints::PricePointFieldName(n));
         m_prices[i]->setAlignment(Qt::AlignRight);
+        m_prices[i]->SetNumberInput(TNumberInput::niMoney);
         m_prices[i]->DataLink().SetDataSource(m_dataSource);
         m_prices[i]->DataLink().SetDataField(TPricePoints::PricePointFieldName(n));
         m_markups[i] = new TDBEdit(this);
@@ -69,8 +70,10 @@ TframePricePoints::~TframePricePoints()
         for (int n = 1; n <= 4; ++n)
             for (const QString &name :
                  {TPricePoints::PricePointFieldName(n), TPricePoints::MarkupFieldName(n)})
-                if (TField *field = m_dataSet->FindField(name))
+                if (TField *field = m_dataSet->FindField(name)) {
                     field->OnSetText = nullptr;
+                    field->OnGetText = nullptr;
+                }
 }
 
 QString TframePricePoints::getMarkupCaption(int index) const
@@ -107,6 +110,13 @@ void TframePricePoints::Initialise(TDataSet *dataSet, TPricePoints *pricePointEn
                                    bool usePriceEvents)
 {
     m_dataSet = dataSet;
+    // Sell prices are money: two decimals in the edits as everywhere else.
+    for (int n = 1; dataSet && n <= 4; ++n)
+        if (TField *price = dataSet->FindField(TPricePoints::PricePointFieldName(n)))
+            price->OnGetText = [](TField &field, QString &text, bool) {
+                if (!field.IsNull())
+                    text = RoundCents(field.AsCurrency()).toString(2);
+            };
     m_dataSource->SetDataSet(dataSet);
     m_pricePointEngine = pricePointEngine;
     RefreshMarkupCaptions();

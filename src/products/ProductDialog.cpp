@@ -153,6 +153,7 @@ QWidget *TfrmProductDialog::buildDetailsPage()
     auto *contentsForm = new QFormLayout(contents);
     TDBEdit *packSize = boundEdit(contents, DataSource(), "PACKSIZE");
     packSize->setAlignment(Qt::AlignRight);
+    packSize->SetNumberInput(TNumberInput::niWhole);
     m_prodForm = boundEdit(contents, DataSource(), "PROD_FORM", true);
     auto *formButton = pickButton(contents, "PROD_FORMButton", QStringLiteral("..."),
                                   QStringLiteral("Choose the product form"));
@@ -187,6 +188,7 @@ QWidget *TfrmProductDialog::buildDetailsPage()
     auto *costForm = new QFormLayout;
     TDBEdit *cost = boundEdit(prices, DataSource(), "COSTPERUNIT");
     cost->setAlignment(Qt::AlignRight);
+    cost->SetNumberInput(TNumberInput::niMoney);
     costForm->addRow(BuddyLabel(QStringLiteral("Nett &Vendor Cost:"), cost), cost);
     m_markupBasis = new QCheckBox(QStringLiteral("Calculate &Markups on Price Point 1"), prices);
     m_markupBasis->setObjectName(QStringLiteral("edMarkupCalcMethod"));

@@ -274,14 +274,22 @@ void InstallProductRecordEvents(TDataSet &record, TPricePoints &engine)
         if (f.AsString().isEmpty())
             throw EInvalidValue(QStringLiteral("Vendor Reference must have a value"));
     };
+    field("PACKSIZE").OnValidate = [](TField &f) {
+        if (!f.IsNull() && f.AsLargeInt() < 1)
+            throw EInvalidValue(QStringLiteral("The pack size must be 1 or more."));
+    };
     field("COSTPERUNIT").OnValidate = [&record](TField &f) {
+        if (f.AsCurrency() < Currency())
+            throw EInvalidValue(QStringLiteral("A cost cannot be below $0.00."));
         UpdateProductCostOfGoods(record, f.AsCurrency());
     };
     field("ACTIVE_COST").OnChange = [&record](TField &) {
         UpdateProductCostOfGoods(record,
                                  record.FieldByName(QStringLiteral("COSTPERUNIT")).AsCurrency());
     };
-    field("COSTOFGOODS").OnValidate = [&record, &engine](TField &) {
+    field("COSTOFGOODS").OnValidate = [&record, &engine](TField &f) {
+        if (f.AsCurrency() < Currency())
+            throw EInvalidValue(QStringLiteral("A cost cannot be below $0.00."));
         RecalcProductPricePoints(record, engine);
     };
     field("MARKUPPOINT1").OnValidate = [&record, &engine](TField &) {

@@ -179,6 +179,7 @@ QWidget *TfrmWizardNewProduct::buildDetailsPage()
     auto *form = new QFormLayout(box);
     m_packSize = boundEdit(box, m_source, "PACKSIZE");
     m_packSize->setAlignment(Qt::AlignRight);
+    m_packSize->SetNumberInput(TNumberInput::niWhole);
     m_prodForm = boundEdit(box, m_source, "PROD_FORM", true);
     auto *formButton = new QToolButton(box);
     formButton->setObjectName(QStringLiteral("PROD_FORMButton"));
@@ -230,6 +231,7 @@ QWidget *TfrmWizardNewProduct::buildSellingPage()
     auto *form = new QFormLayout;
     m_cost = boundEdit(page, m_source, "COSTPERUNIT");
     m_cost->setAlignment(Qt::AlignRight);
+    m_cost->SetNumberInput(TNumberInput::niMoney);
     form->addRow(BuddyLabel(QStringLiteral("Nett &Vendor Cost:"), m_cost), m_cost);
     layout->addLayout(form);
     layout->addStretch(1);
@@ -491,14 +493,28 @@ bool TfrmWizardNewProduct::Finish()
 void TfrmWizardNewProduct::reject()
 {
     commitEdits();
-    // A complete product may still be kept when the user says so; an incomplete one cannot.
-    if (FDataModule->IsDataModified() && FDataModule->ValidateData(false) &&
-        FDataModule->ConfirmChanges() && FDataModule->SaveChanges(false)) {
-        accept();
+    // A complete product may still be kept when the user says so; an incomplete one cannot,
+    // and what was typed in it is dropped only when the user agrees.
+    if (FDataModule->IsDataModified() && FDataModule->ValidateData(false)) {
+        if (FDataModule->ConfirmChanges() && FDataModule->SaveChanges(false)) {
+            accept();
+            return;
+        }
+    } else if (m_unchanged && m_unchanged->Differs(*this) && !ConfirmLoseChanges()) {
         return;
     }
     FDataModule->CancelChanges();
     QDialog::reject();
+}
+
+bool TfrmWizardNewProduct::event(QEvent *event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::Show && !m_unchanged) {
+        m_unchanged = std::make_unique<TInputSnapshot>();
+        m_unchanged->Take(*this);
+    }
+    return handled;
 }
 
 void TfrmWizardNewProduct::keyPressEvent(QKeyEvent *event)

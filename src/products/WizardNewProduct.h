@@ -20,6 +20,7 @@ class TDBEdit;
 class TdmGenerics;
 class TdmProductWizard;
 class TframePricePoints;
+class TInputSnapshot;
 
 // The new product wizard: the product's names, then its contents and packaging, then its
 // selling prices. Next moves on once the page is complete; Finish saves the product with its
@@ -72,6 +73,7 @@ public:
 protected:
     void reject() override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     QWidget *buildNamesPage();
@@ -87,6 +89,8 @@ private:
 
     std::unique_ptr<TdmProductWizard> FDataModule;
     std::unique_ptr<TdmGenerics> FdmGenerics;
+    // What the wizard showed when it opened: typing since then is not lost without asking.
+    std::unique_ptr<TInputSnapshot> m_unchanged;
     TDataSource *m_source;
     QStackedWidget *m_pages = nullptr;
     QLabel *m_pageTitle = nullptr;

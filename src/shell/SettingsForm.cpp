@@ -229,7 +229,7 @@ TfrmSettingsNEW::TEditorPage TfrmSettingsNEW::PageForSetting(int metaID)
     default:
         break;
     }
-    if (isRounding(metaID) || (metaID >= 20210 && metaID <= 20214) ||
+    if (isRounding(metaID) || metaID == 1015 || (metaID >= 20210 && metaID <= 20214) ||
         (metaID >= backup::kMetaBackupFolder && metaID <= backup::kMetaBackupWarnDays))
         return epEdits;
     if (metaID >= 20600 && metaID <= 20624)
@@ -389,7 +389,7 @@ QWidget *TfrmSettingsNEW::buildEditsPage()
     });
     m_editPanels->addWidget(text);
 
-    // The mail server's port.
+    // A whole-number setting: the mail server's port, the most packs of one script.
     auto *port = new QWidget(m_editPanels);
     auto *portLayout = new QVBoxLayout(port);
     portLayout->setContentsMargins(0, 0, 0, 0);
@@ -948,17 +948,27 @@ void TfrmSettingsNEW::loadEdits()
         m_roundCents->setEnabled(rounding.Method != 0);
         m_editPanels->setCurrentIndex(panelRounding);
         field = m_roundMethod;
-    } else if (id == 20211 || id == backup::kMetaBackupKeep || id == backup::kMetaBackupWarnDays) {
-        // Whole numbers: the mail server's port, the backups kept, the days before a warning.
-        const int high = id == 20211 ? 65535 : id == backup::kMetaBackupKeep ? 1000 : 365;
-        const int fallback = id == 20211 ? 25 : id == backup::kMetaBackupKeep ? 30 : 7;
-        int number = fallback;
+    } else if (id == 20211 || id == 1015 || id == backup::kMetaBackupKeep ||
+               id == backup::kMetaBackupWarnDays) {
+        // Whole numbers, each in its own range: the mail server's port, the most packs of a
+        // script, the backups kept, the days before a warning about them.
+        struct Range
+        {
+            int id, high, fallback;
+        };
+        static const Range ranges[] = {{20211, 65535, 25},
+                                       {1015, 9999, 99},
+                                       {backup::kMetaBackupKeep, 1000, 30},
+                                       {backup::kMetaBackupWarnDays, 365, 7}};
+        const Range range = *std::find_if(std::begin(ranges), std::end(ranges),
+                                          [id](const Range &r) { return r.id == id; });
+        int number = range.fallback;
         try {
-            number = ParseStoredInteger(stored, 1, high, fallback);
+            number = ParseStoredInteger(stored, 1, range.high, range.fallback);
         } catch (const EConvertError &error) {
             showProblem(currentName(), stored, error.message());
         }
-        m_port->setRange(1, high);
+        m_port->setRange(1, range.high);
         m_port->setValue(number);
         m_editPanels->setCurrentIndex(panelPort);
         field = m_port;
@@ -1332,6 +1342,11 @@ void TfrmSettingsNEW::AfterApply()
     } catch (const Exception &error) {
         dialogs::Error(error.message());
     }
+}
+
+bool TfrmSettingsNEW::HasChanges() const
+{
+    return m_settings->IsDataModified();
 }
 
 void TfrmSettingsNEW::done(int result)

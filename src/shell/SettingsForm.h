@@ -76,6 +76,9 @@ public:
     QAction *actClientSettings() const { return m_clientSettings; }
 
     void done(int result) override;
+    // Moving between sections fills the editors anew, so what counts is what was written to
+    // the settings (the typed password is asked about on its own).
+    bool HasChanges() const override;
 
 protected:
     void AfterApply() override;

@@ -31,8 +31,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -124,6 +126,16 @@ protected:
             QCoreApplication::processEvents();
         }
     }
+    // What a new script needs besides its product, for the tests about other things: the
+    // prescriber, and directions when none were typed.
+    static void prescribe(TfrmScriptDialog &script)
+    {
+        auto *dispense = static_cast<TdmDispense *>(script.DataModule());
+        dispense->SetDoctor(QStringLiteral("0101"));
+        TField &directions = dispense->qryScriptsEdit.FieldByName(QStringLiteral("DIRECTIONS"));
+        if (directions.AsString().isEmpty())
+            directions.SetValue(QStringLiteral("ONE DAILY"));
+    }
     // A product request as the selector fills it.
     TProductRequest picked(int productID)
     {
@@ -192,6 +204,9 @@ TEST_F(ScriptFormsTest, KeyboardOnlyDispensingFromThePatientList)
                 press(Qt::Key_Tab);
         }
         typeKeys(QStringLiteral("ONE TWICE DAILY"));
+        press(Qt::Key_Tab); // the prescriber, by code
+        steps << QApplication::focusWidget()->objectName();
+        typeKeys(QStringLiteral("0101"));
         press(Qt::Key_S, Qt::ControlModifier);
         if (script->isVisible()) // not saved: leave the loop all the same
             script->reject();
@@ -208,13 +223,14 @@ TEST_F(ScriptFormsTest, KeyboardOnlyDispensingFromThePatientList)
     // Found products take the focus; the pack price of this product is fixed, so Tab goes
     // from the pack size straight to the directions.
     EXPECT_EQ(steps, (QStringList{QStringLiteral("DBG_Products"), QStringLiteral("SUPPLY"),
-                                  QStringLiteral("PACKSIZE"), QStringLiteral("DIRECTIONS")}));
+                                  QStringLiteral("PACKSIZE"), QStringLiteral("DIRECTIONS"),
+                                  QStringLiteral("DOCTOR_ID")}));
     const int saved = newestScript("1002A");
-    EXPECT_EQ(db(QStringLiteral("select P.BRAND || '|' || S.DIRECTIONS || '|' || S.SUPPLY from "
-                                "SCRIPTS S join PRODUCTS P on P.PRODUCT_ID = S.PRODUCT_ID "
-                                "where S.SCRIPT_ID = %1")
+    EXPECT_EQ(db(QStringLiteral("select P.BRAND || '|' || S.DIRECTIONS || '|' || S.SUPPLY || '|' "
+                                "|| S.DOCTOR_ID from SCRIPTS S join PRODUCTS P on P.PRODUCT_ID "
+                                "= S.PRODUCT_ID where S.SCRIPT_ID = %1")
                      .arg(saved)),
-              QStringLiteral("PANADOL|ONE TWICE DAILY|1"));
+              QStringLiteral("PANADOL|ONE TWICE DAILY|1|0101"));
     EXPECT_EQ(dialogs::TakeShownTexts(),
               QStringList{QStringLiteral("Would you like to print a label for this script?")});
     // The label previewed is the saved script's, under its own key.
@@ -248,6 +264,7 @@ TEST_F(ScriptFormsTest, AllergyStop)
         EXPECT_GE(script.pcPatientInfo()->indexOf(script.tsWarnings()), 0);
         warnings = script.WarningLines();
         labelAfterOverride = script.actPreviewLabel()->isEnabled();
+        prescribe(script);
         QTest::keyClick(&dialog, Qt::Key_S, Qt::ControlModifier);
         return dialog.result();
     });
@@ -392,6 +409,7 @@ TEST_F(ScriptFormsTest, HoldDisablesLabelsAndTheLabelQuestionTestsTheNewScript)
             state = script.STATUS()->text();
             if (!hold)
                 QTest::keyClick(script.ScriptOptions(), Qt::Key_Space);
+            prescribe(script);
             QTest::keyClick(&dialog, Qt::Key_S, Qt::ControlModifier);
             return dialog.result();
         });
@@ -483,11 +501,12 @@ TEST_F(ScriptFormsTest, LabelPanelDoubleClickPreviewsTheMultiPartLabelOfTheSaved
         auto &script = static_cast<TfrmScriptDialog &>(dialog);
         activate(dialog);
         EXPECT_TRUE(script.TakeProduct(picked(1)));
-        // The directions show on the label panel as soon as they are left.
+        // The directions show on the label panel as they will print, sig codes spelt out.
         script.DIRECTIONS()->setFocus();
         QTest::keyClicks(script.DIRECTIONS(), QStringLiteral("1BD"));
         QTest::keyClick(script.DIRECTIONS(), Qt::Key_Tab);
-        EXPECT_EQ(script.ParsedDirs()->text(), QStringLiteral("1BD"));
+        EXPECT_EQ(script.ParsedDirs()->text(), QStringLiteral("TAKE ONE TWICE A DAY"));
+        prescribe(script);
         QTest::mouseDClick(script.pnlLabel(), Qt::LeftButton);
         QTest::keyClick(&dialog, Qt::Key_S, Qt::ControlModifier);
         return dialog.result();
@@ -530,6 +549,7 @@ TEST_F(ScriptFormsTest, PlaceholdersNotesAndThePriceExplained)
         EXPECT_TRUE(script->TakeProduct(picked(1)));
         explanation = script->PriceExplanationText();
         QTest::keyClick(&dialog, Qt::Key_F9);
+        prescribe(*script);
         QTest::keyClick(&dialog, Qt::Key_S, Qt::ControlModifier);
         return dialog.result();
     });
@@ -538,10 +558,11 @@ TEST_F(ScriptFormsTest, PlaceholdersNotesAndThePriceExplained)
     EXPECT_EQ(shownTitle, QStringLiteral("How the price was worked out"));
     EXPECT_FALSE(explanation.isEmpty());
     const int saved = newestScript("1002A");
+    // The placeholder is never stored as the directions.
     EXPECT_EQ(db(QStringLiteral("select coalesce(DIRECTIONS, '<null>') from SCRIPTS where "
                                 "SCRIPT_ID = %1")
                      .arg(saved)),
-              QStringLiteral("<null>"));
+              QStringLiteral("ONE DAILY"));
     EXPECT_EQ(db(QStringLiteral("select NOTES from CLIENTS where ACCOUNT_ID = (select ACCOUNT_ID "
                                 "from PATIENTS_VIEW where PATIENT_ID = '1002A')")),
               QStringLiteral("NEEDS LARGE PRINT"));
@@ -577,7 +598,11 @@ TEST_F(ScriptFormsTest, RepeatsFromTheList)
         QTest::keyClick(&dialog, Qt::Key_S, Qt::ControlModifier);
         return dialog.result();
     });
+    dialogs::TakeShownTexts();
     list.Action(QStringLiteral("actRepeatSelected"))->trigger();
+    // A dispensed repeat is offered its label as a new script is.
+    EXPECT_EQ(dialogs::TakeShownTexts(),
+              QStringList{QStringLiteral("Would you like to print a label for this script?")});
     const QString added = db(QStringLiteral("select SCRIPT_ID from SCRIPTS where REPEAT_ID = %1 "
                                             "and STATUS = 'A'")
                                  .arg(pending));
@@ -670,6 +695,192 @@ TEST_F(ScriptFormsTest, RepeatDispensedElsewhereWhileOpenKeepsTheDialog)
               QStringLiteral("1"));
 }
 
+// Escape on a new script closes it at once while nothing was typed; after typing it asks, No
+// keeps the dialog with what was typed, Yes closes it and nothing is written.
+TEST_F(ScriptFormsTest, EscapeAsksBeforeTypingIsLost)
+{
+    TdmDispense dispense(*context);
+    const QString count = QStringLiteral("select count(*) from SCRIPTS");
+    const QString before = db(count);
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        activate(dialog);
+        press(Qt::Key_Escape);
+        return dialog.result();
+    });
+    EXPECT_FALSE(TfrmScriptDialog::ShowMySelf(&dispense, 0, QStringLiteral("1002A"), true, false));
+    EXPECT_TRUE(dialogs::TakeShownTexts().isEmpty());
+
+    QStringList asked;
+    bool stayed = false;
+    QString kept;
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        auto &script = static_cast<TfrmScriptDialog &>(dialog);
+        activate(dialog);
+        script.DIRECTIONS()->setFocus();
+        typeKeys(QStringLiteral("ONE AT NIGHT"));
+        dialogs::QueueAnswer(dialogs::No);
+        press(Qt::Key_Escape);
+        asked = dialogs::TakeShownTexts();
+        stayed = dialog.isVisible();
+        kept = script.DIRECTIONS()->toPlainText();
+        EXPECT_EQ(QApplication::focusWidget(), script.DIRECTIONS());
+        dialogs::QueueAnswer(dialogs::Yes);
+        press(Qt::Key_Escape);
+        return dialog.result();
+    });
+    EXPECT_FALSE(TfrmScriptDialog::ShowMySelf(&dispense, 0, QStringLiteral("1002A"), true, false));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.at(0).startsWith(QLatin1String("Close without saving?")))
+        << asked.at(0).toStdString();
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(kept, QStringLiteral("ONE AT NIGHT"));
+    EXPECT_EQ(db(count), before);
+}
+
+// A new script by keys: letters stopped in Packs, the prescriber refused in plain words for
+// "0000" and an unknown code, found by surname, changed from the list (F4); total repeats
+// typed; the directions' sig codes spelt out as they are typed, and too long directions cut
+// at a whole word only when the pharmacist agrees. A saved script keeps its prescriber and
+// repeats, and shows its money with two decimals.
+TEST_F(ScriptFormsTest, NewScriptPrescriberRepeatsAndCheckedInputByKeys)
+{
+    TdmDispense dispense(*context);
+    QStringList told;
+    QString packs, refusal, doctorByName, rxLine, listed, live, cutAsked;
+    bool repeatsOpen = false, dateOpen = false, keptLong = false;
+    QDate scriptDate;
+    SetModalRunnerForTesting([&](QDialog &dialog) -> int {
+        if (dialog.objectName() == QLatin1String("frmDoctorList")) {
+            auto *doctors = dialog.findChild<QListWidget *>(QStringLiteral("lstDoctors"));
+            dialog.show();
+            listed = doctors->item(0)->text();
+            doctors->setFocus();
+            QTest::keyClick(doctors, Qt::Key_Down);
+            QTest::keyClick(doctors, Qt::Key_Return);
+            return dialog.result();
+        }
+        auto &script = static_cast<TfrmScriptDialog &>(dialog);
+        activate(dialog);
+        repeatsOpen = script.REPEATS()->isEnabled() && script.DOCTOR_ID()->isEnabled();
+        dateOpen = script.SCRIPT_DATE()->isEnabled();
+        scriptDate = script.SCRIPT_DATE()->date();
+        EXPECT_TRUE(script.TakeProduct(picked(1)));
+
+        script.SUPPLY()->setFocus();
+        script.SUPPLY()->selectAll();
+        typeKeys(QStringLiteral("x"));
+        packs = script.SUPPLY()->text();
+        refusal = script.SUPPLY()->InputRefusal();
+        typeKeys(QStringLiteral("2"));
+
+        script.DOCTOR_ID()->setFocus();
+        dialogs::TakeShownTexts();
+        typeKeys(QStringLiteral("0000"));
+        press(Qt::Key_Return);
+        typeKeys(QStringLiteral("ZZ"));
+        press(Qt::Key_Return);
+        told = dialogs::TakeShownTexts();
+        script.DOCTOR_ID()->selectAll();
+        typeKeys(QStringLiteral("ngu"));
+        press(Qt::Key_Tab);
+        doctorByName = script.DOCTORNAME()->text();
+        script.DOCTOR_ID()->setFocus();
+        script.DOCTOR_ID()->clear();
+        press(Qt::Key_F4);
+        rxLine = script.findChild<QLabel *>(QStringLiteral("lblRxDr"))->text();
+        script.activateWindow(); // as the window manager does when the list closes
+        EXPECT_TRUE(isActive(&script));
+
+        script.REPEATS()->setFocus();
+        script.REPEATS()->selectAll();
+        typeKeys(QStringLiteral("3"));
+
+        script.DIRECTIONS()->setFocus();
+        typeKeys(QStringLiteral("1-2Q4H 1-2Q4H 1-2Q4H"));
+        live = script.ParsedDirs()->text();
+        dialogs::QueueAnswer(dialogs::No);
+        press(Qt::Key_Tab);
+        cutAsked = dialogs::TakeShownTexts().value(0);
+        keptLong =
+            script.DIRECTIONS()->IsDirty() && QApplication::focusWidget() == script.DIRECTIONS();
+        script.DIRECTIONS()->selectAll();
+        typeKeys(QStringLiteral("1TDS WITH FOOD"));
+        press(Qt::Key_S, Qt::ControlModifier);
+        return dialog.result();
+    });
+    ASSERT_TRUE(TfrmScriptDialog::ShowMySelf(&dispense, 0, QStringLiteral("1002A"), true, false))
+        << dialogs::TakeShownTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(repeatsOpen);
+    EXPECT_TRUE(dateOpen);
+    EXPECT_EQ(scriptDate, QDate::currentDate());
+    EXPECT_EQ(packs, QStringLiteral("1"));
+    EXPECT_EQ(refusal, QStringLiteral("Type a whole number: digits only."));
+    ASSERT_EQ(told.size(), 2) << told.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(told.at(0).startsWith(QLatin1String("0000 stands for an unknown doctor")));
+    EXPECT_EQ(told.at(1), QStringLiteral("No doctor of this store has the code or a surname "
+                                         "starting \"ZZ\". Press F4 for the list."));
+    EXPECT_EQ(doctorByName, QStringLiteral("NGUYEN, THANH"));
+    EXPECT_EQ(listed, QStringLiteral("0105  BAKER, SAMUEL"));
+    EXPECT_EQ(rxLine, QStringLiteral("Dr HENDERSON, CLAIRE"));
+    const QString spelt = QStringLiteral("TAKE ONE TO TWO EVERY FOUR HOURS WHEN REQUIRED");
+    EXPECT_EQ(live, QStringList(3, spelt).join(QLatin1Char(' ')));
+    EXPECT_TRUE(cutAsked.contains(QLatin1String("a label holds 100"))) << cutAsked.toStdString();
+    EXPECT_TRUE(keptLong);
+    const int saved = dispense.LastPrimaryKey();
+    EXPECT_EQ(db(QStringLiteral("select DOCTOR_ID || '|' || REPEATS || '|' || SUPPLY || '|' || "
+                                "DIRECTIONS || '|' || (NEXTREPEAT_ID > 0) from SCRIPTS where "
+                                "SCRIPT_ID = %1")
+                     .arg(saved)),
+              QStringLiteral("0104|3|2|TAKE ONE THREE TIMES A DAY WITH FOOD|1"));
+
+    // Saved: the prescriber and the repeats stay as they are; money with two decimals.
+    QString price, dispensed;
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        auto &script = static_cast<TfrmScriptDialog &>(dialog);
+        activate(dialog);
+        repeatsOpen = script.REPEATS()->isEnabled() || script.DOCTOR_ID()->isEnabled() ||
+                      script.SCRIPT_DATE()->isEnabled();
+        price = script.PACKPRICE()->text();
+        rxLine = script.findChild<QLabel *>(QStringLiteral("lblRxDr"))->text();
+        dispensed = script.DispenseDate()->text();
+        return int(QDialog::Rejected);
+    });
+    TfrmScriptDialog::ShowMySelf(&dispense, saved, QString(), true, false);
+    EXPECT_FALSE(repeatsOpen);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]+\\.[0-9]{2}$")).match(price).hasMatch())
+        << price.toStdString();
+    EXPECT_EQ(rxLine, QStringLiteral("Dr HENDERSON, CLAIRE"));
+    EXPECT_FALSE(dispensed.isEmpty());
+}
+
+// Directions too long once spelt out are cut at a whole word when the pharmacist agrees.
+TEST_F(ScriptFormsTest, LongDirectionsAreCutAtAWholeWordWhenAgreed)
+{
+    TdmDispense dispense(*context);
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        auto &script = static_cast<TfrmScriptDialog &>(dialog);
+        activate(dialog);
+        EXPECT_TRUE(script.TakeProduct(picked(1)));
+        script.DIRECTIONS()->setFocus();
+        typeKeys(QStringLiteral("1-2Q4H 1-2Q4H 1-2Q4H"));
+        dialogs::QueueAnswer(dialogs::Yes);
+        press(Qt::Key_Tab);
+        prescribe(script);
+        press(Qt::Key_S, Qt::ControlModifier);
+        return dialog.result();
+    });
+    ASSERT_TRUE(TfrmScriptDialog::ShowMySelf(&dispense, 0, QStringLiteral("1002A"), true, false))
+        << dialogs::TakeShownTexts().join(QLatin1Char('|')).toStdString();
+    const QString spelt =
+        QStringList(3, QStringLiteral("TAKE ONE TO TWO EVERY FOUR HOURS WHEN REQUIRED"))
+            .join(QLatin1Char(' '));
+    const QString stored = db(QStringLiteral("select DIRECTIONS from SCRIPTS where SCRIPT_ID = %1")
+                                  .arg(dispense.LastPrimaryKey()));
+    EXPECT_LE(stored.size(), 100);
+    EXPECT_TRUE(spelt.startsWith(stored));
+    EXPECT_EQ(spelt.at(stored.size()), QLatin1Char(' ')) << stored.toStdString();
+}
+
 // A product the price check refuses is not taken: the dialog still shows the script's product,
 // price and total, and Save stores them.
 TEST_F(ScriptFormsTest, RefusedProductPickChangesNothing)
@@ -700,6 +911,7 @@ TEST_F(ScriptFormsTest, RefusedProductPickChangesNothing)
         EXPECT_EQ(script.ProductIDBarcode()->text(), product);
         EXPECT_EQ(script.PACKPRICE()->text(), price);
         EXPECT_EQ(script.gridTotals()->item(4, 1)->text(), total);
+        prescribe(script);
         QTest::keyClick(&dialog, Qt::Key_S, Qt::ControlModifier);
         return dialog.result();
     });

@@ -103,6 +103,14 @@ protected:
             SetProductRequest(module.Context().Lookups(), request, QStringLiteral("Dispense")));
         module.qryScriptsEdit.FieldByName(QStringLiteral("PRODUCT_ID")).SetValue(productID);
         module.ScatterProduct(request);
+        // A new script is saved only with its prescriber and directions; the tests about
+        // other things take these.
+        TDataSet &script = module.qryScriptsEdit;
+        if (script.State() == TDataSetState::dsInsert && module.StagedRepeat() == 0 &&
+            script.FieldByName(QStringLiteral("DOCTOR_ID")).IsNull())
+            module.SetDoctor(QStringLiteral("0101"));
+        if (script.FieldByName(QStringLiteral("DIRECTIONS")).AsString().isEmpty())
+            script.FieldByName(QStringLiteral("DIRECTIONS")).SetValue(QStringLiteral("ONE DAILY"));
     }
     QString nextRepeat(int scriptID)
     {
@@ -161,8 +169,9 @@ TEST_F(DispenseDataTest, NewScriptTakesItsDefaultsAndNoKey)
     EXPECT_EQ(edit("STORE_ID").AsString(), QStringLiteral("00"));
     EXPECT_EQ(edit("PHARMACY_ID").AsString(),
               db(QStringLiteral("SELECT APPROVALNO FROM Stores WHERE STORE_ID = '00'")));
-    EXPECT_EQ(edit("DOCTOR_ID").AsString(), QStringLiteral("0000"));
-    EXPECT_FALSE(edit("DOCTORNAME").AsString().isEmpty());
+    // The prescriber is the pharmacist's to choose: no "unknown doctor" is put in its place.
+    EXPECT_TRUE(edit("DOCTOR_ID").IsNull());
+    EXPECT_TRUE(edit("DOCTORNAME").AsString().isEmpty());
     EXPECT_EQ(edit("WARD_ID").AsString(), QStringLiteral("BAYV-A"));
     EXPECT_EQ(edit("WARDNAME").AsString(), QStringLiteral("BAYVIEW AGED CARE - WING A"));
     EXPECT_EQ(edit("DISPENSEDATE").AsDate(), QDate::currentDate());
@@ -180,17 +189,170 @@ TEST_F(DispenseDataTest, NewScriptTakesItsDefaultsAndNoKey)
     EXPECT_EQ(scriptSequence(), sequence);
 }
 
-TEST_F(DispenseDataTest, NewScriptFailsWithoutTheDefaultDoctorOrTheWard)
+// A new script is refused in plain words, in the order the pharmacist fills it in, until it is
+// complete; values out of range are refused where they are set, the record kept as it was.
+TEST_F(DispenseDataTest, NewScriptIsRefusedInPlainWordsUntilComplete)
 {
-    change(QStringLiteral("DELETE FROM DOCTORS WHERE DOCTOR_ID = '0000'"));
-    try {
-        dm->NewScript(QStringLiteral("1004A"));
-        FAIL() << "no error";
-    } catch (const EInvalidValue &error) {
-        EXPECT_EQ(error.message(), QStringLiteral("Doctor not found"));
+    dm->NewScript(QStringLiteral("1017A"));
+    EXPECT_EQ(dm->Refusal(), QStringLiteral("Choose a product first: press F4 in the Product "
+                                            "field."));
+    EXPECT_FALSE(dm->ValidateData(true));
+    EXPECT_EQ(dialogs::TakeShownTexts(), QStringList{dm->Refusal()});
+
+    TProductRequest request;
+    request.ProductID = product("AMOXIL", "500");
+    request.Store = QStringLiteral("00");
+    request.ClientID = QStringLiteral("1017A");
+    ASSERT_TRUE(SetProductRequest(context->Lookups(), request, QStringLiteral("Dispense")));
+    edit("PRODUCT_ID").SetValue(request.ProductID);
+    dm->ScatterProduct(request);
+    EXPECT_EQ(dm->Refusal(), QStringLiteral("Enter the directions for the label."));
+
+    // Packs from 1 to the setting (99 unless set), pack size from 1, price from 0.
+    const struct
+    {
+        const char *field;
+        QVariant value;
+        const char *refusal;
+    } refused[] = {
+        {"SUPPLY", 0, "Packs must be a whole number from 1 to 99."},
+        {"SUPPLY", -3, "Packs must be a whole number from 1 to 99."},
+        {"SUPPLY", 100, "Packs must be a whole number from 1 to 99."},
+        {"PACKSIZE", 0, "The pack size must be 1 or more."},
+        {"PACKPRICE", QVariant::fromValue(money("-0.01")), "The pack price cannot be below $0.00."},
+        {"REPEATS", 10, "Total repeats must be from 0 to 9."},
+        {"REPEATS", -1, "Total repeats must be from 0 to 9."},
+    };
+    for (const auto &c : refused) {
+        const QVariant before = edit(c.field).Value();
+        try {
+            edit(c.field).SetValue(c.value);
+            ADD_FAILURE() << c.field << " took " << c.value.toString().toStdString();
+        } catch (const EInvalidValue &error) {
+            EXPECT_EQ(error.message(), QLatin1String(c.refusal)) << c.field;
+        }
+        EXPECT_EQ(edit(c.field).Value(), before) << c.field;
     }
-    EXPECT_NE(dm->qryScriptsEdit.State(), TDataSetState::dsInsert);
-    EXPECT_TRUE(dm->qryScriptsEdit.IsEmpty());
+    edit("SUPPLY").SetValue(99);
+    edit("SUPPLY").SetValue(5);
+    {
+        // A pharmacy that sets its own ceiling.
+        change(QStringLiteral("INSERT INTO ZENTRO_META (META_ID, IDENTIFIER, META_VALUE, GUINAME) "
+                              "VALUES (%1, 'DISPENSE_MAXPACKS', '4', 'Most Packs') ON CONFLICT "
+                              "(META_ID) DO UPDATE SET META_VALUE = '4'")
+                   .arg(kMaxPacksMeta));
+        Workstation other(path);
+        other.dispense->NewScript(QStringLiteral("1013A"));
+        EXPECT_EQ(other.dispense->MaxPacks(), 4);
+        EXPECT_THROW(
+            other.dispense->qryScriptsEdit.FieldByName(QStringLiteral("SUPPLY")).SetValue(5),
+            EInvalidValue);
+        other.dispense->CancelChanges();
+    }
+
+    // The prescriber: a doctor of the store, never the unknown one.
+    edit("DIRECTIONS").SetValue(QStringLiteral("ONE DAILY"));
+    EXPECT_EQ(dm->Refusal(), QStringLiteral("Choose the prescriber: type the doctor's code or "
+                                            "surname, or press F4 for the list of doctors."));
+    EXPECT_THROW(dm->SetDoctor(QStringLiteral("0000")), EInvalidValue);
+    try {
+        dm->SetDoctor(QStringLiteral("9999"));
+        ADD_FAILURE() << "an unknown code was taken";
+    } catch (const EInvalidValue &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("No doctor of this store has the code 9999."));
+    }
+    EXPECT_TRUE(edit("DOCTOR_ID").IsNull());
+    dm->SetDoctor(QStringLiteral("0103"));
+    EXPECT_EQ(edit("DOCTORNAME").AsString(), QStringLiteral("PATEL, RAJESH"));
+
+    // Three repeats: saved with the repeat number the insert draws.
+    const long long counter =
+        number(QStringLiteral("SELECT KEY_VALUE FROM Generators WHERE KEY_ID = 'REPEAT_ID'"));
+    edit("REPEATS").SetValue(3);
+    EXPECT_FALSE(dm->RepeatsFixed());
+    EXPECT_TRUE(dm->Refusal().isEmpty()) << dm->Refusal().toStdString();
+    ASSERT_TRUE(dm->SaveChanges(false));
+    EXPECT_EQ(db(QStringLiteral("SELECT DOCTOR_ID || '/' || REPEATS || '/' || NEXTREPEAT_ID || "
+                                "'/' || SUPPLY FROM SCRIPTS WHERE SCRIPT_ID = %1")
+                     .arg(dm->LastPrimaryKey())),
+              QStringLiteral("0103/3/%1/5").arg(counter + 1));
+    // A saved script, and a repeat of it, keep their total.
+    ASSERT_TRUE(dm->EditScript(dm->LastPrimaryKey()));
+    EXPECT_TRUE(dm->RepeatsFixed());
+    dm->StageRepeat(int(counter + 1));
+    EXPECT_TRUE(dm->RepeatsFixed());
+    EXPECT_TRUE(dm->Refusal().isEmpty()) << dm->Refusal().toStdString();
+}
+
+// The prescriber field finds the store's doctors by code or surname as typed, the exact code
+// first; typed text is taken literally, and the unknown doctor is never offered.
+TEST_F(DispenseDataTest, DoctorsFoundByCodeOrSurname)
+{
+    dm->NewScript(QStringLiteral("1017A"));
+    const auto codes = [this](const char *typed) {
+        QStringList found;
+        for (const TDoctorMatch &doctor : dm->FindDoctors(QLatin1String(typed)))
+            found << doctor.DoctorID;
+        return found.join(QLatin1Char(','));
+    };
+    EXPECT_EQ(codes("0103"), QStringLiteral("0103"));
+    EXPECT_EQ(codes("ngu"), QStringLiteral("0101"));
+    EXPECT_EQ(codes("O'C"), QStringLiteral("0102"));
+    EXPECT_EQ(codes("010"), QStringLiteral("0105,0104,0106,0101,0102,0103"));
+    EXPECT_EQ(codes("%"), QString());
+    EXPECT_EQ(codes("_"), QString());
+    EXPECT_EQ(codes("UNKNOWN"), QString());
+    EXPECT_EQ(codes("0000"), QString());
+    EXPECT_EQ(dm->FindDoctors(QStringLiteral("0101")).value(0).Name,
+              QStringLiteral("NGUYEN, THANH"));
+}
+
+// Sig codes: each word that is a code of list "SC" becomes its meaning; a leading "/" keeps
+// the directions as typed.
+TEST_F(DispenseDataTest, SigCodesAreSpeltOut)
+{
+    const QHash<QString, QString> codes{
+        {QStringLiteral("1TDS"), QStringLiteral("TAKE ONE THREE TIMES A DAY")},
+        {QStringLiteral("PRN"), QStringLiteral("WHEN REQUIRED")}};
+    const struct
+    {
+        const char *typed;
+        const char *printed;
+    } cases[] = {
+        {"1TDS WITH FOOD", "TAKE ONE THREE TIMES A DAY WITH FOOD"},
+        {"1tds prn", "TAKE ONE THREE TIMES A DAY WHEN REQUIRED"},
+        {"WITH FOOD 1TDS.", "WITH FOOD TAKE ONE THREE TIMES A DAY."},
+        {"1TDS, PRN", "TAKE ONE THREE TIMES A DAY, WHEN REQUIRED"},
+        {"  1TDS  ", "  TAKE ONE THREE TIMES A DAY  "},
+        {"1TDSX 11TDS", "1TDSX 11TDS"},
+        {"/1TDS WITH FOOD", "1TDS WITH FOOD"},
+        {"WITH FOOD /1TDS", "WITH FOOD /1TDS"},
+        {"", ""},
+        {"/", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ExpandSigCodes(QLatin1String(c.typed), codes), QLatin1String(c.printed))
+            << c.typed;
+
+    // The module reads the list of the file.
+    dm->NewScript(QStringLiteral("1017A"));
+    EXPECT_EQ(dm->Sigs2Directions(QStringLiteral("1TDS WITH FOOD")),
+              QStringLiteral("TAKE ONE THREE TIMES A DAY WITH FOOD"));
+    EXPECT_EQ(dm->Sigs2Directions(QStringLiteral("/1TDS")), QStringLiteral("1TDS"));
+
+    // Too long for a label: cut at a whole word.
+    const struct
+    {
+        const char *text;
+        int length;
+        const char *cut;
+    } cuts[] = {{"TAKE ONE DAILY", 20, "TAKE ONE DAILY"},
+                {"TAKE ONE DAILY", 10, "TAKE ONE"},
+                {"TAKE ONE DAILY", 8, "TAKE ONE"},
+                {"TAKE ONE DAILY", 7, "TAKE"},
+                {"SUPERCALIFRAGILISTIC", 5, "SUPER"}};
+    for (const auto &c : cuts)
+        EXPECT_EQ(CutAtWord(QLatin1String(c.text), c.length), QLatin1String(c.cut)) << c.text;
 }
 
 // Type 2 is valid with a concession number or a concession that has not expired; the type a
@@ -253,7 +415,7 @@ TEST_F(DispenseDataTest, RejectedValuesKeepThePreviousOne)
         edit("SCRIPT_DATE").SetValue(QDate::currentDate().addDays(1));
         ADD_FAILURE() << "future date taken";
     } catch (const EInvalidValue &error) {
-        EXPECT_EQ(error.message(), QStringLiteral("Date must be today or prior"));
+        EXPECT_EQ(error.message(), QStringLiteral("The script date cannot be in the future."));
     }
     EXPECT_EQ(edit("SCRIPT_DATE").AsDate(), QDate::currentDate());
 }
@@ -347,7 +509,9 @@ TEST_F(DispenseDataTest, RecursiveTriggersAreSetBackWhateverHappens)
         return saved(kind);
     };
     ASSERT_TRUE(dm->EditScript(key));
-    edit("REPEATS").SetValue(12); // refused by the table's check
+    change(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON SCRIPTS "
+                          "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    edit("SUPPLY").SetValue(2); // refused by the database
     EXPECT_THROW(dm->SaveChanges(false), std::exception);
     EXPECT_EQ(during, 1);
     EXPECT_EQ(recursive(), 0);

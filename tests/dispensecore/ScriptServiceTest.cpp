@@ -47,6 +47,7 @@ protected:
         service.TakeProduct(service.CheckProduct(picked(patient, productID)));
         dispense.qryScriptsEdit.FieldByName(QStringLiteral("DIRECTIONS"))
             .SetValue(QStringLiteral("1 TDS"));
+        dispense.SetDoctor(QStringLiteral("0101"));
         const int key = service.Save();
         dispense.qryScriptsEdit.Close();
         return key;
@@ -78,6 +79,7 @@ TEST_F(ScriptServiceTest, AllergyDecisionComesBeforeTheProductIsTaken)
     service.TakeProduct(decision);
     EXPECT_TRUE(dispense.UnconfirmedAllergies().isEmpty());
     dispense.qryScriptsEdit.FieldByName(QStringLiteral("DIRECTIONS")).SetValue(QStringLiteral("1"));
+    dispense.SetDoctor(QStringLiteral("0101"));
     const int key = service.Save();
     EXPECT_EQ(
         stored(
@@ -89,7 +91,14 @@ TEST_F(ScriptServiceTest, SaveRefusedKeepsTheEditsAndDropWritesNothing)
 {
     const QString before = stored("SELECT count(*) FROM SCRIPTS");
     service.StartNewScript(QStringLiteral("1004A"));
-    EXPECT_THROW(service.Save(), EInvalidValue); // no product yet
+    try {
+        service.Save();
+        ADD_FAILURE() << "saved without a product";
+    } catch (const EInvalidValue &refused) {
+        // The product is asked for first, in plain words.
+        EXPECT_EQ(refused.message(),
+                  QStringLiteral("Choose a product first: press F4 in the Product field."));
+    }
     EXPECT_TRUE(service.IsModified());
     service.Drop();
     EXPECT_FALSE(service.IsModified());

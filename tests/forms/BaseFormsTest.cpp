@@ -13,13 +13,17 @@
 #include "forms/DBGridModel.h"
 #include "platform/Dialogs.h"
 
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include <QAbstractItemModelTester>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace corvane;
 using corvane::test::SqlFile;
@@ -105,14 +109,23 @@ TEST_F(BaseFormsTest, CancelWithChangesAsksAndFollowsTheAnswer)
     EXPECT_EQ(phone(), QStringLiteral("07 5555 0000"));
 }
 
-TEST_F(BaseFormsTest, ValidationFailureDiscardsWithoutAsking)
+// A record that cannot be saved as it stands is not offered to be saved; its changes are lost
+// only when the user agrees.
+TEST_F(BaseFormsTest, AnIncompleteRecordIsLostOnlyWhenTheUserAgrees)
 {
     module.ValidateBeforeSave = true;
     module.stores.FieldByName(QStringLiteral("PHONE1")).Required = true;
     module.change(QString());
     int result = QDialog::Rejected;
+    dialogs::QueueAnswer(dialogs::No);
+    EXPECT_FALSE(form.CloseQuery(result));
+    EXPECT_TRUE(module.IsDataModified());
+    dialogs::QueueAnswer(dialogs::Yes);
     EXPECT_TRUE(form.CloseQuery(result));
-    EXPECT_TRUE(dialogs::TakeShownTexts().isEmpty());
+    EXPECT_EQ(result, int(QDialog::Rejected));
+    const QStringList asked = dialogs::TakeShownTexts();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked.at(0).startsWith(QLatin1String("Close without saving?")));
     EXPECT_FALSE(module.IsDataModified());
 }
 
@@ -162,6 +175,45 @@ TEST_F(BaseFormsTest, EscapeClosesUnlessDisabled)
     plain.show();
     QTest::keyClick(&plain, Qt::Key_Escape);
     EXPECT_TRUE(plain.isVisible());
+}
+
+// Escape closes a dialog in which nothing was typed at once; after typing it asks, and No
+// keeps the dialog with what was typed. The same for Cancel, and again after a reopening.
+TEST_F(BaseFormsTest, EscapeAsksBeforeTypingIsLost)
+{
+    THVBaseForm form;
+    auto *name = new QLineEdit(form.ClientArea());
+    auto *box = new QCheckBox(form.ClientArea());
+    form.show();
+    QTest::keyClick(name, Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(dialogs::TakeShownTexts().isEmpty());
+
+    const struct
+    {
+        const char *what;
+        std::function<void()> change;
+    } changes[] = {{"typing", [&] { QTest::keyClicks(name, QStringLiteral("SMITH")); }},
+                   {"a check", [&] { QTest::keyClick(box, Qt::Key_Space); }}};
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.what);
+        form.show();
+        c.change();
+        dialogs::QueueAnswer(dialogs::No);
+        QTest::keyClick(name, Qt::Key_Escape);
+        EXPECT_TRUE(form.isVisible());
+        ASSERT_EQ(dialogs::TakeShownTexts().size(), 1);
+        dialogs::QueueAnswer(dialogs::No);
+        form.tbxCancel()->click();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(dialogs::TakeShownTexts().size(), 1);
+        dialogs::QueueAnswer(dialogs::Yes);
+        QTest::keyClick(name, Qt::Key_Escape);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(dialogs::TakeShownTexts().size(), 1);
+        // What the dialog shows when it is next used counts as unchanged.
+        form.MarkUnchanged();
+    }
 }
 
 TEST_F(BaseFormsTest, GridShowsVisibleFieldsAndReadsRowsAsNeeded)

@@ -140,7 +140,7 @@ TEST_F(DBControlsTest, MemoFieldShowsItsLabelUntilAskedUnlessAutoDisplay)
     EXPECT_TRUE(memo.MemoLoaded());
     EXPECT_TRUE(memo.toPlainText().endsWith(QStringLiteral(" notes")));
 
-    // Typing edits the record; Escape puts the stored text back.
+    // Typing edits the record; Escape leaves the typing alone for the window to ask about.
     const QString stored = memo.toPlainText();
     memo.show();
     memo.setFocus();
@@ -148,7 +148,8 @@ TEST_F(DBControlsTest, MemoFieldShowsItsLabelUntilAskedUnlessAutoDisplay)
     QTest::keyClicks(&memo, QStringLiteral(" and more"));
     EXPECT_EQ(notes->State(), TDataSetState::dsEdit);
     QTest::keyClick(&memo, Qt::Key_Escape);
-    EXPECT_EQ(memo.toPlainText(), stored);
+    EXPECT_EQ(memo.toPlainText(), stored + QStringLiteral(" and more"));
+    EXPECT_TRUE(memo.IsDirty());
 
     memo.SetAutoDisplay(true);
     notes->Cancel();

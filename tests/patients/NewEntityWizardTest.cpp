@@ -9,8 +9,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDateEdit>
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -113,6 +113,49 @@ TEST_F(NewEntityWizardTest, CancelOrMissingFieldsCreateNothing)
     EXPECT_EQ(counter("ACCOUNT_ID"), account);
 }
 
+// Escape closes an untouched New Patient at once; after a name was typed it asks, and No keeps
+// the dialog with the name.
+TEST_F(NewEntityWizardTest, EscapeAsksBeforeTypingIsLost)
+{
+    const long long account = counter("ACCOUNT_ID");
+    QStringList asked;
+    bool stayed = false;
+    QString kept;
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        dialog.show();
+        dialog.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        auto *surname = dialog.findChild<TDBEdit *>(QStringLiteral("SURNAME"));
+        surname->setFocus();
+        QTest::keyClicks(surname, QStringLiteral("curie"));
+        dialogs::QueueAnswer(dialogs::No);
+        QTest::keyClick(surname, Qt::Key_Escape);
+        asked = dialogs::TakeShownTexts();
+        stayed = dialog.isVisible();
+        kept = surname->text();
+        dialogs::QueueAnswer(dialogs::Yes);
+        QTest::keyClick(surname, Qt::Key_Escape);
+        return dialog.result();
+    });
+    EXPECT_TRUE(TfrmWizardNewAccEntity::AddPatient(QString()).isEmpty());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.first().startsWith(QLatin1String("Close without saving?")))
+        << asked.first().toStdString();
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(kept, QStringLiteral("CURIE"));
+    EXPECT_EQ(dialogs::TakeShownTexts().size(), 1); // asked again, and Yes closed it
+
+    SetModalRunnerForTesting([](QDialog &dialog) {
+        dialog.show();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        return dialog.result();
+    });
+    EXPECT_TRUE(TfrmWizardNewAccEntity::AddPatient(QString()).isEmpty());
+    const QStringList untouched = dialogs::TakeShownTexts();
+    EXPECT_TRUE(untouched.isEmpty()) << untouched.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(counter("ACCOUNT_ID"), account);
+}
+
 TEST_F(NewEntityWizardTest, PatientListShowsTheNewPatient)
 {
     TfrmPatientPicker form(nullptr);
@@ -153,7 +196,8 @@ TEST_F(NewEntityWizardTest, EnterDoesNotSaveAndTheSamePersonIsWarnedOf)
     ASSERT_FALSE(key.isEmpty()); // warned, not refused
     const QStringList shown = dialogs::TakeShownTexts();
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown.first().contains(QStringLiteral("(patient 1001A)"))) << qPrintable(shown.first());
+    EXPECT_TRUE(shown.first().contains(QStringLiteral("(patient 1001A)")))
+        << qPrintable(shown.first());
     EXPECT_EQ(patientValue(key, "BIRTHDATE"), QStringLiteral("1958-03-14"));
 }
 

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,10 @@ TEST_F(PricePointsFrameTest, CaptionsBoxesAndTypedPricesAndMarkups)
     EXPECT_EQ(price(2), money("13.33"));
     type(QStringLiteral("PRICEOUT_3"), "12.5");
     EXPECT_DOUBLE_EQ(markup(3).toDouble(), 25.0);
+    // Sell prices show as money, with two decimals.
+    auto *shown = frame->findChild<QLineEdit *>(QStringLiteral("PRICEOUT_3"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), QStringLiteral("12.50"));
     // A typed price on a fixed point keeps it fixed.
     type(QStringLiteral("PRICEOUT_4"), "11");
     EXPECT_TRUE(markup(4).isNull());

@@ -111,6 +111,18 @@ TEST_F(ProductsTest, CodedFieldsAreCheckedAgainstTheirLists)
 
     EXPECT_THROW(edit("SUPPLIER_REF").SetValue(QString()), EInvalidValue);
     EXPECT_THROW(edit("UNIT_SIZE").SetValue(1000000), EInvalidValue);
+    // Costs below nothing and packs of less than one unit are refused where they are set; the
+    // record keeps what it had.
+    const Currency cost = edit("COSTPERUNIT").AsCurrency();
+    const Currency goods = edit("COSTOFGOODS").AsCurrency();
+    const int packSize = edit("PACKSIZE").AsInteger();
+    EXPECT_THROW(edit("COSTPERUNIT").SetValue(QVariant::fromValue(money("-0.01"))), EInvalidValue);
+    EXPECT_THROW(edit("COSTOFGOODS").SetValue(QVariant::fromValue(money("-1"))), EInvalidValue);
+    EXPECT_THROW(edit("PACKSIZE").SetValue(0), EInvalidValue);
+    EXPECT_THROW(edit("PACKSIZE").SetValue(-5), EInvalidValue);
+    EXPECT_EQ(edit("COSTPERUNIT").AsCurrency(), cost);
+    EXPECT_EQ(edit("COSTOFGOODS").AsCurrency(), goods);
+    EXPECT_EQ(edit("PACKSIZE").AsInteger(), packSize);
     const QString barcode = edit("BARCODE").AsString();
     EXPECT_THROW(edit("BARCODE").SetValue(QStringLiteral("12345678")), EInvalidValue);
     EXPECT_EQ(edit("BARCODE").AsString(), barcode);

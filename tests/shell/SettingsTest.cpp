@@ -291,7 +291,7 @@ TEST_F(SettingsDialog, TreeShowsTheSectionsOfThisEditionAndTheirSettings)
         QList<int> ids;
         TfrmSettingsNEW::TEditorPage firstPage;
     } expected[] = {
-        {"Dispense", {1005, 1010}, TfrmSettingsNEW::epOptions},
+        {"Dispense", {1005, 1010, 1015}, TfrmSettingsNEW::epOptions},
         {"Global Defaults", {21005, 21010}, TfrmSettingsNEW::epStringGrid},
         {"Email Settings", {}, TfrmSettingsNEW::epEdits},
         {"Backups", {20230, 20231, 20232}, TfrmSettingsNEW::epEdits},
@@ -555,6 +555,21 @@ TEST_F(SettingsDialog, CodeListFilterComparesTheValue)
     EXPECT_FALSE(child<QPushButton>(*form, "btnDeleteCode")->isEnabled());
     form->done(QDialog::Rejected);
     EXPECT_GT(db(QStringLiteral("select count(*) from TextLists")).toInt(), 0);
+}
+
+// The most packs one script may dispense is a whole number from 1, 99 until changed.
+TEST_F(SettingsDialog, MostPacksPerScriptIsAWholeNumber)
+{
+    auto form = open();
+    ASSERT_TRUE(form->SelectSection(QStringLiteral("Dispense")));
+    ASSERT_TRUE(form->SelectSetting(1015));
+    EXPECT_EQ(form->ActivePage(), TfrmSettingsNEW::epEdits);
+    auto *number = child<QSpinBox>(*form, "SettingPort");
+    EXPECT_EQ(number->value(), 99);
+    EXPECT_EQ(number->minimum(), 1);
+    number->setValue(12);
+    form->done(QDialog::Accepted);
+    EXPECT_EQ(value(1015), QStringLiteral("12"));
 }
 
 TEST_F(SettingsDialog, MailUserNameKeepsItsCaseAndTheServerIsCapitalised)
