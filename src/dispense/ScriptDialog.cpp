@@ -4,7 +4,9 @@
 #include "data/DataSource.h"
 #include "data/LookupTools.h"
 #include "data/Query.h"
+#include "data/DataConnector.h"
 #include "dispense/DispenseReports.h"
+#include "dispense/ScriptHistory.h"
 #include "dispensecore/Dispense.h"
 #include "dispensecore/ScriptService.h"
 #include "forms/CommonControls.h"
@@ -148,7 +150,7 @@ TfrmScriptDialog::TfrmScriptDialog(QWidget *parent, TdmDispense *dispense)
     // script's particulars, the totals and the patient's information.
     SetTabOrder({m_product,    m_productButton, m_supply,     m_packSize,   m_packPrice,
                  m_directions, m_doctor,        m_repeats,    m_scriptType, m_options,
-                 m_repeatID,   m_extPharmacy,   m_scriptDate, m_explain,    m_patientInfo,
+                 m_repeatID,   m_extPharmacy,   m_scriptDate, m_history,    m_explain,    m_patientInfo,
                  m_allergies,  m_warnings,      tbxApply(),   tbxSave(),    tbxCancel()});
 
     connect(
@@ -497,7 +499,21 @@ QWidget *TfrmScriptDialog::buildSummary()
     connect(m_explain, &QPushButton::clicked, this, &TfrmScriptDialog::ShowPriceExplanation);
     auto *explainKey = new QShortcut(QKeySequence(Qt::Key_F9), this);
     connect(explainKey, &QShortcut::activated, this, &TfrmScriptDialog::ShowPriceExplanation);
-    layout->addWidget(m_explain, 0, Qt::AlignRight);
+    m_history = new QPushButton(QStringLiteral("&History…"), panel);
+    m_history->setObjectName(QStringLiteral("btnHistory"));
+    m_history->setAutoDefault(false);
+    m_history->setToolTip(QStringLiteral("Every recorded change of this script, and who made it"));
+    connect(m_history, &QPushButton::clicked, this, [this] {
+        if (isNewScript())
+            return;
+        ShowScriptHistory(this, *m_dispense->DataConnector()->DatabaseObject(),
+                          m_script->FieldByName(QStringLiteral("SCRIPT_ID")).AsInteger());
+    });
+    auto *scriptButtons = new QHBoxLayout;
+    scriptButtons->addStretch(1);
+    scriptButtons->addWidget(m_history);
+    scriptButtons->addWidget(m_explain);
+    layout->addLayout(scriptButtons);
 
     auto *form = new QFormLayout;
     m_taxCodes = new QComboBox(panel);
@@ -707,6 +723,7 @@ void TfrmScriptDialog::setEditState()
     m_doctor->setEnabled(fresh);
     m_repeats->setEnabled(fresh && !m_dispense->RepeatsFixed());
     m_scriptDate->setEnabled(fresh);
+    m_history->setEnabled(!isNewScript());
     m_options->SetItemEnabled(soOutsideRepeat, false);
 }
 

@@ -114,6 +114,7 @@ public:
     TDBEdit *EXTPHARMACY() const { return m_extPharmacy; }
     QTableWidget *gridTotals() const { return m_totals; }
     QPushButton *ExplainButton() const { return m_explain; }
+    QPushButton *HistoryButton() const { return m_history; }
     QTabWidget *pcPatientInfo() const { return m_patientInfo; }
     QWidget *tsWarnings() const { return m_warningsPage; }
     QPlainTextEdit *WarningsText() const { return m_warnings; }
@@ -208,6 +209,7 @@ private:
     TDBQNTextMemo *m_directions = nullptr;
     QTableWidget *m_totals = nullptr;
     QPushButton *m_explain = nullptr;
+    QPushButton *m_history = nullptr;
     QComboBox *m_taxCodes = nullptr;
     TDBCheckBox *m_wardCharge = nullptr;
     QLabel *m_drugDetails = nullptr;

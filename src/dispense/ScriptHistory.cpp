@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/DispensingLog.h"
+#include "forms/BaseForms.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -55,7 +56,7 @@ void ShowScriptHistory(QWidget *parent, SqliteConnection &connection, long long 
     tree->setFocus();
     if (tree->topLevelItemCount() > 0)
         tree->setCurrentItem(tree->topLevelItem(tree->topLevelItemCount() - 1));
-    dialog.exec();
+    ExecModal(dialog);
 }
 
 } // namespace corvane

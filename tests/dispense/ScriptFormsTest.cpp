@@ -40,6 +40,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -566,6 +567,29 @@ TEST_F(ScriptFormsTest, PlaceholdersNotesAndThePriceExplained)
     EXPECT_EQ(db(QStringLiteral("select NOTES from CLIENTS where ACCOUNT_ID = (select ACCOUNT_ID "
                                 "from PATIENTS_VIEW where PATIENT_ID = '1002A')")),
               QStringLiteral("NEEDS LARGE PRINT"));
+}
+
+TEST_F(ScriptFormsTest, HistoryShowsTheScriptsRecordedChanges)
+{
+    TdmDispense dispense(*context);
+    const int script = newestScript("1002A");
+    QStringList rows;
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        if (auto *form = qobject_cast<TfrmScriptDialog *>(&dialog)) {
+            activate(dialog);
+            EXPECT_TRUE(form->HistoryButton()->isEnabled());
+            form->HistoryButton()->click();
+            return int(QDialog::Rejected);
+        }
+        auto *list = dialog.findChild<QTreeWidget *>(QStringLiteral("HistoryList"));
+        EXPECT_NE(list, nullptr);
+        for (int i = 0; list && i < list->topLevelItemCount(); ++i)
+            rows << list->topLevelItem(i)->text(1) + QLatin1Char('/') + list->topLevelItem(i)->text(3);
+        return int(QDialog::Rejected);
+    });
+    TfrmScriptDialog::ShowMySelf(&dispense, script, QStringLiteral("1002A"), false, false);
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.first(), QStringLiteral("Added/Sealed"));
 }
 
 // Repeats: the pending repeat of the selected script, a repeat by number (F6), the messages of
