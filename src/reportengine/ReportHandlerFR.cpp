@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "reportengine/LayoutSettings.h"
 #include "reportengine/ReportData.h"
+#include "reportengine/PrintQueues.h"
 #include "reportengine/ReportErrors.h"
 
 #include <QDir>
@@ -281,8 +282,13 @@ void TReportHandlerFR::output(TReportExecution action, TReportEngine &engine)
     std::vector<TRenderedPage> pages;
     engine.Run([&pages](const TRenderedPage &page) { pages.push_back(page); });
     m_lastPageCount = int(pages.size());
-    if (action == TReportExecution::execPrint)
-        Print(std::move(pages), layout);
+    if (action == TReportExecution::execPrint) {
+        // Printing without a dialog: straight to the report's own printer.
+        if (TDirectPrinting *direct = TDirectPrinting::Active())
+            direct->Add(PrintPages(pages, layout, direct->Printer(), direct->Copies()));
+        else
+            Print(std::move(pages), layout);
+    }
     else
         Preview(std::move(pages), layout);
 }
