@@ -43,23 +43,24 @@ bool unreachable()
     return cupsLastError() >= IPP_STATUS_ERROR_INTERNAL;
 }
 
-// The queue of that name, whatever its letter case, as the print systems match names.
-const TPrintQueue *findQueue(const std::vector<TPrintQueue> &queues, const QString &name)
-{
-    for (const TPrintQueue &queue : queues)
-        if (queue.name == name)
-            return &queue;
-    for (const TPrintQueue &queue : queues)
-        if (queue.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &queue;
-    return nullptr;
-}
-
-QString queueNames(const std::vector<TPrintQueue> &queues)
+QStringList namesOf(const std::vector<TPrintQueue> &queues)
 {
     QStringList names;
     for (const TPrintQueue &queue : queues)
         names.append(queue.name);
+    return names;
+}
+
+const TPrintQueue *findQueue(const std::vector<TPrintQueue> &queues, const QString &name)
+{
+    const QStringList names = namesOf(queues);
+    const qsizetype at = names.indexOf(MatchPrinterName(names, name));
+    return at < 0 || name.isEmpty() ? nullptr : &queues[std::size_t(at)];
+}
+
+QString queueNames(const std::vector<TPrintQueue> &queues)
+{
+    const QStringList names = namesOf(queues);
     return names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "));
 }
 
@@ -72,6 +73,18 @@ struct Dests
 };
 
 } // namespace
+
+QString MatchPrinterName(const QStringList &names, const QString &name)
+{
+    if (name.isEmpty())
+        return {};
+    if (names.contains(name))
+        return name;
+    for (const QString &candidate : names)
+        if (candidate.compare(name, Qt::CaseInsensitive) == 0)
+            return candidate;
+    return {};
+}
 
 std::vector<std::pair<QString, QString>> PrintOptions(const TPrintRequest &request,
                                                       const std::vector<TMediaSize> &media)

@@ -29,6 +29,10 @@ struct TPrintQueue
     QString stateMessage;  // the print system's own words about its state, if any
 };
 
+// The name among names that is name: spelt the same, else the same ignoring letter case, as
+// the print systems match printer names; empty when there is none.
+QString MatchPrinterName(const QStringList &names, const QString &name);
+
 // A paper a printer lists, in millimetres as it is fed (width across the feed).
 struct TMediaSize
 {

@@ -4,8 +4,8 @@
 #include "data/RuntimeData.h"
 #include "platform/Dialogs.h"
 #include "reportengine/LayoutSettings.h"
-#include "reportengine/ReportData.h"
 #include "reportengine/PrintQueues.h"
+#include "reportengine/ReportData.h"
 #include "reportengine/ReportErrors.h"
 
 #include <QDir>
@@ -288,9 +288,9 @@ void TReportHandlerFR::output(TReportExecution action, TReportEngine &engine)
             direct->Add(PrintPages(pages, layout, direct->Printer(), direct->Copies()));
         else
             Print(std::move(pages), layout);
-    }
-    else
+    } else {
         Preview(std::move(pages), layout);
+    }
 }
 
 void TReportHandlerFR::RunTimeReport(TReportExecution execAction, TDataSet *dataSet,

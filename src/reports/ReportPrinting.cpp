@@ -20,15 +20,8 @@ TReportPrinterService *g_installed = nullptr;
 TPrinterChoice ChooseReportPrinter(const QString &layoutPrinter, const QStringList &installed,
                                    const QString &defaultPrinter)
 {
-    const auto find = [&installed](const QString &name) -> QString {
-        if (name.isEmpty())
-            return {};
-        if (installed.contains(name))
-            return name;
-        for (const QString &candidate : installed)
-            if (candidate.compare(name, Qt::CaseInsensitive) == 0)
-                return candidate;
-        return {};
+    const auto find = [&installed](const QString &name) {
+        return MatchPrinterName(installed, name);
     };
     // The default as the print system spells it; failing that, the first printer there is.
     QString fallback = find(defaultPrinter);

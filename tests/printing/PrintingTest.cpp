@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -315,6 +316,8 @@ protected:
             GTEST_SKIP() << "No CUPS to print to: " << unavailable.toStdString();
         TReportPrinterService::Install(&printers);
         TReportScreens::Install(&screens);
+        // corvane-report reads the data folder's database.
+        corvane::test::copyOfDemoDatabase(folder.databasePath());
         initdb::layOutReports(TRuntimeData::ReportFolder());
         manager = std::make_unique<TfrmReportManager>(main.DataConnector());
         if (!TReportPages::PageIDs().contains(kDispenseReportPage))
@@ -344,7 +347,7 @@ protected:
     {
         if (manager)
             manager->UnLoadAllReportPages();
-        delete picker;
+        delete picker.data();
         manager.reset();
         defs.reset();
         TReportPrinterService::Install(nullptr);
@@ -403,7 +406,7 @@ protected:
     TWidgetReportScreens screens;
     std::unique_ptr<TfrmReportManager> manager;
     std::unique_ptr<TReportDefManager> defs;
-    TfrmHVReportDefPicker *picker = nullptr;
+    QPointer<TfrmHVReportDefPicker> picker;
     QString labelName, surname, brand;
     std::map<QString, QDateTime> before;
 };

@@ -421,15 +421,15 @@ int main(int argc, char *argv[])
             bool number = false;
             output.copies = parser.value(QStringLiteral("copies")).trimmed().toInt(&number);
             if (!output.print || !number || output.copies < 1 || output.copies > 999) {
-                std::fprintf(stderr, "corvane-report: --copies goes with --print and takes a "
-                                     "whole number from 1 to 999, not \"%s\"\n",
+                std::fprintf(stderr,
+                             "corvane-report: --copies goes with --print and takes a "
+                             "whole number from 1 to 999, not \"%s\"\n",
                              qPrintable(parser.value(QStringLiteral("copies"))));
                 return 2;
             }
         }
         ReportRun run;
-        if (byName &&
-            runModuleReport(parser.value(QStringLiteral("report")), parser, output, &app))
+        if (byName && runModuleReport(parser.value(QStringLiteral("report")), parser, output, &app))
             return 0;
         if (fields)
             throw Exception(QStringLiteral("--fields lists the fields of a module's report; no "
