@@ -91,21 +91,27 @@ std::vector<std::pair<QString, QString>> PrintOptions(const TPrintRequest &reque
 {
     const double width = request.paper.width();
     const double length = request.paper.height();
+    // The printer's own name for the paper: as it is fed (portrait), else turned (landscape);
+    // of several, one with the printer's margins before a borderless one, which some printers
+    // take only on special paper.
+    const auto borderless = [](const QString &name) {
+        return name.contains(QLatin1String("borderless"), Qt::CaseInsensitive) ||
+               name.contains(QLatin1String("fullbleed"), Qt::CaseInsensitive);
+    };
     QString mediaName;
     QString orientation;
-    for (const TMediaSize &size : media)
-        if (sameSize(size.width, width) && sameSize(size.length, length)) {
-            mediaName = size.name;
-            orientation = QStringLiteral("3"); // portrait: as the printer feeds it
+    for (const bool turned : {false, true}) {
+        for (const TMediaSize &size : media) {
+            const bool fits = turned ? sameSize(size.width, length) && sameSize(size.length, width)
+                                     : sameSize(size.width, width) && sameSize(size.length, length);
+            if (fits && (mediaName.isEmpty() || (borderless(mediaName) && !borderless(size.name))))
+                mediaName = size.name;
+        }
+        if (!mediaName.isEmpty()) {
+            orientation = turned ? QStringLiteral("4") : QStringLiteral("3");
             break;
         }
-    if (mediaName.isEmpty())
-        for (const TMediaSize &size : media)
-            if (sameSize(size.width, length) && sameSize(size.length, width)) {
-                mediaName = size.name;
-                orientation = QStringLiteral("4"); // landscape: the page lies across
-                break;
-            }
+    }
     std::vector<std::pair<QString, QString>> options;
     // A paper the printer does not list goes as a custom size of exactly the layout's.
     options.emplace_back(

@@ -158,10 +158,12 @@ public:
         for (const QString &queue :
              {QStringLiteral("LabelPrinter"), QStringLiteral("OfficePrinter"),
               QStringLiteral("PausedPrinter"), QStringLiteral("ClosedPrinter")}) {
-            if (const QString failed =
-                    admin(QStringLiteral("lpadmin"),
-                          {QStringLiteral("-p"), queue, QStringLiteral("-E"), QStringLiteral("-v"),
-                           QStringLiteral("cups-pdf:/"), QStringLiteral("-P"), kCupsPdfDriver});
+            if (const QString failed = admin(
+                    QStringLiteral("lpadmin"),
+                    {QStringLiteral("-p"), queue, QStringLiteral("-E"), QStringLiteral("-v"),
+                     QStringLiteral("cups-pdf:/"), QStringLiteral("-P"), kCupsPdfDriver,
+                     // PostScript whose text pdftotext can read back from the PDF
+                     QStringLiteral("-o"), QStringLiteral("pdftops-renderer-default=pdftocairo")});
                 !failed.isEmpty())
                 return failed;
         }
@@ -230,6 +232,11 @@ public:
         if (size.hasMatch())
             printed.sizeMm =
                 QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble()) * 25.4 / 72;
+        // The page as it shows: a page turned a quarter shows its sides the other way round.
+        const QString rotation =
+            QRegularExpression(QStringLiteral("Page rot:\\s+(\\d+)")).match(info).captured(1);
+        if (rotation.toInt() % 180 == 90)
+            printed.sizeMm.transpose();
         printed.pages =
             QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
         printed.text =
@@ -395,6 +402,8 @@ protected:
         EXPECT_NEAR(file.sizeMm.width(), 210, 0.5);
         EXPECT_NEAR(file.sizeMm.height(), 297, 0.5);
         EXPECT_EQ(file.pages, 1);
+        // The printer's own name for A4, not its borderless variant.
+        EXPECT_EQ(file.media, QStringLiteral("iso_a4_210x297mm"));
     }
 
     static constexpr int kScript = 8;

@@ -27,8 +27,10 @@ std::map<QString, QString> optionsOf(QSizeF paper, const std::vector<TMediaSize>
 
 TEST(PrintOptionsTest, TheJobCarriesTheLayoutsPaperUnscaled)
 {
-    const std::vector<TMediaSize> office = {{QStringLiteral("na_letter_8.5x11in"), 215.9, 279.4},
-                                            {QStringLiteral("iso_a4_210x297mm"), 210, 297}};
+    const std::vector<TMediaSize> office = {
+        {QStringLiteral("na_letter_8.5x11in"), 215.9, 279.4},
+        {QStringLiteral("iso_a4_210x297mm_borderless"), 210, 297},
+        {QStringLiteral("iso_a4_210x297mm"), 210, 297}};
     // A label printer's own names, as its driver lists them in points.
     const std::vector<TMediaSize> labels = {{QStringLiteral("w252h102"), 88.9, 35.98},
                                             {QStringLiteral("w102h252"), 35.98, 88.9}};
