@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev
   xvfb xauth poppler-utils zbar-tools fonts-dejavu-core fonts-dejavu-extra
   python3-aiosmtpd openssl
+  cups printer-driver-cups-pdf libcups2-dev
 )
 
 missing=()

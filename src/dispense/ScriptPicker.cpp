@@ -16,6 +16,7 @@
 #include "forms/ScreenContext.h"
 #include "inventory/AppContext.h"
 #include "platform/Dialogs.h"
+#include "reportengine/PrintQueues.h"
 #include "security/Permissions.h"
 #include "utils/Exceptions.h"
 
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -510,7 +512,25 @@ void TfrmScriptPicker::PrintLabel(TReportExecution action)
         dialogs::Information(refusal);
         return;
     }
-    ExecuteScriptLabel(action, scriptID);
+    if (action != TReportExecution::execPrint) {
+        ExecuteScriptLabel(action, scriptID);
+        return;
+    }
+    // Print sends the label straight to the label printer, without a dialog (the preview keeps
+    // its own), and says where it went.
+    TDirectPrinting direct;
+    try {
+        ExecuteScriptLabel(action, scriptID);
+    } catch (const EPrinting &error) {
+        SearchStatus()->setText(QStringLiteral("Label for script %1 not printed").arg(scriptID));
+        dialogs::Error(error.message(), QStringLiteral("Print"));
+        return;
+    }
+    for (const TPrintedJob &job : direct.Jobs())
+        SearchStatus()->setText(QStringLiteral("Label for script %1 sent to %2 (job %3)")
+                                    .arg(scriptID)
+                                    .arg(job.printer)
+                                    .arg(job.job));
 }
 
 void TfrmScriptPicker::ShowReports()

@@ -4,6 +4,7 @@
 #include "data/RuntimeData.h"
 #include "platform/Dialogs.h"
 #include "reportengine/LayoutSettings.h"
+#include "reportengine/PrintQueues.h"
 #include "reportengine/ReportData.h"
 #include "reportengine/ReportErrors.h"
 
@@ -281,10 +282,15 @@ void TReportHandlerFR::output(TReportExecution action, TReportEngine &engine)
     std::vector<TRenderedPage> pages;
     engine.Run([&pages](const TRenderedPage &page) { pages.push_back(page); });
     m_lastPageCount = int(pages.size());
-    if (action == TReportExecution::execPrint)
-        Print(std::move(pages), layout);
-    else
+    if (action == TReportExecution::execPrint) {
+        // Printing without a dialog: straight to the report's own printer.
+        if (TDirectPrinting *direct = TDirectPrinting::Active())
+            direct->Add(PrintPages(pages, layout, direct->Printer(), direct->Copies()));
+        else
+            Print(std::move(pages), layout);
+    } else {
         Preview(std::move(pages), layout);
+    }
 }
 
 void TReportHandlerFR::RunTimeReport(TReportExecution execAction, TDataSet *dataSet,

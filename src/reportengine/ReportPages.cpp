@@ -1,6 +1,7 @@
 #include "reportengine/ReportPages.h"
 
 #include "data/DataSet.h"
+#include "reportengine/PrintQueues.h"
 #include "reportengine/ReportData.h"
 #include "reportengine/ReportErrors.h"
 #include "reportengine/ReportHandlerFR.h"
@@ -126,6 +127,21 @@ int RunReportToPdf(THeadlessReport &report, const QList<QPair<QString, QString>>
     handler.AskPdfFileName = [pdfFile](const QString &) { return std::optional(pdfFile); };
     handler.ExecuteReport(TReportExecution::execExportPDF, *report.Item, &parameterValues);
     return handler.LastPageCount();
+}
+
+TPrintedJob PrintRegisteredReport(THeadlessReport &report,
+                                  const QList<QPair<QString, QString>> &values,
+                                  const QString &printer, int copies)
+{
+    TReportHandlerFR &handler = layoutHandler(report);
+    TReportParameterValueList parameterValues;
+    takeValues(*report.Item, values, parameterValues);
+    TDirectPrinting direct(printer, copies);
+    handler.ExecuteReport(TReportExecution::execPrint, *report.Item, &parameterValues);
+    if (direct.Jobs().empty())
+        throw EPrinting(QStringLiteral("The report %1 sent nothing to the printer.")
+                            .arg(report.Item->ReportName));
+    return direct.Jobs().back();
 }
 
 QList<QPair<QString, QStringList>> ReportFields(THeadlessReport &report,

@@ -13,6 +13,7 @@
 namespace corvane {
 
 class THVDataConnector;
+struct TPrintedJob;
 
 // Makes a module's report definitions: the reports of its page of the report list, their
 // parameters, the report data module that feeds them and the handler that prints them.
@@ -54,6 +55,13 @@ THeadlessReport FindRegisteredReport(const QString &reportName, QObject *owner,
 // Exception (EReportLayout for a layout that cannot be run).
 int RunReportToPdf(THeadlessReport &report, const QList<QPair<QString, QString>> &values,
                    const QString &pdfFile);
+
+// Prints the report as RunReportToPdf runs it, straight to a printer without a dialog: the one
+// named, else the one its layout names, else the default. Throws EPrinting when the printer is
+// missing, disabled or refuses the job.
+TPrintedJob PrintRegisteredReport(THeadlessReport &report,
+                                  const QList<QPair<QString, QString>> &values,
+                                  const QString &printer, int copies);
 
 // The fields of each dataset the report's layout reads, by the layout's name for the dataset,
 // as the report's statements return them with these values (taken as RunReportToPdf takes

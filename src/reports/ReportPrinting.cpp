@@ -1,10 +1,13 @@
 #include "reports/ReportPrinting.h"
 
 #include "platform/Dialogs.h"
+#include "reportengine/PrintQueues.h"
 
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+
+#include <algorithm>
 
 namespace corvane {
 
@@ -17,15 +20,8 @@ TReportPrinterService *g_installed = nullptr;
 TPrinterChoice ChooseReportPrinter(const QString &layoutPrinter, const QStringList &installed,
                                    const QString &defaultPrinter)
 {
-    const auto find = [&installed](const QString &name) -> QString {
-        if (name.isEmpty())
-            return {};
-        if (installed.contains(name))
-            return name;
-        for (const QString &candidate : installed)
-            if (candidate.compare(name, Qt::CaseInsensitive) == 0)
-                return candidate;
-        return {};
+    const auto find = [&installed](const QString &name) {
+        return MatchPrinterName(installed, name);
     };
     // The default as the print system spells it; failing that, the first printer there is.
     QString fallback = find(defaultPrinter);
@@ -108,8 +104,27 @@ bool PrintReport(const std::vector<TRenderedPage> &pages, const TReportLayout &l
     SetUpReportPrinter(printer, layout);
     if (!service.ExecPrintDialog(printer, choice, parent))
         return false;
-    printer.setFullPage(true);
-    PaintReportPages(printer, pages);
+    if (!printer.outputFileName().isEmpty()) {
+        // Printed to a file from the dialog.
+        printer.setFullPage(true);
+        PaintReportPages(printer, pages);
+        return true;
+    }
+    // A printer gets the report as PDF on the layout's own paper, unscaled, through the print
+    // system: the pages chosen in the dialog, as many copies as asked for.
+    std::vector<TRenderedPage> chosen;
+    for (std::size_t at = 0; at < pages.size(); ++at) {
+        const int sheet = int(at) + 1; // as the dialog counts them, whatever the page shows
+        if (printer.printRange() != QPrinter::PageRange ||
+            (sheet >= printer.fromPage() && (printer.toPage() == 0 || sheet <= printer.toPage())))
+            chosen.push_back(pages[at]);
+    }
+    try {
+        PrintPages(chosen, layout, printer.printerName(), std::max(1, printer.copyCount()));
+    } catch (const EPrinting &error) {
+        dialogs::Error(error.message(), QStringLiteral("Print"));
+        return false;
+    }
     return true;
 }
 

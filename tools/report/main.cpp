@@ -2,6 +2,7 @@
 //
 //   corvane-report --list
 //   corvane-report --report NAME [--param KEY=VALUE]... --pdf FILE
+//   corvane-report --report NAME [--param KEY=VALUE]... --print [PRINTER] [--copies N]
 //   corvane-report --report NAME [--param KEY=VALUE]... --fields
 //   corvane-report --layout FILE.fr3 [--param KEY=VALUE]... [--sql ALIAS=SELECT...]... --pdf FILE
 //
@@ -11,6 +12,8 @@
 // that no module serves gives its layout (ReportFile), its parameters ("rp" entries, with their
 // defaults) and the statements of its datasets ("Data.ALIAS=select ..."). The database is opened
 // so that no statement can change it; parameters are bound, never pasted into the statements.
+// --print hands the PDF to the print system (CUPS): the printer named, else the one the layout
+// names, else the default, on the layout's own paper and unscaled.
 #include "data/Connection.h"
 #include "data/DataConnector.h"
 #include "data/DbErrors.h"
@@ -20,6 +23,7 @@
 #include "dispensecore/ReportModules.h"
 #include "platform/AppFolders.h"
 #include "reportengine/LabelSheet.h"
+#include "reportengine/PrintQueues.h"
 #include "reportengine/ReportDefs.h"
 #include "reportengine/ReportEngine.h"
 #include "reportengine/ReportErrors.h"
@@ -62,6 +66,25 @@ struct ReportRun
 void printLine(const QString &text)
 {
     std::fprintf(stdout, "%s\n", qPrintable(text));
+}
+
+// Where a run goes: a PDF file, or a printer.
+struct Output
+{
+    QString pdf;
+    bool print = false;
+    QString printer; // empty: the layout's, else the default
+    int copies = 1;
+};
+
+void printed(const TPrintedJob &job)
+{
+    printLine(QStringLiteral("Printed on %1: job %2, %3 page(s), %4 cop%5")
+                  .arg(job.printer)
+                  .arg(job.job)
+                  .arg(job.pages)
+                  .arg(job.copies)
+                  .arg(job.copies == 1 ? QStringLiteral("y") : QStringLiteral("ies")));
 }
 
 QString reportListPath()
@@ -217,7 +240,7 @@ QList<QPair<QString, QString>> pairsOf(const QStringList &values, const QString 
     return pairs;
 }
 
-int runReport(ReportRun run, const QCommandLineParser &parser)
+int runReport(ReportRun run, const QCommandLineParser &parser, const Output &output)
 {
     run.statements += pairsOf(parser.values(QStringLiteral("sql")), QStringLiteral("sql"));
     QMap<QString, QString> values; // upper-cased name -> value
@@ -283,14 +306,20 @@ int runReport(ReportRun run, const QCommandLineParser &parser)
     // The values are there for the layout's texts as [NAME], as when the program runs it.
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         engine.SetVariable(it.key(), it.value());
-    const QString pdf = parser.value(QStringLiteral("pdf"));
-    const int pages = WriteReportPdf(engine, pdf);
-    printLine(QStringLiteral("%1: %2 page(s)").arg(pdf).arg(pages));
+    if (output.print) {
+        std::vector<TRenderedPage> pages;
+        engine.Run([&pages](const TRenderedPage &page) { pages.push_back(page); });
+        printed(PrintPages(pages, engine.Layout(), output.printer, output.copies));
+        return 0;
+    }
+    const int pages = WriteReportPdf(engine, output.pdf);
+    printLine(QStringLiteral("%1: %2 page(s)").arg(output.pdf).arg(pages));
     return 0;
 }
 
 // Runs a report of a module's page; false when no module has a report of that name.
-bool runModuleReport(const QString &name, const QCommandLineParser &parser, QObject *owner)
+bool runModuleReport(const QString &name, const QCommandLineParser &parser, const Output &output,
+                     QObject *owner)
 {
     if (!QFileInfo::exists(platform::databasePath()))
         return false;
@@ -311,9 +340,12 @@ bool runModuleReport(const QString &name, const QCommandLineParser &parser, QObj
             printLine(QStringLiteral("%1: %2").arg(alias, fields.join(QStringLiteral(", "))));
         return true;
     }
-    const QString pdf = parser.value(QStringLiteral("pdf"));
-    const int pages = RunReportToPdf(report, values, pdf);
-    printLine(QStringLiteral("%1: %2 page(s)").arg(pdf).arg(pages));
+    if (output.print) {
+        printed(PrintRegisteredReport(report, values, output.printer, output.copies));
+        return true;
+    }
+    const int pages = RunReportToPdf(report, values, output.pdf);
+    printLine(QStringLiteral("%1: %2 page(s)").arg(output.pdf).arg(pages));
     return true;
 }
 
@@ -331,7 +363,8 @@ int main(int argc, char *argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Runs a report layout over the Corvane database to a PDF file."));
+        QStringLiteral("Runs a report layout over the Corvane database to a PDF file or a "
+                       "printer."));
     parser.addHelpOption();
     parser.addOptions({
         {QStringLiteral("list"),
@@ -347,11 +380,24 @@ int main(int argc, char *argv[])
                         "the parameter NAME (repeatable)."),
          QStringLiteral("ALIAS=SELECT")},
         {QStringLiteral("pdf"), QStringLiteral("The PDF file to write."), QStringLiteral("FILE")},
+        {QStringLiteral("print"),
+         QStringLiteral("Print the report through CUPS on PRINTER; without a name, on the "
+                        "printer the layout names, else the default printer."),
+         QStringLiteral("PRINTER")},
+        {QStringLiteral("copies"), QStringLiteral("With --print: the number of copies (1 to 999)."),
+         QStringLiteral("N")},
         {QStringLiteral("fields"),
          QStringLiteral("With --report: list the fields of each dataset of a module's report "
                         "instead of writing it.")},
     });
-    parser.process(app);
+    // --print takes its printer optionally: given alone (last, or before another option) it
+    // stands for the layout's printer.
+    QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype at = 1; at < arguments.size(); ++at)
+        if (arguments.at(at) == QLatin1String("--print") &&
+            (at + 1 == arguments.size() || arguments.at(at + 1).startsWith(QLatin1String("--"))))
+            arguments.insert(at + 1, QString());
+    parser.process(arguments);
 
     try {
         if (parser.isSet(QStringLiteral("list"))) {
@@ -360,14 +406,30 @@ int main(int argc, char *argv[])
         }
         const bool byName = parser.isSet(QStringLiteral("report"));
         const bool fields = byName && parser.isSet(QStringLiteral("fields"));
+        Output output;
+        output.pdf = parser.value(QStringLiteral("pdf"));
+        output.print = parser.isSet(QStringLiteral("print"));
+        output.printer = parser.value(QStringLiteral("print")).trimmed();
         if (byName == parser.isSet(QStringLiteral("layout")) ||
-            (!parser.isSet(QStringLiteral("pdf")) && !fields)) {
+            int(parser.isSet(QStringLiteral("pdf"))) + int(output.print) + int(fields) != 1) {
             std::fprintf(stderr, "corvane-report: give --list, or --report NAME or --layout FILE "
-                                 "with --pdf FILE, or --report NAME --fields (see --help)\n");
+                                 "with either --pdf FILE or --print [PRINTER], or --report NAME "
+                                 "--fields (see --help)\n");
             return 2;
         }
+        if (parser.isSet(QStringLiteral("copies"))) {
+            bool number = false;
+            output.copies = parser.value(QStringLiteral("copies")).trimmed().toInt(&number);
+            if (!output.print || !number || output.copies < 1 || output.copies > 999) {
+                std::fprintf(stderr,
+                             "corvane-report: --copies goes with --print and takes a "
+                             "whole number from 1 to 999, not \"%s\"\n",
+                             qPrintable(parser.value(QStringLiteral("copies"))));
+                return 2;
+            }
+        }
         ReportRun run;
-        if (byName && runModuleReport(parser.value(QStringLiteral("report")), parser, &app))
+        if (byName && runModuleReport(parser.value(QStringLiteral("report")), parser, output, &app))
             return 0;
         if (fields)
             throw Exception(QStringLiteral("--fields lists the fields of a module's report; no "
@@ -377,7 +439,7 @@ int main(int argc, char *argv[])
             run = reportFromList(parser.value(QStringLiteral("report")));
         else
             run.layoutPath = layoutPath(parser.value(QStringLiteral("layout")));
-        return runReport(std::move(run), parser);
+        return runReport(std::move(run), parser, output);
     } catch (const Exception &error) {
         std::fprintf(stderr, "corvane-report: %s\n", qPrintable(error.message()));
     } catch (const std::exception &error) {
