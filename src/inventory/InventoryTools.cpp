@@ -7,6 +7,7 @@
 #include "utils/TextUtils.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace corvane {
 
@@ -166,23 +167,26 @@ void PriceForClient(const TProductPricing &product, const TClientPricing &client
             calc.Set(TPriceStepKind::psPricePoint, Currency(), {.Index = point});
         }
 
-        Currency markup;
+        bool high = false;
         switch (client.MarkupOptions) {
         case 0:
-            markup = client.HiMarkup;
+            high = true;
             break;
         case 1:
-            markup = calc.Value() > client.HiValue ? client.HiMarkup : client.LowMarkup;
+            high = calc.Value() > client.HiValue;
             break;
         case 2:
-            markup = calc.Value() < client.HiValue ? client.HiMarkup : client.LowMarkup;
+            high = calc.Value() < client.HiValue;
             break;
         default:
-            markup = client.LowMarkup;
             break;
         }
-        if (!markup.isZero())
-            calc.Set(TPriceStepKind::psClientMarkup, calc.Value().Markup(markup), {.Rate = markup});
+        const Currency markup = high ? client.HiMarkup : client.LowMarkup;
+        const double stored = high ? client.HiMarkupStored : client.LowMarkupStored;
+        if (!markup.isZero() || (!std::isnan(stored) && stored != 0.0))
+            calc.Set(TPriceStepKind::psClientMarkup,
+                     std::isnan(stored) ? calc.Value().Markup(markup) : calc.Value().MarkupStored(stored),
+                     {.Rate = markup});
 
         if (cost > Currency() && markupBelow(calc.Value(), cost, client.MinMarkup))
             calc.Set(TPriceStepKind::psMinimumMarkup, cost.Markup(client.MinMarkup),
@@ -316,6 +320,8 @@ TClientPricing TdmInventoryTools::clientPricing(const QString &clientID, int pro
     client.HiValue = q.FieldByName(QStringLiteral("HI_VALUE")).AsCurrency();
     client.HiMarkup = percentOf(q.FieldByName(QStringLiteral("HI_MARKUP")));
     client.LowMarkup = percentOf(q.FieldByName(QStringLiteral("LOW_MARKUP")));
+    client.HiMarkupStored = q.FieldByName(QStringLiteral("HI_MARKUP")).AsFloat();
+    client.LowMarkupStored = q.FieldByName(QStringLiteral("LOW_MARKUP")).AsFloat();
     client.MarkupOptions = q.FieldByName(QStringLiteral("MARKUPOPTIONS")).AsInteger();
     client.MinMarkup = percentOf(q.FieldByName(QStringLiteral("MINMARKUP")));
     client.SpecialType = q.FieldByName(QStringLiteral("SPECIAL_TYPE")).AsString();

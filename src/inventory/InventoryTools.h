@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include "inventory/PriceExplanation.h"
 #include "inventory/PricePoints.h"
 #include "utils/Currency.h"
@@ -49,6 +51,11 @@ struct TClientPricing
     Currency HiValue;
     Currency HiMarkup;
     Currency LowMarkup;
+    // The markups as the database holds them, applied at that precision (HiMarkup and
+    // LowMarkup, to four decimals, are what the price explanation shows); not a number when
+    // the pricing was not read from the database.
+    double HiMarkupStored = std::numeric_limits<double>::quiet_NaN();
+    double LowMarkupStored = std::numeric_limits<double>::quiet_NaN();
     int MarkupOptions = 0;
     Currency MinMarkup;
     QString SpecialType;

@@ -97,6 +97,27 @@ Currency Currency::Markup(Currency percent) const
     return MulDiv(100 * kScale + percent.raw(), 100 * kScale);
 }
 
+Currency Currency::MarkupStored(double percent) const
+{
+    constexpr std::int64_t kPercentScale = 10'000'000'000; // ten decimals of a percent
+    const std::int64_t rate = std::llround(percent * double(kPercentScale));
+    const std::int64_t denominator = 100 * kPercentScale;
+#ifdef __SIZEOF_INT128__
+    const __int128 product = __int128(m_raw) * (denominator + rate);
+    const bool negative = product < 0;
+    const unsigned __int128 magnitude = negative ? -product : product;
+    unsigned __int128 whole = magnitude / static_cast<unsigned __int128>(denominator);
+    const unsigned __int128 rest = magnitude % static_cast<unsigned __int128>(denominator);
+    const unsigned __int128 divisor = static_cast<unsigned __int128>(denominator);
+    if (rest * 2 > divisor || (rest * 2 == divisor && (whole % 2) != 0))
+        ++whole; // halves to even
+    return fromRaw(negative ? -std::int64_t(whole) : std::int64_t(whole));
+#else
+    return fromRaw(std::int64_t(
+        std::llroundl(static_cast<long double>(m_raw) * (denominator + rate) / denominator)));
+#endif
+}
+
 Currency ParseStoredAmount(const QString &text)
 {
     // Stored numbers carry no thousands separators; a "," here is a fault in the value.

@@ -58,6 +58,10 @@ public:
     // amount x (100 + percent) / 100: a markup (or, when negative, a reduction) given as a
     // four-decimal percent.
     Currency Markup(Currency percent) const;
+    // The same for a percent stored as a floating-point number, applied at the precision it was
+    // stored with (ten decimals of a percent) rather than cut to four: 33.333333 % of a large
+    // amount would otherwise move the price by cents.
+    Currency MarkupStored(double percent) const;
 
     constexpr auto operator<=>(const Currency &) const = default;
     constexpr bool isZero() const { return m_raw == 0; }

@@ -40,6 +40,21 @@ TEST(MoneyTest, CurrencyIsExactToFourDecimals)
         EXPECT_THROW(Currency::fromString(QLatin1String(bad)), EConvertError) << bad;
 }
 
+TEST(MoneyTest, StoredMarkupsApplyAtTheirOwnPrecision)
+{
+    // 33.333333 % cut to 33.3333 % loses a cent on 30,000.00.
+    const Currency cost = Currency::fromString(QStringLiteral("30000"));
+    EXPECT_EQ(cost.Markup(Currency::fromString(QStringLiteral("33.3333"))),
+              Currency::fromString(QStringLiteral("39999.99")));
+    EXPECT_EQ(cost.MarkupStored(33.333333), Currency::fromString(QStringLiteral("39999.9999")));
+    EXPECT_EQ(Currency::fromString(QStringLiteral("10")).MarkupStored(25.0),
+              Currency::fromString(QStringLiteral("12.5")));
+    EXPECT_EQ(Currency::fromString(QStringLiteral("-10")).MarkupStored(-50.0),
+              Currency::fromString(QStringLiteral("-5")));
+    EXPECT_EQ(Currency::fromString(QStringLiteral("0.0001")).MarkupStored(50.0),
+              Currency::fromString(QStringLiteral("0.0002")));
+}
+
 TEST(MoneyTest, RoundingHalvesAwayFromZero)
 {
     struct Case
