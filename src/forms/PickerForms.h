@@ -151,6 +151,11 @@ public:
     bool FullNameSearchON = false;
     void SetOrderByText(const QString &order) { m_search->OrderByText = order; }
     bool KeepDataOpen = false;
+    // Columns as wide as their texts (code lists, whose texts are read whole) rather than
+    // sized by their fields.
+    bool ColumnsFitContents = false;
+    // Sizes the columns (after every search).
+    void FitColumns();
     bool MixedCase() const { return m_search->MixedCase; }
     void SetMixedCase(bool mixed) { m_search->MixedCase = mixed; }
 
