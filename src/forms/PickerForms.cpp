@@ -710,6 +710,13 @@ void TfrmDBSearchModuleTBX::RunSearch(const QString &text)
     }
 }
 
+void TfrmDBSearchModuleTBX::showEvent(QShowEvent *event)
+{
+    TfrmPickerModuleTBX::showEvent(event);
+    if (ColumnsFitContents)
+        FitColumns();
+}
+
 void TfrmDBSearchModuleTBX::FitColumns()
 {
     const int charWidth = ListGrid()->fontMetrics().averageCharWidth();

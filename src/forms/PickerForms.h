@@ -171,6 +171,8 @@ public:
 
 protected:
     void RunSearch(const QString &text) override;
+    // Columns fitted to their texts are measured once the list is on screen.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void filterSetup();
