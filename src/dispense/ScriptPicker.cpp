@@ -35,7 +35,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace corvane {
 
@@ -91,6 +93,36 @@ TfrmScriptPicker::~TfrmScriptPicker()
     DS_DataSource()->SetDataSet(nullptr);
 }
 
+namespace {
+
+// The list's columns in order: field, title (empty: the field's own label) and a sample of the
+// widest text the column is made to hold. Every other column stays out of the list, so that
+// the columns fit a 1366-pixel screen without scrolling sideways.
+const struct
+{
+    const char *field;
+    const char *title;
+    const char *sample;
+} kColumns[] = {{"STORE_ID", "Store", "00"},
+                {"PATIENT_ID", "Patient", "00000000A"},
+                {"SCRIPT_ID", "Script #", "0000000"},
+                {"WARD_ID", nullptr, "WARD-000"},
+                {"DOCTOR_ID", nullptr, "0000"},
+                {"PHARMACIST", nullptr, "PHARMACIST"},
+                {"DISPENSEDATE", "Date", "00/00/0000"},
+                {"GENERIC", "Generic", "PARACETAMOL CODEINE"},
+                {"DESCRIPTION", nullptr, "PANADOL OSTEO 665MG TAB 100"},
+                {"SUPPLY", "Qty", "000"},
+                {"SCRIPTTYPE", "Type", "Concession"},
+                {"SCRIPT_OWING", "Owing", "N"},
+                {"AUTHORITY", "Auth", "N"},
+                {"REPEATSLEFT", nullptr, "00"},
+                {"WARDCHARGE", nullptr, "0"},
+                {"AMT_GROSS", nullptr, "$0000.00"},
+                {"SCRIPTSTATUS", "Status", "Cancelled"}};
+
+} // namespace
+
 void TfrmScriptPicker::setupGrid()
 {
     TZQuery &list = m_dispense->qryScriptsBrowse;
@@ -100,42 +132,16 @@ void TfrmScriptPicker::setupGrid()
     list.Open();
     list.Close();
     list.ParamByName(QStringLiteral("SCRIPTID")).SetValue(wanted);
-    const struct
-    {
-        const char *field;
-        const char *title;
-    } columns[] = {{"STORE_ID", "Store"},    {"PATIENT_ID", "Patient"}, {"SCRIPT_ID", "Script #"},
-                   {"WARD_ID", nullptr},     {"DOCTOR_ID", nullptr},    {"PHARMACIST", nullptr},
-                   {"DISPENSEDATE", "Date"}, {"GENERIC", "Generic"},    {"DESCRIPTION", nullptr},
-                   {"SUPPLY", "Qty"},        {"SCRIPTTYPE", "Type"},    {"SCRIPT_OWING", "Owing"},
-                   {"AUTHORITY", "Auth"},    {"REPEATSLEFT", nullptr},  {"WARDCHARGE", nullptr},
-                   {"AMT_GROSS", nullptr}};
-    std::vector<std::pair<QString, QString>> titles;
-    for (const auto &column : columns)
-        if (column.title)
-            titles.emplace_back(QLatin1String(column.field), QLatin1String(column.title));
-    // Columns of no use to the pharmacist stay out of the list.
-    for (const char *hidden : {"SCRIPTOPTIONS", "DOSE_STRENGTH", "PRODUCT_ID", "GENERIC_ID"})
-        if (TField *field = list.FindField(QLatin1String(hidden)))
-            field->Visible = false;
-    auto applyTitles = [titles](TDataSet &data) {
-        for (const auto &[field, title] : titles)
-            if (TField *found = data.FindField(field))
-                found->DisplayLabel = title;
-    };
-    applyTitles(list);
-    list.AfterOpen = [labels = list.AfterOpen, applyTitles](TDataSet &data) {
+    shapeColumns(list);
+    list.AfterOpen = [this, labels = list.AfterOpen](TDataSet &data) {
         if (labels)
             labels(data);
-        applyTitles(data);
+        shapeColumns(data);
     };
     GridModel()->Reset();
-    QHeaderView *header = ListGrid()->horizontalHeader();
-    for (int target = 0; target < int(std::size(columns)); ++target) {
-        const int logical = GridModel()->ColumnOfField(QLatin1String(columns[target].field));
-        if (logical >= 0)
-            header->moveSection(header->visualIndex(logical), target);
-    }
+    // Every reset of the list (a search, a filter) lays the columns out again.
+    connect(GridModel(), &QAbstractItemModel::modelReset, this, &TfrmScriptPicker::layoutColumns);
+    layoutColumns();
 
     // Cancelled scripts red, scripts without a product green, repeats blue.
     GridModel()->RowColour = [this](int row) {
@@ -157,6 +163,87 @@ void TfrmScriptPicker::setupGrid()
         }
         return QColor();
     };
+
+    // What the colours mean, under the list.
+    m_legend = new QLabel(this);
+    m_legend->setObjectName(QStringLiteral("lblLegend"));
+    m_legend->setTextFormat(Qt::RichText);
+    const QPalette &palette = ListGrid()->palette();
+    m_legend->setText(
+        QStringLiteral("Row colours: <span style=\"color:%1\">cancelled</span> &middot; "
+                       "<span style=\"color:%2\">no product</span> &middot; "
+                       "<span style=\"color:%3\">repeat</span> &middot; active")
+            .arg(rowColour(palette, Qt::red).name(), rowColour(palette, Qt::darkGreen).name(),
+                 rowColour(palette, Qt::blue).name()));
+    static_cast<QVBoxLayout *>(layout())->addWidget(m_legend);
+}
+
+void TfrmScriptPicker::shapeColumns(TDataSet &data)
+{
+    // The patient column shows when the list holds every patient's scripts.
+    for (int f = 0; f < data.FieldCount(); ++f)
+        data.Fields(f).Visible = false;
+    for (const auto &column : kColumns) {
+        TField *field = data.FindField(QLatin1String(column.field));
+        if (!field)
+            continue;
+        field->Visible = m_patientIDFilter.isEmpty() || qstrcmp(column.field, "PATIENT_ID") != 0;
+        if (column.title)
+            field->DisplayLabel = QLatin1String(column.title);
+    }
+}
+
+void TfrmScriptPicker::layoutColumns()
+{
+    QHeaderView *header = ListGrid()->horizontalHeader();
+    const QFontMetrics cells = ListGrid()->fontMetrics();
+    const QFontMetrics titles = header->fontMetrics();
+    const int margin = cells.averageCharWidth() * 2;
+    int target = 0;
+    int total = 0;
+    std::vector<int> texts; // the columns of free text, which give way when space is short
+    for (const auto &column : kColumns) {
+        const int logical = GridModel()->ColumnOfField(QLatin1String(column.field));
+        if (logical < 0)
+            continue;
+        header->moveSection(header->visualIndex(logical), target++);
+        const QString title = GridModel()->headerData(logical, Qt::Horizontal).toString();
+        const int width = std::max(cells.horizontalAdvance(QLatin1String(column.sample)),
+                                   titles.horizontalAdvance(title)) +
+                          margin;
+        ListGrid()->setColumnWidth(logical, width);
+        total += width;
+        if (qstrcmp(column.field, "GENERIC") == 0 || qstrcmp(column.field, "DESCRIPTION") == 0)
+            texts.push_back(logical);
+    }
+    // On a narrow window the generic and the description are cut, never the other columns.
+    const int room = ListGrid()->viewport()->width();
+    if (ListGrid()->isVisible() && total > room && !texts.empty()) {
+        const int least = cells.averageCharWidth() * 10;
+        int excess = total - room;
+        for (const int logical : texts) {
+            const int cut = std::min(excess, ListGrid()->columnWidth(logical) - least);
+            if (cut <= 0)
+                continue;
+            ListGrid()->setColumnWidth(logical, ListGrid()->columnWidth(logical) - cut);
+            excess -= cut;
+        }
+    }
+    ListGrid()->horizontalScrollBar()->setValue(ListGrid()->horizontalScrollBar()->minimum());
+}
+
+void TfrmScriptPicker::resizeEvent(QResizeEvent *event)
+{
+    TfrmDBSearchModuleTBX::resizeEvent(event);
+    layoutColumns();
+}
+
+void TfrmScriptPicker::RunSearch(const QString &text)
+{
+    TfrmDBSearchModuleTBX::RunSearch(text);
+    // The search sizes columns by their fields; the list keeps its own layout and stays at
+    // its first column.
+    layoutColumns();
 }
 
 void TfrmScriptPicker::setupActions()
@@ -239,6 +326,9 @@ void TfrmScriptPicker::setupActions()
     connect(repeatSelected, &QAction::triggered, this, &TfrmScriptPicker::RepeatSelected);
     connect(repeatNo, &QAction::triggered, this, &TfrmScriptPicker::RepeatRepeatNo);
     connect(outside, &QAction::triggered, this, &TfrmScriptPicker::OutsideRepeat);
+    // The label commands act on an active script only (UpdateScriptActions).
+    Action(QStringLiteral("actPrint"))->setProperty("tag", 1);
+    Action(QStringLiteral("actPreview"))->setProperty("tag", 1);
     connect(Action(QStringLiteral("actPrint")), &QAction::triggered, this,
             [this] { PrintLabel(TReportExecution::execPrint); });
     connect(Action(QStringLiteral("actPreview")), &QAction::triggered, this,
@@ -253,15 +343,14 @@ void TfrmScriptPicker::setupActions()
     QAction *filterOff = Action(QStringLiteral("actFilterOff"));
     disconnect(filterOff, &QAction::triggered, this, &TfrmDBSearchModuleTBX::RemoveFilter);
     connect(filterOff, &QAction::triggered, this, [this] {
-        m_patientIDFilter.clear();
-        m_dispense->SetPatientFilter(QString());
-        Search().ResetBaseSQL(m_dispense->qryScriptsBrowse.SQL());
-        KeepDataOpen = false;
+        SetPatientFilter(QString());
         RemoveFilter();
         UpdateScriptActions();
     });
+    // After the list's own enabling by rows and rights, which knows nothing of a script's
+    // state.
     connect(DS_DataSource(), &TDataSource::dataSetEvent, this, [this](TDataEvent event, TField *) {
-        if (event == TDataEvent::deDataSetChange || event == TDataEvent::deUpdateState)
+        if (event != TDataEvent::deFieldChange)
             UpdateScriptActions();
     });
 }
@@ -280,9 +369,16 @@ void TfrmScriptPicker::UpdateScriptActions()
                                QLatin1String("A")
                       ? QStringLiteral("Edit")
                       : QStringLiteral("View"));
-    // A repeat can be dispensed from an active script dispensed here that still has one.
-    const bool pending =
-        active && list.FieldByName(QStringLiteral("NEXTREPEAT_ID")).AsLargeInt() > 0;
+    // A label prints for an active script that is not held.
+    const bool held =
+        rows && (list.FieldByName(QStringLiteral("SCRIPTOPTIONS")).AsInteger() & (1 << soHold));
+    for (const char *name : {"actPrint", "actPreview"})
+        ControlAccessList().SetConditionalState(Action(QLatin1String(name)), active && !held);
+    // A repeat can be dispensed from an active script whose pending repeat is still there to
+    // dispense: not one already dispensed, nor one of a finished or cancelled chain.
+    const TField *next = rows ? list.FindField(QStringLiteral("NEXTREPEAT_ID")) : nullptr;
+    const bool pending = active && next && next->AsLargeInt() > 0 &&
+                         m_dispense->ValidateRepeat(next->AsString()) == rcValid;
     SetCommandEnabled(Action(QStringLiteral("actRepeatSelected")), pending);
     SetCommandEnabled(Action(QStringLiteral("actRepeatRepeatNo")), true);
     SetCommandEnabled(Action(QStringLiteral("actOutsideRepeat")),
@@ -300,11 +396,8 @@ bool TfrmScriptPicker::ShowMySelf(const QString &patientID, int scriptID)
         form.m_dispense->ShowScript(scriptID);
     } else if (!patientID.isEmpty()) {
         form.SetPatientFilter(patientID);
-        QString name;
-        RequireScreenContext().Lookups().ValidateKey(
-            QStringLiteral("select PATIENTNAME from patients_view where patient_id = :patient_id"),
-            {patientID}, QStringLiteral("PATIENTNAME"), false, name);
-        form.setWindowTitle(form.windowTitle() + QStringLiteral(": ") + name);
+    } else {
+        form.SetPatientFilter(QString());
     }
     form.UpdateScriptActions();
     form.ListGrid()->setFocus();
@@ -339,11 +432,25 @@ bool TfrmScriptPicker::DispenseOwnRepeat(const QString &repeatID)
 
 // --- Commands ------------------------------------------------------------------------------------
 
+QString TfrmScriptPicker::PatientName(const QString &patientID)
+{
+    QString name;
+    RequireScreenContext().Lookups().ValidateKey(
+        QStringLiteral("select PATIENTNAME from patients_view where patient_id = :patient_id"),
+        {patientID}, QStringLiteral("PATIENTNAME"), false, name);
+    return name;
+}
+
 void TfrmScriptPicker::SetPatientFilter(const QString &patientID)
 {
     m_patientIDFilter = patientID;
     m_dispense->SetPatientFilter(patientID);
     Search().ResetBaseSQL(m_dispense->qryScriptsBrowse.SQL());
+    // The title names the patient, or says that the list is every patient's.
+    setWindowTitle(patientID.isEmpty() ? QStringLiteral("Scripts: all patients")
+                                       : QStringLiteral("Scripts: ") + PatientName(patientID));
+    shapeColumns(m_dispense->qryScriptsBrowse);
+    GridModel()->Reset();
     if (patientID.isEmpty()) {
         KeepDataOpen = false;
         return;
@@ -424,7 +531,7 @@ void TfrmScriptPicker::CancelScript()
     TDataSet &list = m_dispense->qryScriptsBrowse;
     if (!cancel->isEnabled() || !list.Active() || list.IsEmpty())
         return;
-    if (!dialogs::ConfirmWarning(QStringLiteral("Are you sure you want to cancel this script?")))
+    if (!dialogs::ConfirmWarning(CancelQuestion()))
         return;
     // The row is cancelled at once: STATUS "C" written through the list's cancel statement.
     const int at = list.RecNo();
@@ -442,6 +549,20 @@ void TfrmScriptPicker::CancelScript()
         list.SetRecNo(at);
     list.EnableControls();
     UpdateScriptActions();
+}
+
+QString TfrmScriptPicker::CancelQuestion()
+{
+    TDataSet &list = m_dispense->qryScriptsBrowse;
+    const QString patient = list.FieldByName(QStringLiteral("PATIENT_ID")).AsString();
+    const QString name = PatientName(patient);
+    QString product = list.FieldByName(QStringLiteral("DESCRIPTION")).AsString().trimmed();
+    if (product.isEmpty())
+        product = QStringLiteral("no product");
+    return QStringLiteral("Cancel script Rx %1 (%2) of %3?\n\nA cancelled script stays in the "
+                          "list but prints no label, repeat form or invoice.")
+        .arg(list.FieldByName(QStringLiteral("SCRIPT_ID")).AsString(), product,
+             name.isEmpty() ? patient : QStringLiteral("%1 (%2)").arg(name, patient));
 }
 
 void TfrmScriptPicker::RepeatSelected()

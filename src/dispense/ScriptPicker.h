@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class QLabel;
 class QToolBar;
 
 namespace corvane {
@@ -12,6 +13,7 @@ namespace corvane {
 class TScriptService;
 
 class TdmDispense;
+class TDataSet;
 
 // The list of scripts, newest first, for one patient or for all: the place where a script is
 // dispensed, opened, cancelled, repeated and printed. Each list owns its dispensing data module;
@@ -39,6 +41,11 @@ public:
     // Restricts the list to one patient's scripts (empty: all scripts) and shows them.
     void SetPatientFilter(const QString &patientID);
     QToolBar *tbarDispense() const { return m_tbarDispense; }
+    // What the row colours mean.
+    QLabel *lblLegend() const { return m_legend; }
+    // The question asked before the current script is cancelled: it names the script, its
+    // product and its patient.
+    QString CancelQuestion();
 
     // Commands.
     void UpdateScriptActions();
@@ -55,7 +62,17 @@ public:
     // Moves to a script of the list, searching for it when the list is not one patient's.
     void ShowSavedScript(int scriptID);
 
+protected:
+    void RunSearch(const QString &text) override;
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // The patient's name as the lists show it; empty when there is no such patient.
+    static QString PatientName(const QString &patientID);
+    // Which columns the list shows, and their titles.
+    void shapeColumns(TDataSet &data);
+    // Puts the columns in the list's order and sizes them to their contents.
+    void layoutColumns();
     // A new script for the list's patient (or the highlighted row's), then its label offered.
     void dispenseNew(bool outsideRepeat);
     TfrmScriptPicker(QWidget *owner, std::unique_ptr<TdmDispense> dispense);
@@ -73,6 +90,7 @@ private:
     std::unique_ptr<TScriptService> m_service;
     QString m_patientIDFilter;
     QToolBar *m_tbarDispense = nullptr;
+    QLabel *m_legend = nullptr;
 };
 
 } // namespace corvane

@@ -211,6 +211,17 @@ const QStringList &ScriptOptions()
     return options;
 }
 
+QString ScriptStatusText(const QString &status, int options, bool repeat)
+{
+    if (status == QLatin1String("C"))
+        return QStringLiteral("Cancelled");
+    if (options & (1 << soHold))
+        return QStringLiteral("On hold");
+    if (repeat)
+        return QStringLiteral("Repeat");
+    return QStringLiteral("Active");
+}
+
 QString MoneyText(Currency amount)
 {
     const Currency cents = RoundCents(amount);
@@ -328,12 +339,18 @@ void TdmDispense::setupBrowse()
                               TFieldKind::fkCalculated);
     qryScriptsBrowse.AddField(QStringLiteral("DESCRIPTION"), TFieldType::ftString, 40,
                               TFieldKind::fkCalculated);
+    qryScriptsBrowse.AddField(QStringLiteral("SCRIPTSTATUS"), TFieldType::ftString, 10,
+                              TFieldKind::fkCalculated);
     qryScriptsBrowse.AddField(QStringLiteral("REPEATCOUNT"), TFieldType::ftInteger);
     defineResultFields(qryScriptsBrowse);
     qryScriptsBrowse.OnCalcFields = [](TDataSet &d) {
         field(d, "REPEATSLEFT")
             .SetValue(field(d, "REPEATS").AsInteger() - field(d, "NODISPENSED").AsInteger());
         field(d, "DESCRIPTION").SetValue(ProductDesc(d, true));
+        field(d, "SCRIPTSTATUS")
+            .SetValue(ScriptStatusText(field(d, "STATUS").AsString(),
+                                       field(d, "SCRIPTOPTIONS").AsInteger(),
+                                       !field(d, "REPEAT_ID").AsString().isEmpty()));
     };
     qryScriptsBrowse.AfterScroll = [this](TDataSet &d) {
         if (ScriptsAfterScroll)
@@ -385,12 +402,16 @@ void TdmDispense::setupBrowse()
         field(d, "SCRIPTTYPE").OnGetText = [](TField &f, QString &text, bool) {
             text = f.IsNull() ? QString() : ScriptTypes().value(f.AsInteger());
         };
-        TField &gross = field(d, "AMT_GROSS");
-        gross.Alignment = TAlignment::taRightJustify;
-        gross.OnGetText = [](TField &f, QString &text, bool) {
-            const QString stored = f.AsString().trimmed();
-            text = stored.isEmpty() ? QString() : MoneyText(ParseStoredAmount(stored));
-        };
+        label(d, "SCRIPTSTATUS", "Status");
+        // Money in whole cents with two decimals, as every screen shows it.
+        for (const char *money : {"AMT_GROSS", "AMT_TAX", "PACKPRICE"}) {
+            TField &amount = field(d, money);
+            amount.Alignment = TAlignment::taRightJustify;
+            amount.OnGetText = [](TField &f, QString &text, bool) {
+                const QString stored = f.AsString().trimmed();
+                text = stored.isEmpty() ? QString() : MoneyText(ParseStoredAmount(stored));
+            };
+        }
     };
 }
 

@@ -48,6 +48,10 @@ enum TScriptOption {
     soScriptOwing = 4
 };
 
+// A script's state in words, as the script list shows it: "Cancelled", "On hold" (option
+// bit soHold), "Repeat" (a dispensing of a repeat) or "Active".
+QString ScriptStatusText(const QString &status, int options, bool repeat);
+
 // An amount as the dispensing screens show it: "$12.50", "-$1.00".
 QString MoneyText(Currency amount);
 

@@ -7,6 +7,7 @@
 #include "platform/Settings.h"
 #include "reportengine/ReportHandlerFR.h"
 #include "reportengine/ReportPages.h"
+#include "utils/Exceptions.h"
 #include "utils/TextUtils.h"
 
 #include <QSettings>
@@ -49,6 +50,7 @@ const char *const kRepeatSql =
     "select S.STORE_ID, S.SCRIPT_ID, S.SCRIPTTYPE, S.DISPENSEDATE, S.PATIENT_ID, S.REPEATS, "
     "S.NODISPENSED, S.DIRECTIONS, S.EXTPHARMACY, S.PHARMACY_ID, S.SCRIPT_DATE, S.SUPPLY, "
     "S.PACKSIZE, S.LINKEDSCRIPT, S.REPEAT_ID, S.NEXTREPEAT_ID, "
+    "coalesce(S.LINKEDSCRIPT, S.SCRIPT_ID) as ORIGINALSCRIPT, "
     "P.GENERIC, P.BRAND, P.GENERIC_ID, P.PROD_FORM, P.DOSE_STRENGTH, "
     "P.PACKSIZE as SOURCEPACKSIZE, P.SIZE_UNITS, P.UNIT_SIZE, P.SCHEDULE, P.OPTIONS, "
     "D.SURNAME || ', ' || D.FIRSTNAME as DOCTORNAME, D.PRESCRIBE_ID, "
@@ -87,8 +89,8 @@ const char *const kRxInvoiceSql =
 const char *const kDoctorsSql =
     "select * from DOCTORS where STORE_ID = :Store order by SURNAME, FIRSTNAME";
 
-// The scripts of one product in a period, by ward: ordered by the ward key so that each ward's
-// scripts come together.
+// The active scripts of one product in a period, by ward: ordered by the ward key so that each
+// ward's scripts come together. Cancelled (and hidden) scripts supplied nothing.
 const char *const kDrugDistSql =
     "select S.WARD_ID, Wards.CCNAME, S.PATIENT_ID, "
     "A.surname || ', ' || A.firstname as PATIENTNAME, S.script_id, S.dispensedate, "
@@ -97,7 +99,7 @@ const char *const kDrugDistSql =
     "left join CCENTRES Wards on S.ward_id = Wards.client_id2 "
     "left join PRODUCTS P on P.PRODUCT_ID = S.PRODUCT_ID "
     "left join CLIENTS A on A.ACCOUNT_ID = S.ACCOUNT_ID "
-    "where S.PRODUCT_ID = :Product "
+    "where S.PRODUCT_ID = :Product and S.STATUS = 'A' "
     "and S.dispensedate between :StartDate and :EndDate "
     "and Wards.account_id like :Client escape '\\' "
     "order by S.WARD_ID, S.dispensedate, S.SCRIPT_ID";
@@ -229,6 +231,23 @@ TdmReportsDispense::TdmReportsDispense(THVDataConnector *connector, const QStrin
 
 TdmReportsDispense::~TdmReportsDispense() = default;
 
+void TdmReportsDispense::RunReportScript(const QString &reportNameID)
+{
+    // The reports of one script print nothing for a cancelled one.
+    if (reportNameID == QLatin1String("cREPORT_DISP_SCRIPTLABEL_BASIC") ||
+        reportNameID == QLatin1String("cREPORT_DISP_SCRIPTLABEL_MULTI") ||
+        reportNameID == QLatin1String("cREPORT_DISP_SCRIPTREPEAT") ||
+        reportNameID == QLatin1String("cREPORT_DISP_SCRIPTINVOICE")) {
+        const int scriptID = GetParamAsInteger(kScriptKeyName);
+        QString status;
+        if (LookupValue(QStringLiteral("select STATUS from SCRIPTS where SCRIPT_ID = :SCRIPT_ID"),
+                        scriptID, status, QStringLiteral("STATUS")) &&
+            status == QLatin1String("C"))
+            throw EInvalidValue(CancelledScriptMessage(scriptID));
+    }
+    TReportDataModule::RunReportScript(reportNameID);
+}
+
 void TdmReportsDispense::setScriptKey(TZQuery &query)
 {
     // A key that is no script number reads no script.
@@ -283,6 +302,13 @@ void RegisterDispenseReportPage()
         return std::unique_ptr<TReportDefManager>(
             std::make_unique<TDispenseReportDefs>(owner, connector, defaultStore));
     });
+}
+
+QString CancelledScriptMessage(int scriptID)
+{
+    return QStringLiteral("Script %1 is cancelled: no label, repeat form or invoice is printed "
+                          "for it.")
+        .arg(scriptID);
 }
 
 // --- Labels -----------------------------------------------------------------------------------

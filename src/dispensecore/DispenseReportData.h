@@ -41,6 +41,10 @@ public:
     TZQuery qryDoctors;
     TZQuery qryDrugDist;
 
+    // The script's reports (labels, repeat form, invoice) refuse a cancelled script in words
+    // (EInvalidValue) before anything is read for them.
+    void RunReportScript(const QString &reportNameID) override;
+
 private:
     void setScriptKey(TZQuery &query);
     void takePatientOf(TDataSet &script);
@@ -72,6 +76,9 @@ private:
 // Makes the dispensing page known to whoever runs reports by page (the report tool, the
 // dispensing module): its report definitions with their report data.
 void RegisterDispenseReportPage();
+
+// Why nothing is printed for a cancelled script, in the words every path gives.
+QString CancelledScriptMessage(int scriptID);
 
 // The workstation's choice of script label: the position, in the dispensing page's list of
 // report names, of the report printed as the label (per-user setting "ScriptLabel" of

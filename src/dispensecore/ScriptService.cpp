@@ -100,6 +100,11 @@ QString TScriptService::LabelRefusal(int scriptID)
                                             ":SCRIPT_ID"),
                              {scriptID}, QStringLiteral("OPTIONS"), false, options))
         return QStringLiteral("Script number not found.");
+    QString status;
+    lookups.ValidateKey(QStringLiteral("select STATUS from SCRIPTS where SCRIPT_ID = :SCRIPT_ID"),
+                        {scriptID}, QStringLiteral("STATUS"), false, status);
+    if (status == QLatin1String("C"))
+        return CancelledScriptMessage(scriptID);
     if (options.toInt() & (1 << soHold))
         return QStringLiteral("The script is held: no label is printed for it.");
     // An allergy of the patient that the script's product matches, with no override stored.

@@ -62,9 +62,9 @@ public:
     // the list's cancel statement). A refused cancel leaves the row as it was and throws.
     void CancelListedScript();
 
-    // Why a saved script may not be labelled, in plain words; empty when it may: a held script
-    // gets no label, nor one whose product the patient is allergic to without an override
-    // recorded with it.
+    // Why a saved script may not be labelled, in plain words; empty when it may: a cancelled
+    // or held script gets no label, nor one whose product the patient is allergic to without an
+    // override recorded with it.
     QString LabelRefusal(int scriptID);
     // The workstation's label report among the dispensing reports' names.
     static QString LabelReport(const QStringList &reportNames);

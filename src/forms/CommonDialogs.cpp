@@ -1,12 +1,12 @@
 #include "forms/CommonDialogs.h"
 
-#include "output/DataSetExport.h"
 #include "data/DataSet.h"
 #include "data/DataSource.h"
 #include "forms/BaseForms.h"
 #include "forms/CommonControls.h"
 #include "forms/DBControls.h"
 #include "forms/DBGridModel.h"
+#include "output/DataSetExport.h"
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
 
@@ -285,7 +285,7 @@ constexpr int kMonthsPerRow = 4;
 TfrmCalender::TfrmCalender(QWidget *parent, int months)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
-    setWindowTitle(QStringLiteral("Calender"));
+    setWindowTitle(QStringLiteral("Calendar"));
     auto *grid = new QWidget(this);
     auto *gridLayout = new QGridLayout(grid);
     gridLayout->setContentsMargins(0, 0, 0, 0);

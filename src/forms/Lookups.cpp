@@ -153,6 +153,9 @@ void THVLookupPicker::withLookupForm(bool autoOpen, const std::function<void()> 
         if (firstVisible >= 0)
             form.FillSearchCombo(m_sourceDataSet->Fields(firstVisible).FieldName);
         form.SetLookupScheme(true);
+        // A code list's texts are shown whole.
+        form.ColumnsFitContents = true;
+        form.FitColumns();
         // As wide as the columns, but never so narrow that the search text has no room.
         form.resize(std::max(form.ListGrid()->horizontalHeader()->length() + 50, 560),
                     std::max(form.height(), 360));

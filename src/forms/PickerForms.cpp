@@ -701,16 +701,37 @@ void TfrmDBSearchModuleTBX::RunSearch(const QString &text)
                                            ? QStringLiteral("The list is empty.")
                                            : QStringLiteral("Nothing found for \"%1\".").arg(text))
                                     : QString());
-        const int charWidth = ListGrid()->fontMetrics().averageCharWidth();
-        for (int c = 0; c < GridModel()->columnCount(); ++c)
-            if (TField *field = GridModel()->FieldOfColumn(c))
-                ListGrid()->setColumnWidth(
-                    c, std::clamp(field->EffectiveDisplayWidth(), 6, 24) * charWidth + 16);
+        FitColumns();
     } catch (const std::exception &error) {
         // A search that fails leaves the list closed; say why on the search bar.
         const auto *own = dynamic_cast<const Exception *>(&error);
         SearchStatus()->setText(QStringLiteral("The search failed: ") +
                                 (own ? own->message() : QString::fromLocal8Bit(error.what())));
+    }
+}
+
+void TfrmDBSearchModuleTBX::showEvent(QShowEvent *event)
+{
+    TfrmPickerModuleTBX::showEvent(event);
+    if (ColumnsFitContents)
+        FitColumns();
+}
+
+void TfrmDBSearchModuleTBX::FitColumns()
+{
+    const int charWidth = ListGrid()->fontMetrics().averageCharWidth();
+    // A code list is short: all of it is read, so that every text is measured.
+    while (ColumnsFitContents && GridModel()->canFetchMore({}))
+        GridModel()->fetchMore({});
+    for (int c = 0; c < GridModel()->columnCount(); ++c) {
+        if (ColumnsFitContents) {
+            // Whole texts, but no column wider than most of a screen.
+            ListGrid()->resizeColumnToContents(c);
+            ListGrid()->setColumnWidth(c, std::min(ListGrid()->columnWidth(c), 90 * charWidth));
+        } else if (TField *field = GridModel()->FieldOfColumn(c)) {
+            ListGrid()->setColumnWidth(
+                c, std::clamp(field->EffectiveDisplayWidth(), 6, 24) * charWidth + 16);
+        }
     }
 }
 

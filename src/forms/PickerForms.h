@@ -151,6 +151,11 @@ public:
     bool FullNameSearchON = false;
     void SetOrderByText(const QString &order) { m_search->OrderByText = order; }
     bool KeepDataOpen = false;
+    // Columns as wide as their texts (code lists, whose texts are read whole) rather than
+    // sized by their fields.
+    bool ColumnsFitContents = false;
+    // Sizes the columns (after every search).
+    void FitColumns();
     bool MixedCase() const { return m_search->MixedCase; }
     void SetMixedCase(bool mixed) { m_search->MixedCase = mixed; }
 
@@ -166,6 +171,8 @@ public:
 
 protected:
     void RunSearch(const QString &text) override;
+    // Columns fitted to their texts are measured once the list is on screen.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void filterSetup();

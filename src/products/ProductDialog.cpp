@@ -196,7 +196,7 @@ QWidget *TfrmProductDialog::buildDetailsPage()
     costForm->addRow(QString(), m_markupBasis);
     TDBEdit *overide = boundEdit(prices, DataSource(), "OVERIDE_PR");
     overide->setAlignment(Qt::AlignRight);
-    costForm->addRow(BuddyLabel(QStringLiteral("Overide P&rice (Inactive When Zero):"), overide),
+    costForm->addRow(BuddyLabel(QStringLiteral("Override P&rice (Inactive When Zero):"), overide),
                      overide);
     pricesLayout->addLayout(costForm);
 

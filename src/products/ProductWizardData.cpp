@@ -83,14 +83,17 @@ const char *const kInsertColumns =
     "STRN_UNITS DOSE_STRENGTH GENERIC_ID HIRE_DAILY HIRE_WEEKLY HIRE_MONTHLY HIRE_DEPPERIOD "
     "HIRE_DEPRATE HIRE_SALVAGE OPTIONS LOCATION COSTPERUNIT DISCOUNT COSTOFGOODS SUPPLIER_REF";
 
-// "5mg": the unit strength as typed, without a trailing ".0", followed by its units.
+// "5mg": the unit strength as typed, without a trailing ".0", followed by its units; a
+// strength in percent reads "1 %".
 QString doseStrength(const TDataSet &record)
 {
     const TField &strength = record.FieldByName(QStringLiteral("UNIT_STRN"));
     if (strength.IsNull())
         return {};
+    const QString units = record.FieldByName(QStringLiteral("STRN_UNITS")).AsString().trimmed();
     return ProductNumberText(strength.AsFloat()) +
-           record.FieldByName(QStringLiteral("STRN_UNITS")).AsString().trimmed();
+           (units.compare(QLatin1String("Percent"), Qt::CaseInsensitive) == 0 ? QStringLiteral(" %")
+                                                                              : units);
 }
 
 } // namespace
@@ -152,6 +155,12 @@ void TdmProductWizard::defineFields()
             qryProductsWizard.FieldByName(QStringLiteral("DOSE_STRENGTH"))
                 .SetValue(doseStrength(qryProductsWizard));
         };
+    // The form is a code of the forms list. The defaults are checked when the product is
+    // saved, so that a list without the default form still lets the wizard open.
+    qryProductsWizard.FieldByName(QStringLiteral("PROD_FORM")).OnValidate = [this](TField &f) {
+        if (!m_fillingDefaults)
+            checkForm(f.AsString());
+    };
     qryProductsWizard.BeforePost = [](TDataSet &record) {
         // A pack of more than one unit may be broken; the product's other options stay.
         if (record.FieldByName(QStringLiteral("PACKSIZE")).AsInteger() > 1) {
@@ -181,13 +190,35 @@ void TdmProductWizard::NewProduct()
     qryProductsWizard.Close();
     DataConnector()->DSOpenEmpty(&qryProductsWizard);
     qryProductsWizard.Append();
-    SetNewProductDefaults(qryProductsWizard, 0, m_storeID, m_main->Lookups());
+    m_fillingDefaults = true;
+    try {
+        SetNewProductDefaults(qryProductsWizard, 0, m_storeID, m_main->Lookups());
+    } catch (...) {
+        m_fillingDefaults = false;
+        throw;
+    }
+    m_fillingDefaults = false;
     qryProductsWizard.FieldByName(QStringLiteral("STATUS")).SetValue(QStringLiteral("A"));
 }
 
 void TdmProductWizard::NewBarcode()
 {
     qryProductsWizard.FieldByName(QStringLiteral("BARCODE")).SetValue(m_main->GenerateBarcode());
+}
+
+void TdmProductWizard::checkForm(const QString &form) const
+{
+    const QString code = form.trimmed();
+    if (code.isEmpty())
+        return;
+    QString found;
+    if (!m_main->Lookups().ValidateKey(
+            QStringLiteral("select IDENTIFIER from TEXTLISTS where LISTTYPE = 'PF' and "
+                           "IDENTIFIER = :IDENTIFIER"),
+            {code}, QStringLiteral("IDENTIFIER"), false, found))
+        throw EInvalidValue(QStringLiteral("The form \"%1\" is not in the list of forms: pick "
+                                           "one with the button beside the form.")
+                                .arg(code));
 }
 
 bool TdmProductWizard::beforeInsert()
@@ -198,6 +229,7 @@ bool TdmProductWizard::beforeInsert()
     const QString barcode = params.ParamByName(QStringLiteral("BARCODE")).AsString();
     if (!barcode.trimmed().isEmpty() && ValidateBarcode(m_main->Lookups(), barcode) == 2)
         throw EInvalidValue(QStringLiteral("Duplicate Barcode"));
+    checkForm(params.ParamByName(QStringLiteral("PROD_FORM")).AsString());
     const int key = m_main->GetNewPrimaryKey(QStringLiteral("PRODUCTS"));
     params.ParamByName(QStringLiteral("PRODUCT_ID")).SetValue(key);
     m_pendingProductID = key;

@@ -43,12 +43,16 @@ public:
 private:
     void defineFields();
     bool beforeInsert();
+    // Refuses (EInvalidValue) a form code that is not in the forms list ("PF"); an empty code
+    // passes.
+    void checkForm(const QString &form) const;
 
     TdmMain *m_main;
     std::unique_ptr<TPricePoints> FPricePoints;
     QString m_storeID = QStringLiteral("00");
     int m_pendingProductID = 0;
     int m_savedProductID = 0;
+    bool m_fillingDefaults = false;
 };
 
 } // namespace corvane

@@ -18,6 +18,7 @@
 #include "reports/ReportManager.h"
 #include "reports/ReportPicker.h"
 #include "shell/MainWindow.h"
+#include "utils/Exceptions.h"
 
 #include <QAction>
 #include <QDir>
@@ -495,6 +496,63 @@ TEST_F(DispenseReportsTest, DrugDistributionGroupsTheProductsScriptsByWard)
     wildcard.append({QStringLiteral("Client"), QStringLiteral("B_YV")});
     EXPECT_FALSE(run(QStringLiteral("Drug Distribution by Ward"), wildcard)
                      .text.contains(QStringLiteral("90005")));
+}
+
+// A cancelled script prints nothing: each report of one script refuses it in words, and the
+// drug distribution leaves it out.
+TEST_F(DispenseReportsTest, ACancelledScriptPrintsNothingAndCountsInNoReport)
+{
+    ASSERT_EQ(SqlFile(path).exec(QStringLiteral(
+                  "UPDATE SCRIPTS SET STATUS = 'C' WHERE SCRIPT_ID IN (90001, 90005)")),
+              0);
+    for (const QString &report : {QStringLiteral("Script Label"), kScriptLabelMultiReport,
+                                  kScriptRepeatReport, kScriptInvoiceReport}) {
+        const std::size_t before = outputs.size();
+        try {
+            TReportItem *item = defs->GetReportItemByName(report);
+            ASSERT_NE(item, nullptr);
+            int position = 0;
+            while (defs->GetReportItem(position) != item)
+                ++position;
+            TReportParameterValueList list;
+            list.NewParameterValue(kScriptKeyName, QStringLiteral("90001"));
+            defs->ExecuteReport(TReportExecution::execPreview, position, &list);
+            ADD_FAILURE() << report.toStdString() << " printed a cancelled script";
+        } catch (const EInvalidValue &refused) {
+            EXPECT_EQ(refused.message(), CancelledScriptMessage(90001));
+            EXPECT_TRUE(refused.message().contains(QLatin1String("90001")));
+        }
+        EXPECT_EQ(outputs.size(), before) << report.toStdString();
+    }
+    // An active script of the same patient still prints.
+    EXPECT_TRUE(label(90003).text.contains(QStringLiteral("ZOLVANEX")));
+
+    const Output distribution = run(QStringLiteral("Drug Distribution by Ward"),
+                                    {{QStringLiteral("Product"), QStringLiteral("80001")},
+                                     {QStringLiteral("StartDate"), QStringLiteral("01/10/2026")},
+                                     {QStringLiteral("EndDate"), QStringLiteral("31/10/2026")},
+                                     {QStringLiteral("Client"), QStringLiteral("%")}});
+    EXPECT_TRUE(distribution.text.contains(QStringLiteral("90004")));
+    EXPECT_FALSE(distribution.text.contains(QStringLiteral("90005")))
+        << distribution.text.toStdString();
+}
+
+// The repeat form of a repeat names the chain's original script, not the repeat itself.
+TEST_F(DispenseReportsTest, TheRepeatFormNamesTheOriginalScript)
+{
+    ASSERT_EQ(SqlFile(path).exec(QStringLiteral(
+                  "INSERT INTO SCRIPTS (SCRIPT_ID, STORE_ID, DISPENSEDATE, PATIENT_ID, "
+                  "PRODUCT_ID, DOCTOR_ID, REPEATS, NODISPENSED, WARD_ID, ACCOUNT_ID, SUPPLY, "
+                  "PACKSIZE, PACKPRICE, REPEAT_ID, LINKEDSCRIPT) "
+                  "SELECT 90007, '00', '2026-11-20', PATIENT_ID, 80001, '0101', 5, 1, WARD_ID, "
+                  "ACCOUNT_ID, 2, 30, 12.37, '777', 90001 FROM SCRIPTS WHERE SCRIPT_ID = 90001")),
+              0);
+    const QString repeat =
+        run(kScriptRepeatReport, {{kScriptKeyName, QStringLiteral("90007")}}).text;
+    EXPECT_TRUE(repeat.contains(QStringLiteral("Original Rx 90001"))) << repeat.toStdString();
+    const QString original =
+        run(kScriptRepeatReport, {{kScriptKeyName, QStringLiteral("90001")}}).text;
+    EXPECT_TRUE(original.contains(QStringLiteral("Original Rx 90001"))) << original.toStdString();
 }
 
 // The label the script screens print: the workstation's choice through the report manager.

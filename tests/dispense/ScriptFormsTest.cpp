@@ -12,6 +12,7 @@
 #include "dispense/ScriptDialog.h"
 #include "dispense/ScriptPicker.h"
 #include "dispensecore/Dispense.h"
+#include "dispensecore/DispenseReportData.h"
 #include "forms/BaseForms.h"
 #include "forms/CommonControls.h"
 #include "forms/DBControls.h"
@@ -29,12 +30,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QSet>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -137,6 +141,14 @@ protected:
         if (directions.AsString().isEmpty())
             directions.SetValue(QStringLiteral("ONE DAILY"));
     }
+    // Mary Smith typed into the patient list and found.
+    static void findMarySmith(TfrmPatientPicker &patients)
+    {
+        activate(patients);
+        patients.SearchEdit()->setFocus();
+        typeKeys(QStringLiteral("SMITH MARY"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
     // A product request as the selector fills it.
     TProductRequest picked(int productID)
     {
@@ -162,10 +174,7 @@ TEST_F(ScriptFormsTest, KeyboardOnlyDispensingFromThePatientList)
 {
     TDispenseModule module(nullptr, main.DataConnector());
     TfrmPatientPicker &patients = *module.PatientPicker();
-    activate(patients);
-    patients.SearchEdit()->setFocus();
-    typeKeys(QStringLiteral("SMITH MARY"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    findMarySmith(patients);
     ASSERT_EQ(patients.CurrentPatientID(), QStringLiteral("1002A"));
     ASSERT_EQ(QApplication::focusWidget(), patients.ListGrid());
 
@@ -238,6 +247,95 @@ TEST_F(ScriptFormsTest, KeyboardOnlyDispensingFromThePatientList)
     EXPECT_EQ(reports.runs, QStringList{QStringLiteral("rpDispP1|%1|Script Label||%2|RxScript")
                                             .arg(int(TReportExecution::execPreview))
                                             .arg(saved)});
+}
+
+// F4 on the patient list opens all the patient's scripts, newest first, with their state in
+// words and a legend of the row colours; with the filter off the title says so and the patient
+// column shows; a search keeps the columns on a 1366-pixel screen, starting with store,
+// patient and script number.
+TEST_F(ScriptFormsTest, TheWholeListOpensNewestFirstAndFitsTheScreen)
+{
+    ASSERT_EQ(SqlFile(path).exec(QStringLiteral("update SCRIPTS set STATUS = 'C' where SCRIPT_ID "
+                                                "= 8; update SCRIPTS set OPTIONS = 1 where "
+                                                "SCRIPT_ID = 9")),
+              0);
+    const QString mine =
+        QStringLiteral("from SCRIPTS where PATIENT_ID = '1002A' and STATUS <> 'R'");
+    const int count = db(QStringLiteral("select count(*) ") + mine).toInt();
+    ASSERT_GT(count, 2);
+    const QString newest =
+        db(QStringLiteral("select SCRIPT_ID ") + mine +
+           QStringLiteral(" order by DISPENSEDATE desc, SCRIPT_ID desc limit 1"));
+
+    TDispenseModule module(nullptr, main.DataConnector());
+    TfrmPatientPicker &patients = *module.PatientPicker();
+    findMarySmith(patients);
+    ASSERT_EQ(patients.CurrentPatientID(), QStringLiteral("1002A"));
+
+    struct Seen
+    {
+        int rows = 0, allRows = 0, patientColumn = -2, patientColumnAll = -2, scrollMax = -1;
+        QString title, allTitle, first, legend;
+        QSet<QString> states;
+        QStringList leading;
+        bool datesWhole = false;
+    } seen;
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        auto &list = dynamic_cast<TfrmScriptPicker &>(dialog);
+        list.resize(1366, 720);
+        activate(dialog);
+        TDBGridModel *model = list.GridModel();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount() >= count; }));
+        seen.rows = model->rowCount();
+        seen.title = dialog.windowTitle();
+        seen.first = model->data(model->index(0, model->ColumnOfField(QStringLiteral("SCRIPT_ID"))))
+                         .toString();
+        seen.patientColumn = model->ColumnOfField(QStringLiteral("PATIENT_ID"));
+        const int status = model->ColumnOfField(QStringLiteral("SCRIPTSTATUS"));
+        for (int row = 0; row < model->rowCount(); ++row)
+            seen.states << model->data(model->index(row, status)).toString();
+        seen.legend = list.lblLegend()->isVisible() ? list.lblLegend()->text() : QString();
+
+        // Every patient's scripts: Filter Off, then Enter in the empty search text.
+        list.Action(QStringLiteral("actFilterOff"))->trigger();
+        seen.allTitle = dialog.windowTitle();
+        list.SearchEdit()->setFocus();
+        QTest::keyClick(list.SearchEdit(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        seen.allRows = model->rowCount();
+        seen.patientColumnAll = model->ColumnOfField(QStringLiteral("PATIENT_ID"));
+        seen.scrollMax = list.ListGrid()->horizontalScrollBar()->maximum();
+        QHeaderView *header = list.ListGrid()->horizontalHeader();
+        for (int visual = 0; visual < 3; ++visual)
+            seen.leading
+                << model->headerData(header->logicalIndex(visual), Qt::Horizontal).toString();
+        const int date = model->ColumnOfField(QStringLiteral("DISPENSEDATE"));
+        const QString dateText = model->data(model->index(0, date)).toString();
+        seen.datesWhole =
+            !dateText.isEmpty() && list.ListGrid()->columnWidth(date) >
+                                       list.ListGrid()->fontMetrics().horizontalAdvance(dateText);
+        return int(QDialog::Rejected);
+    });
+    QTest::keyClick(patients.ListGrid(), Qt::Key_F4);
+    SetModalRunnerForTesting({});
+
+    EXPECT_EQ(seen.rows, count);
+    EXPECT_EQ(seen.first, newest);
+    EXPECT_EQ(seen.title, QStringLiteral("Scripts: SMITH, MARY"));
+    EXPECT_LT(seen.patientColumn, 0); // one patient: the title names her
+    EXPECT_TRUE(seen.states.contains(QStringLiteral("Cancelled")));
+    EXPECT_TRUE(seen.states.contains(QStringLiteral("On hold")));
+    EXPECT_TRUE(seen.states.contains(QStringLiteral("Active")));
+    for (const char *word : {"cancelled", "no product", "repeat"})
+        EXPECT_TRUE(seen.legend.contains(QLatin1String(word))) << word;
+
+    EXPECT_EQ(seen.allTitle, QStringLiteral("Scripts: all patients"));
+    EXPECT_GT(seen.allRows, count);
+    EXPECT_GE(seen.patientColumnAll, 0);
+    EXPECT_EQ(seen.scrollMax, 0); // nothing hidden to the right or left
+    EXPECT_EQ(seen.leading, (QStringList{QStringLiteral("Store"), QStringLiteral("Patient"),
+                                         QStringLiteral("Script #")}));
+    EXPECT_TRUE(seen.datesWhole);
 }
 
 // A product whose generic the patient is allergic to is taken only when the pharmacist says
@@ -331,19 +429,35 @@ TEST_F(ScriptFormsTest, CancelFlowAndReadOnlyScripts)
     ASSERT_TRUE(cancel->isEnabled());
     EXPECT_EQ(list.Action(QStringLiteral("actEdit"))->text(), QStringLiteral("Edit"));
 
+    EXPECT_TRUE(list.Action(QStringLiteral("actPreview"))->isEnabled());
+    const QString product = rows.FieldByName(QStringLiteral("DESCRIPTION")).AsString();
+    ASSERT_FALSE(product.isEmpty());
+
     dialogs::QueueAnswer(dialogs::No);
     cancel->trigger();
     EXPECT_EQ(db(QStringLiteral("select STATUS from SCRIPTS where SCRIPT_ID = 8")),
               QStringLiteral("A"));
     dialogs::QueueAnswer(dialogs::Yes);
     cancel->trigger();
-    EXPECT_EQ(dialogs::TakeShownTexts(),
-              QStringList(2, QStringLiteral("Are you sure you want to cancel this script?")));
+    const QStringList asked = dialogs::TakeShownTexts();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked.at(0), asked.at(1));
+    // The question names the script, its product and its patient.
+    for (const QString &named : {QStringLiteral("Rx 8"), product, QStringLiteral("SMITH, MARY")})
+        EXPECT_TRUE(asked.at(0).contains(named))
+            << named.toStdString() << " not in " << asked.at(0).toStdString();
     EXPECT_EQ(db(QStringLiteral("select STATUS from SCRIPTS where SCRIPT_ID = 8")),
               QStringLiteral("C"));
     EXPECT_EQ(rows.FieldByName(QStringLiteral("SCRIPT_ID")).AsInteger(), 8);
     EXPECT_FALSE(cancel->isEnabled());
     EXPECT_EQ(list.Action(QStringLiteral("actEdit"))->text(), QStringLiteral("View"));
+    // No label for a cancelled script: the commands are off, and asked all the same the list
+    // says why and prints nothing.
+    EXPECT_FALSE(list.Action(QStringLiteral("actPrint"))->isEnabled());
+    EXPECT_FALSE(list.Action(QStringLiteral("actPreview"))->isEnabled());
+    list.PrintLabel(TReportExecution::execPreview);
+    EXPECT_EQ(dialogs::TakeShownTexts(), QStringList{CancelledScriptMessage(8)});
+    EXPECT_TRUE(reports.runs.isEmpty());
     const QColor colour =
         list.GridModel()
             ->data(list.GridModel()->index(rows.RecNo() - 1, 0), Qt::ForegroundRole)
@@ -634,6 +748,10 @@ TEST_F(ScriptFormsTest, RepeatsFromTheList)
     EXPECT_TRUE(caption.contains(QLatin1String(" / Repeat Dispensed On Rx: 10")))
         << caption.toStdString();
     EXPECT_EQ(rows.FieldByName(QStringLiteral("SCRIPT_ID")).AsString(), added);
+    // The script whose repeat was used has none pending any more.
+    ASSERT_TRUE(rows.Locate(QStringLiteral("SCRIPT_ID"), {13}));
+    EXPECT_FALSE(list.Action(QStringLiteral("actRepeatSelected"))->isEnabled());
+    ASSERT_TRUE(rows.Locate(QStringLiteral("SCRIPT_ID"), {added.toInt()}));
     const QColor colour =
         list.GridModel()
             ->data(list.GridModel()->index(rows.RecNo() - 1, 0), Qt::ForegroundRole)

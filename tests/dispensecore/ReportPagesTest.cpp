@@ -172,6 +172,30 @@ TEST_F(ReportPagesTest, ParametersAreTheReportsOwn)
         nullptr);
 }
 
+// The report tool refuses a cancelled script's reports in the list's words and writes no file.
+TEST_F(ReportPagesTest, ACancelledScriptIsRefusedWithoutAScreen)
+{
+    ASSERT_EQ(
+        SqlFile(path).exec(
+            QStringLiteral("update SCRIPTS set STATUS = 'C' where SCRIPT_ID = %1").arg(script)),
+        0);
+    connect();
+    const QString pdf = folder.filePath(QStringLiteral("cancelled.pdf"));
+    for (const char *name : {"Script Label", "Script Repeat", "Script Invoice"}) {
+        QObject owner;
+        THeadlessReport report =
+            FindRegisteredReport(QLatin1String(name), &owner, &connector, QStringLiteral("00"));
+        ASSERT_NE(report.Item, nullptr) << name;
+        try {
+            RunReportToPdf(report, {{QStringLiteral("RxScript"), script}}, pdf);
+            ADD_FAILURE() << name << " printed a cancelled script";
+        } catch (const Exception &error) {
+            EXPECT_EQ(error.message(), CancelledScriptMessage(script.toInt())) << name;
+        }
+        EXPECT_FALSE(QFile::exists(pdf)) << name;
+    }
+}
+
 // WARNINGS holds the warnings of the script product's generic, one a line, in the order the
 // script screen lists them; empty when the generic has none.
 TEST_F(ReportPagesTest, LabelWarningsAreTheGenericsInTheScreensOrder)

@@ -8,12 +8,14 @@
 #include "data/Query.h"
 #include "data/RuntimeData.h"
 #include "forms/BaseForms.h"
+#include "forms/DBGridModel.h"
 #include "forms/Lookups.h"
 #include "forms/PickerForms.h"
 #include "platform/Dialogs.h"
 #include "utils/Exceptions.h"
 
 #include <QLineEdit>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -152,6 +154,37 @@ TEST_F(LookupsTest, CancelledAndMistypedLookups)
     EXPECT_THROW(THVLookupPicker::ShowMyself(patients.get(), QStringLiteral("Patients"), true),
                  Exception);
     EXPECT_EQ(patients->SQL(), kPatientsSql);
+}
+
+// A code list's picker (the drug warnings) shows each text whole, on opening and after a
+// search typed in it.
+TEST_F(LookupsTest, CodeListPickerShowsWholeTexts)
+{
+    auto warnings = main.DataConnector()->CreateNewQuery(QStringLiteral(
+        "select DETAILS, TEXTLIST_ID from TEXTLISTS where LISTTYPE = 'W' order by DETAILS"));
+    warnings->AddField(QStringLiteral("DETAILS"), TFieldType::ftString, 255).DisplayLabel =
+        QStringLiteral("Warning");
+    warnings->AddField(QStringLiteral("TEXTLIST_ID"), TFieldType::ftLargeint);
+    const QString longest =
+        QStringLiteral("MAY CAUSE DROWSINESS. IF AFFECTED DO NOT DRIVE OR OPERATE MACHINERY");
+    QList<bool> whole;
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        auto &form = dynamic_cast<TfrmDBSearchModuleTBX &>(dialog);
+        form.show();
+        const auto fits = [&form, &longest] {
+            const int column = form.GridModel()->ColumnOfField(QStringLiteral("DETAILS"));
+            return form.ListGrid()->columnWidth(column) >
+                   form.ListGrid()->fontMetrics().horizontalAdvance(longest);
+        };
+        whole << fits();
+        form.SearchEdit()->setText(QStringLiteral("MAY"));
+        QTest::keyClick(form.SearchEdit(), Qt::Key_Return);
+        whole << fits();
+        return int(QDialog::Rejected);
+    });
+    THVLookupPicker::LookupIntegerKey(warnings.get(), QStringLiteral("TEXTLIST_ID"),
+                                      QStringLiteral("Drug Warnings"), true);
+    EXPECT_EQ(whole, (QList<bool>{true, true}));
 }
 
 TEST_F(LookupsTest, BrowseFormLookupWithAFilterShowsOnlyTheFilteredRowsAlreadyOpen)

@@ -225,7 +225,7 @@ TEST_F(SearchFormTest, MenuCommandsOpenTheExportAndCalendarDialogs)
     form->Action(QStringLiteral("actFileExport"))->trigger();
     form->Action(QStringLiteral("actCalender"))->trigger();
     SetModalRunnerForTesting({});
-    EXPECT_EQ(opened, (QStringList{QStringLiteral("Patients"), QStringLiteral("Calender")}));
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("Patients"), QStringLiteral("Calendar")}));
 
     form->SetLookupScheme(true);
     EXPECT_TRUE(menu->isHidden());

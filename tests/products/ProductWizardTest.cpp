@@ -6,6 +6,7 @@
 #include "data/LookupTools.h"
 #include "forms/BaseForms.h"
 #include "forms/DBControls.h"
+#include "platform/Dialogs.h"
 #include "products/Generics.h"
 #include "products/PricePointsFrame.h"
 #include "products/ProductWizardData.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 using namespace corvane;
@@ -267,6 +269,53 @@ TEST_F(ProductWizardTest, PagesMoveOnWhenCompleteAndFinishSaves)
                                                "GENERIC_ID from PRODUCTS where PRODUCT_ID = %1")
                                     .arg(id))),
               QStringLiteral("ZZPAGES|8|%1").arg(added));
+}
+
+// The form typed on the Details page must be a code of the forms list; a strength in percent
+// is described as "1 %".
+TEST_F(ProductWizardTest, FormComesFromTheFormsListAndPercentReadsAsPercent)
+{
+    TfrmWizardNewProduct form;
+    form.Start();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    auto *brand = form.findChild<TDBEdit *>(QStringLiteral("BRAND"));
+    brand->setText(QStringLiteral("ZZFORMS"));
+    emit brand->textEdited(brand->text());
+    emit brand->returnPressed();
+    form.GenericEdit()->setEditText(QStringLiteral("ZZWIZGENERIC"));
+    form.Next();
+    ASSERT_EQ(form.CurrentPage(), TfrmWizardNewProduct::pgDetails);
+    TField &prodForm = form.Record().FieldByName(QStringLiteral("PROD_FORM"));
+    ASSERT_EQ(prodForm.AsString(), QStringLiteral("UNIT"));
+
+    auto *formEdit = form.findChild<TDBEdit *>(QStringLiteral("PROD_FORM"));
+    ASSERT_NE(formEdit, nullptr);
+    dialogs::TakeShownTexts();
+    for (const auto &[typed, kept] : {std::pair{"XYZ", "UNIT"}, std::pair{"TAB", "TAB"}}) {
+        formEdit->setFocus();
+        formEdit->selectAll();
+        QTest::keyClicks(formEdit, QLatin1String(typed));
+        QTest::keyClick(formEdit, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(prodForm.AsString(), QLatin1String(kept)) << typed;
+    }
+    const QStringList shown = dialogs::TakeShownTexts();
+    ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown.first().contains(QLatin1String("\"XYZ\" is not in the list of forms")));
+    // Refused in the data too, whatever sets it.
+    EXPECT_THROW(prodForm.SetValue(QStringLiteral("NOFORM")), EInvalidValue);
+
+    form.Record().FieldByName(QStringLiteral("STRN_UNITS")).SetValue(QStringLiteral("Percent"));
+    form.Record().FieldByName(QStringLiteral("UNIT_STRN")).SetValue(1);
+    EXPECT_EQ(form.Record().FieldByName(QStringLiteral("DOSE_STRENGTH")).AsString(),
+              QStringLiteral("1 %"));
+    EXPECT_TRUE(form.DescriptionLabel()->text().startsWith(QLatin1String("1 % ")))
+        << form.DescriptionLabel()->text().toStdString();
+    form.Record().FieldByName(QStringLiteral("STRN_UNITS")).SetValue(QStringLiteral("mg"));
+    EXPECT_EQ(form.Record().FieldByName(QStringLiteral("DOSE_STRENGTH")).AsString(),
+              QStringLiteral("1mg"));
 }
 
 TEST_F(ProductWizardTest, CancelOfAnIncompleteProductLeavesNothing)
