@@ -1,10 +1,10 @@
 #include "dispense/ScriptDialog.h"
 
 #include "appearance/ExceptionDialog.h"
+#include "data/DataConnector.h"
 #include "data/DataSource.h"
 #include "data/LookupTools.h"
 #include "data/Query.h"
-#include "data/DataConnector.h"
 #include "dispense/DispenseReports.h"
 #include "dispense/ScriptHistory.h"
 #include "dispensecore/Dispense.h"
@@ -148,10 +148,11 @@ TfrmScriptDialog::TfrmScriptDialog(QWidget *parent, TdmDispense *dispense)
 
     // The product and what is dispensed of it first, as the dialog opens there; then the
     // script's particulars, the totals and the patient's information.
-    SetTabOrder({m_product,    m_productButton, m_supply,     m_packSize,   m_packPrice,
-                 m_directions, m_doctor,        m_repeats,    m_scriptType, m_options,
-                 m_repeatID,   m_extPharmacy,   m_scriptDate, m_history,    m_explain,    m_patientInfo,
-                 m_allergies,  m_warnings,      tbxApply(),   tbxSave(),    tbxCancel()});
+    SetTabOrder({m_product,     m_productButton, m_supply,     m_packSize,   m_packPrice,
+                 m_directions,  m_doctor,        m_repeats,    m_scriptType, m_options,
+                 m_repeatID,    m_extPharmacy,   m_scriptDate, m_history,    m_explain,
+                 m_patientInfo, m_allergies,     m_warnings,   tbxApply(),   tbxSave(),
+                 tbxCancel()});
 
     connect(
         DataSource(), &TDataSource::dataSetEvent, this, [this](TDataEvent event, TField *field) {
@@ -822,9 +823,12 @@ void TfrmScriptDialog::updateStatusLabel()
 
 void TfrmScriptDialog::updatePrintActions()
 {
-    // A held script prints no label, nor one whose product the patient is allergic to
-    // without an override; without a report manager nothing can be printed.
-    const bool labels = !m_options->Checked(soHold) && DispenseReportsAvailable() &&
+    // A held or cancelled script prints no label, nor one whose product the patient is
+    // allergic to without an override; without a report manager nothing can be printed.
+    const bool cancelled =
+        m_script->Active() &&
+        m_script->FieldByName(QStringLiteral("STATUS")).AsString() == QLatin1String("C");
+    const bool labels = !m_options->Checked(soHold) && !cancelled && DispenseReportsAvailable() &&
                         m_dispense->UnconfirmedAllergies().isEmpty();
     m_actPreviewLabel->setEnabled(labels);
     m_actPrintLabel->setEnabled(labels);

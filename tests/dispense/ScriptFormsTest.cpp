@@ -698,7 +698,8 @@ TEST_F(ScriptFormsTest, HistoryShowsTheScriptsRecordedChanges)
         auto *list = dialog.findChild<QTreeWidget *>(QStringLiteral("HistoryList"));
         EXPECT_NE(list, nullptr);
         for (int i = 0; list && i < list->topLevelItemCount(); ++i)
-            rows << list->topLevelItem(i)->text(1) + QLatin1Char('/') + list->topLevelItem(i)->text(3);
+            rows << list->topLevelItem(i)->text(1) + QLatin1Char('/') +
+                        list->topLevelItem(i)->text(3);
         return int(QDialog::Rejected);
     });
     TfrmScriptDialog::ShowMySelf(&dispense, script, QStringLiteral("1002A"), false, false);
