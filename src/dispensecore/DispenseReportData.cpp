@@ -3,10 +3,12 @@
 #include "data/DataConnector.h"
 #include "data/RuntimeData.h"
 #include "dispensecore/GenericWarnings.h"
+#include "dispensecore/LabelBlock.h"
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
 #include "reportengine/ReportHandlerFR.h"
 #include "reportengine/ReportPages.h"
+#include "utils/Exceptions.h"
 #include "utils/TextUtils.h"
 
 #include <QSettings>
@@ -126,6 +128,7 @@ TdmReportsDispense::TdmReportsDispense(THVDataConnector *connector, const QStrin
                                        QObject *parent)
     : TReportDataModule(parent)
     , m_defaultStore(defaultStore)
+    , m_connector(connector)
 {
     qryRepeat.Name = QStringLiteral("qryRepeat");
     qryScripts.Name = QStringLiteral("qryScripts");
@@ -232,7 +235,14 @@ TdmReportsDispense::~TdmReportsDispense() = default;
 void TdmReportsDispense::setScriptKey(TZQuery &query)
 {
     // A key that is no script number reads no script.
-    query.ParamByName(kScriptKeyName).SetValue(GetParamAsInteger(kScriptKeyName));
+    const int scriptID = GetParamAsInteger(kScriptKeyName);
+    // No paper of a script whose product the patient is allergic to without an override.
+    if (m_connector && m_connector->DatabaseObject()) {
+        const QString refusal = AllergyLabelRefusal(*m_connector->DatabaseObject(), scriptID);
+        if (!refusal.isEmpty())
+            throw Exception(refusal);
+    }
+    query.ParamByName(kScriptKeyName).SetValue(scriptID);
 }
 
 void TdmReportsDispense::takePatientOf(TDataSet &script)

@@ -376,15 +376,18 @@ void TfrmPatientDialog::customRepackClicked(bool checked)
 
 void TfrmPatientDialog::AddAllergy()
 {
+    // Drug classes (their keys negated) and generics, plain allergens such as latex among them.
     auto generics = m_patients->DataConnector()->CreateNewQuery(QStringLiteral(
-        "select DETAILS, TEXTLIST_ID from TEXTLISTS where LISTTYPE = 'GE' order by DETAILS"));
+        "select DETAILS, TEXTLIST_ID from (select NAME || ' (drug class)' as DETAILS, -CLASS_ID "
+        "as TEXTLIST_ID from DRUGCLASSES union all select DETAILS, TEXTLIST_ID from TEXTLISTS "
+        "where LISTTYPE = 'GE') order by DETAILS"));
     // Titled columns, known before the list opens.
     generics->AddField(QStringLiteral("DETAILS"), TFieldType::ftString, 100).DisplayLabel =
-        QStringLiteral("Generic");
+        QStringLiteral("Allergy");
     generics->AddField(QStringLiteral("TEXTLIST_ID"), TFieldType::ftLargeint).DisplayLabel =
-        QStringLiteral("Generic ID");
+        QStringLiteral("ID");
     const int key = THVLookupPicker::LookupIntegerKey(generics.get(), QStringLiteral("TEXTLIST_ID"),
-                                                      QStringLiteral("Generics"), true);
+                                                      QStringLiteral("Allergies"), true);
     if (key != 0)
         m_patients->AddAllergy(key);
 }

@@ -247,23 +247,28 @@ void TdmPatients::setupAllergies()
 {
     qryAllergies.Name = QStringLiteral("qryAllergies");
     qryAllergies.SetSQL(
-        QStringLiteral("select I.patient_id, I.INFOLINK, G.Details\nfrom patientinfo I\n"
-                       "left join TextLists G on I.infolink = G.textlist_id and G.listtype = 'GE'\n"
-                       "where I.infotype = 0\nand I.Patient_ID = :PatientID"));
+        QStringLiteral("select I.patient_id, I.INFOTYPE, I.INFOLINK,\n"
+                       "coalesce(G.Details, C.NAME || ' (drug class)') as DETAILS\n"
+                       "from patientinfo I\n"
+                       "left join TextLists G on I.infotype = 0 and I.infolink = G.textlist_id\n"
+                       "left join DRUGCLASSES C on I.infotype = 1 and C.CLASS_ID = I.infolink\n"
+                       "where I.infotype in (0, 1)\nand I.Patient_ID = :PatientID\n"
+                       "order by 4"));
     updAllergies.InsertSQL =
         QStringLiteral("insert into PATIENTINFO (Patient_ID, INFOTYPE, INFOLINK)\n"
-                       "Values (:PATIENT_ID, 0, :INFOLINK)");
+                       "Values (:PATIENT_ID, :INFOTYPE, :INFOLINK)");
     updAllergies.DeleteSQL =
         QStringLiteral("delete from PAtientInfo\nwhere PATIENT_ID = :OLD_PATIENT_ID\n"
-                       "and INFOLINK = :OLD_INFOLINK\nand INFOTYPE = 0;");
+                       "and INFOLINK = :OLD_INFOLINK\nand INFOTYPE = :OLD_INFOTYPE;");
     // A duplicate is reported and left out; the rest of the save goes on.
     updAllergies.BeforeExecute = [this](TUpdateKind kind) {
         if (kind != TUpdateKind::ukInsert)
             return true;
         const bool present = m_main->Lookups().LookupKey(
-            QStringLiteral("select 1 from PATIENTINFO where PATIENT_ID = :P and INFOTYPE = 0 "
+            QStringLiteral("select 1 from PATIENTINFO where PATIENT_ID = :P and INFOTYPE = :T "
                            "and INFOLINK = :L"),
             {qryAllergies.FieldByName(QStringLiteral("PATIENT_ID")).AsString(),
+             qryAllergies.FieldByName(QStringLiteral("INFOTYPE")).AsInteger(),
              qlonglong(qryAllergies.FieldByName(QStringLiteral("INFOLINK")).AsLargeInt())});
         if (present)
             dialogs::Error(QStringLiteral("Unable to add / save record - possibly due to "
@@ -293,13 +298,18 @@ int TdmPatients::GetLastAccountID()
     return m_main->GetSelfGeneratedKey(QStringLiteral("ACCOUNT_ID"), 0);
 }
 
-bool TdmPatients::AddAllergy(int genericID)
+bool TdmPatients::AddAllergy(int key)
 {
-    // A generic already in the list is refused at once, so the list shows what will be stored.
-    const int link = qryAllergies.FieldByName(QStringLiteral("INFOLINK")).Index();
+    // A drug class comes from the picker as its key negated.
+    const int type = key < 0 ? 1 : 0;
+    const int link = key < 0 ? -key : key;
+    // An allergy already in the list is refused at once, so the list shows what will be stored.
+    const int linkColumn = qryAllergies.FieldByName(QStringLiteral("INFOLINK")).Index();
+    const int typeColumn = qryAllergies.FieldByName(QStringLiteral("INFOTYPE")).Index();
     const int rows = qryAllergies.RecordCount();
     for (int row = 0; row < rows; ++row) {
-        if (qryAllergies.RowValue(row, link).toLongLong() == genericID) {
+        if (qryAllergies.RowValue(row, linkColumn).toLongLong() == link &&
+            qryAllergies.RowValue(row, typeColumn).toInt() == type) {
             dialogs::Error(QStringLiteral("Unable to add / save record - possibly due to "
                                           "duplicate values in: ") +
                            QStringLiteral("Allergies"));
@@ -307,14 +317,22 @@ bool TdmPatients::AddAllergy(int genericID)
         }
     }
     QString details;
-    m_main->Lookups().ValidateKey(
-        QStringLiteral("select * from TEXTLISTS where LISTTYPE = 'GE' and IDENTIFIER = "
-                       ":IDENTIFIER"),
-        {QString::number(genericID)}, QStringLiteral("DETAILS"), false, details);
+    if (type == 1) {
+        m_main->Lookups().ValidateKey(
+            QStringLiteral("select NAME || ' (drug class)' as DETAILS from DRUGCLASSES where "
+                           "CLASS_ID = :CLASS_ID"),
+            {link}, QStringLiteral("DETAILS"), false, details);
+    } else {
+        m_main->Lookups().ValidateKey(
+            QStringLiteral("select * from TEXTLISTS where LISTTYPE = 'GE' and IDENTIFIER = "
+                           ":IDENTIFIER"),
+            {QString::number(link)}, QStringLiteral("DETAILS"), false, details);
+    }
     qryAllergies.Append();
     qryAllergies.FieldByName(QStringLiteral("PATIENT_ID"))
         .SetValue(qryPatientsEdit.ParamByName(QStringLiteral("PATIENTID")).Value());
-    qryAllergies.FieldByName(QStringLiteral("INFOLINK")).SetValue(genericID);
+    qryAllergies.FieldByName(QStringLiteral("INFOTYPE")).SetValue(type);
+    qryAllergies.FieldByName(QStringLiteral("INFOLINK")).SetValue(link);
     qryAllergies.FieldByName(QStringLiteral("DETAILS")).SetValue(details);
     qryAllergies.Post();
     return true;

@@ -36,9 +36,10 @@ public:
     void EditPatient(const QString &patientID);
     // The account counter's current value, not advanced.
     int GetLastAccountID();
-    // Adds an allergy to a generic for the open patient; written when the patient is saved. A
-    // generic already listed is refused with a message; false then.
-    bool AddAllergy(int genericID);
+    // Adds an allergy for the open patient, written when the patient is saved: to the generic
+    // (or plain allergen) key, or to the drug class -key (the allergy picker's list gives
+    // classes negated). One already listed is refused with a message; false then.
+    bool AddAllergy(int key);
     // Deletes the current patient of the list at once. A patient with dispensings is refused
     // with a message and stays; false then.
     bool DeleteBrowsedPatient();

@@ -2,6 +2,7 @@
 
 #include "DemoData.h"
 #include "SqliteHandle.h"
+#include "data/SchemaVersion.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +31,8 @@ void fill(Database &db, const BuildOptions &options)
 {
     db.exec(QStringLiteral("BEGIN"));
     db.exec(resourceText(QStringLiteral("schema.sql")));
+    // A fresh file has the structure the last upgrade step reaches.
+    db.exec(QStringLiteral("PRAGMA user_version = %1").arg(CurrentSchemaVersion()));
     if (options.content != Content::SchemaOnly)
         addDemoData(db);
     if (options.content == Content::Synthetic)
@@ -53,7 +56,8 @@ void writeLayoutArchive(const QString &sourceFolder, const QString &archive)
     const QString partial = archive + QStringLiteral(".partial");
     QFile::remove(partial);
     int error = 0;
-    zip_t *zip = zip_open(QFile::encodeName(partial).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t *zip =
+        zip_open(QFile::encodeName(partial).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!zip)
         throw InitDbError("cannot write " + archive.toStdString());
     std::list<QByteArray> contents; // kept until the archive is written
@@ -65,10 +69,10 @@ void writeLayoutArchive(const QString &sourceFolder, const QString &archive)
             break;
         }
         contents.push_back(file.readAll());
-        zip_source_t *source =
-            zip_source_buffer(zip, contents.back().constData(), zip_uint64_t(contents.back().size()), 0);
-        if (!source ||
-            zip_file_add(zip, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+        zip_source_t *source = zip_source_buffer(zip, contents.back().constData(),
+                                                 zip_uint64_t(contents.back().size()), 0);
+        if (!source || zip_file_add(zip, name.toUtf8().constData(), source,
+                                    ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
             zip_source_free(source);
             ok = false;
             break;
@@ -94,7 +98,8 @@ void layOutReports(const QString &folder)
     if (!QDir().mkpath(folder))
         throw InitDbError("cannot create the folder " + folder.toStdString());
     // Each built-in folder of layouts is a module's layout archive.
-    for (const QString &name : QDir(QStringLiteral(":/reports")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    for (const QString &name :
+         QDir(QStringLiteral(":/reports")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         writeLayoutArchive(QStringLiteral(":/reports/") + name,
                            QDir(folder).filePath(name + QStringLiteral(".zip")));
     // Layouts and lists the pharmacy may have changed are kept; missing ones are added.
@@ -127,6 +132,8 @@ void buildDatabase(const QString &path, const BuildOptions &options)
         db.exec(QStringLiteral("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; "
                                "PRAGMA foreign_keys = 1; PRAGMA cache_size = -200000"));
         fill(db, options);
+        if (options.content != Content::SchemaOnly)
+            addDemoOverrides(db, partial);
         verify(db);
         // Write-ahead logging, so that readers on other workstations never block a save.
         db.exec(QStringLiteral("ANALYZE; PRAGMA journal_mode = WAL"));
