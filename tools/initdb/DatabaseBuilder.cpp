@@ -56,8 +56,7 @@ void writeLayoutArchive(const QString &sourceFolder, const QString &archive)
     const QString partial = archive + QStringLiteral(".partial");
     QFile::remove(partial);
     int error = 0;
-    zip_t *zip =
-        zip_open(QFile::encodeName(partial).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t *zip = zip_open(QFile::encodeName(partial).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!zip)
         throw InitDbError("cannot write " + archive.toStdString());
     std::list<QByteArray> contents; // kept until the archive is written
@@ -69,10 +68,10 @@ void writeLayoutArchive(const QString &sourceFolder, const QString &archive)
             break;
         }
         contents.push_back(file.readAll());
-        zip_source_t *source = zip_source_buffer(zip, contents.back().constData(),
-                                                 zip_uint64_t(contents.back().size()), 0);
-        if (!source || zip_file_add(zip, name.toUtf8().constData(), source,
-                                    ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+        zip_source_t *source =
+            zip_source_buffer(zip, contents.back().constData(), zip_uint64_t(contents.back().size()), 0);
+        if (!source ||
+            zip_file_add(zip, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
             zip_source_free(source);
             ok = false;
             break;
@@ -98,8 +97,7 @@ void layOutReports(const QString &folder)
     if (!QDir().mkpath(folder))
         throw InitDbError("cannot create the folder " + folder.toStdString());
     // Each built-in folder of layouts is a module's layout archive.
-    for (const QString &name :
-         QDir(QStringLiteral(":/reports")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    for (const QString &name : QDir(QStringLiteral(":/reports")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         writeLayoutArchive(QStringLiteral(":/reports/") + name,
                            QDir(folder).filePath(name + QStringLiteral(".zip")));
     // Layouts and lists the pharmacy may have changed are kept; missing ones are added.
