@@ -8,6 +8,9 @@
 #include "platform/Dialogs.h"
 #include "utils/Exceptions.h"
 
+#include <QDateTime>
+#include <QLocale>
+
 namespace corvane {
 
 namespace {
@@ -76,16 +79,18 @@ TdmPatients::TdmPatients(TdmMain *main, QObject *parent)
 {
     SetDataConnector(main->DataConnector());
     for (TZQuery *query :
-         {&qryPatientsBrowse, &qryPatientsEdit, &qryAllergies, &qryHealthFunds, &qryVeterans})
+         {&qryPatientsBrowse, &qryPatientsEdit, &qryAllergies, &qryNoKnownAllergies,
+          &qryHealthFunds, &qryVeterans})
         query->SetConnection(main->Connection());
     setupBrowse();
     setupEdit();
     setupAllergies();
+    setupNoKnownAllergies();
     codeList(qryHealthFunds, "qryHealthFunds", "HI", {"HEALTH_FUND", "Health Fund"},
              {"HEALTHFUND_ID", "Health Fund ID"});
     codeList(qryVeterans, "qryVeterans", "VT", {"VETERANSTYPE", "Veterans Type"},
              {"VETERANSTYPE_ID", "Veterans Type ID"});
-    AddEditableDataSets({&qryPatientsEdit, &qryAllergies});
+    AddEditableDataSets({&qryPatientsEdit, &qryAllergies, &qryNoKnownAllergies});
 }
 
 TdmPatients::~TdmPatients()
@@ -211,8 +216,14 @@ void TdmPatients::setupEdit()
         qryAllergies.ParamByName(QStringLiteral("PatientID"))
             .SetValue(qryPatientsEdit.ParamByName(QStringLiteral("PATIENTID")).Value());
         qryAllergies.Open();
+        qryNoKnownAllergies.ParamByName(QStringLiteral("PatientID"))
+            .SetValue(qryPatientsEdit.ParamByName(QStringLiteral("PATIENTID")).Value());
+        qryNoKnownAllergies.Open();
     };
-    qryPatientsEdit.BeforeClose = [this](TDataSet &) { qryAllergies.Close(); };
+    qryPatientsEdit.BeforeClose = [this](TDataSet &) {
+        qryAllergies.Close();
+        qryNoKnownAllergies.Close();
+    };
 }
 
 bool TdmPatients::assignAddressKeys()
@@ -286,6 +297,54 @@ void TdmPatients::setupAllergies()
     };
 }
 
+void TdmPatients::setupNoKnownAllergies()
+{
+    qryNoKnownAllergies.Name = QStringLiteral("qryNoKnownAllergies");
+    qryNoKnownAllergies.SetSQL(QStringLiteral(
+        "select PATIENT_ID, RECORDED, OPERATOR from NOKNOWNALLERGIES where PATIENT_ID = "
+        ":PatientID"));
+    updNoKnownAllergies.InsertSQL = QStringLiteral(
+        "insert into NOKNOWNALLERGIES (PATIENT_ID, RECORDED, OPERATOR) values (:PATIENT_ID, "
+        ":RECORDED, :OPERATOR)");
+    updNoKnownAllergies.DeleteSQL =
+        QStringLiteral("delete from NOKNOWNALLERGIES where PATIENT_ID = :OLD_PATIENT_ID");
+    qryNoKnownAllergies.SetUpdateObject(&updNoKnownAllergies);
+}
+
+bool TdmPatients::RecordNoKnownAllergies()
+{
+    if (!qryAllergies.IsEmpty()) {
+        dialogs::Information(QStringLiteral("This patient has allergies listed: delete them "
+                                            "first to record \"No known allergies\"."));
+        return false;
+    }
+    if (!qryNoKnownAllergies.IsEmpty())
+        qryNoKnownAllergies.Delete(); // recorded again, now
+    qryNoKnownAllergies.Append();
+    qryNoKnownAllergies.FieldByName(QStringLiteral("PATIENT_ID"))
+        .SetValue(qryPatientsEdit.ParamByName(QStringLiteral("PATIENTID")).Value());
+    qryNoKnownAllergies.FieldByName(QStringLiteral("RECORDED"))
+        .SetValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    qryNoKnownAllergies.FieldByName(QStringLiteral("OPERATOR"))
+        .SetValue(qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME",
+                                                                    QStringLiteral("DefaultUser"))));
+    qryNoKnownAllergies.Post();
+    return true;
+}
+
+QString TdmPatients::AllergyStatus()
+{
+    if (qryAllergies.Active() && !qryAllergies.IsEmpty())
+        return {};
+    if (qryNoKnownAllergies.Active() && !qryNoKnownAllergies.IsEmpty())
+        return QStringLiteral("No known allergies (recorded %1 by %2)")
+            .arg(QLocale().toString(
+                     qryNoKnownAllergies.FieldByName(QStringLiteral("RECORDED")).AsDateTime(),
+                     QLocale::ShortFormat),
+                 qryNoKnownAllergies.FieldByName(QStringLiteral("OPERATOR")).AsString());
+    return QStringLiteral("Allergies not recorded");
+}
+
 void TdmPatients::EditPatient(const QString &patientID)
 {
     qryPatientsEdit.Close();
@@ -328,6 +387,9 @@ bool TdmPatients::AddAllergy(int key)
                            ":IDENTIFIER"),
             {QString::number(link)}, QStringLiteral("DETAILS"), false, details);
     }
+    // An allergy recorded clears "no known allergies" (the database does the same).
+    if (qryNoKnownAllergies.Active() && !qryNoKnownAllergies.IsEmpty())
+        qryNoKnownAllergies.Delete();
     qryAllergies.Append();
     qryAllergies.FieldByName(QStringLiteral("PATIENT_ID"))
         .SetValue(qryPatientsEdit.ParamByName(QStringLiteral("PATIENTID")).Value());
