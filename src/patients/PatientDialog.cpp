@@ -250,7 +250,8 @@ QWidget *TfrmPatientDialog::buildPersonalPage()
     auto *none = new QToolButton(page);
     none->setText(QStringLiteral("No &Known Allergies"));
     none->setFocusPolicy(Qt::StrongFocus);
-    none->setToolTip(QStringLiteral("Record that the patient was asked and has no known allergies"));
+    none->setToolTip(
+        QStringLiteral("Record that the patient was asked and has no known allergies"));
     none->setObjectName(QStringLiteral("actNoKnownAllergies"));
     title->addWidget(add);
     title->addWidget(remove);

@@ -78,9 +78,8 @@ TdmPatients::TdmPatients(TdmMain *main, QObject *parent)
     , m_main(main)
 {
     SetDataConnector(main->DataConnector());
-    for (TZQuery *query :
-         {&qryPatientsBrowse, &qryPatientsEdit, &qryAllergies, &qryNoKnownAllergies,
-          &qryHealthFunds, &qryVeterans})
+    for (TZQuery *query : {&qryPatientsBrowse, &qryPatientsEdit, &qryAllergies,
+                           &qryNoKnownAllergies, &qryHealthFunds, &qryVeterans})
         query->SetConnection(main->Connection());
     setupBrowse();
     setupEdit();
@@ -104,7 +103,10 @@ void TdmPatients::setupBrowse()
     qryPatientsBrowse.SetSQL(QStringLiteral(
         "select Surname, Firstname, Title, ST_Addres1, ST_Addres2, ST_State, ST_Suburb, "
         "ST_Pstcode, Phone1, Phone2, PatientName, Store_ID, Ward_ID, Account_ID, ACCOUNTCAT, "
-        "PATIENT_ID, UR_MR_NO\nfrom PATIENTS_VIEW"));
+        "PATIENT_ID, UR_MR_NO,\n"
+        "case when exists (select 1 from PATIENTINFO I where I.PATIENT_ID = "
+        "PATIENTS_VIEW.PATIENT_ID and I.INFOTYPE in (0, 1)) then 'ALLERGIES' else '' end as "
+        "ALLERGIES\nfrom PATIENTS_VIEW"));
     // Through the view, so that an account goes with its last member; the scripts' foreign
     // key still refuses a patient with dispensings.
     updDeletePatient.DeleteSQL =
@@ -129,6 +131,7 @@ void TdmPatients::setupBrowse()
         label(d, "ACCOUNTCAT", "Category", 2);
         label(d, "UR_MR_NO", "UR/MR No", 10);
         label(d, "PATIENT_ID", "Patient ID", 12);
+        label(d, "ALLERGIES", "Allergies", 9);
     };
     qryPatientsBrowse.AfterScroll = [this](TDataSet &d) {
         if (AfterPatientScroll)
@@ -326,8 +329,8 @@ bool TdmPatients::RecordNoKnownAllergies()
     qryNoKnownAllergies.FieldByName(QStringLiteral("RECORDED"))
         .SetValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     qryNoKnownAllergies.FieldByName(QStringLiteral("OPERATOR"))
-        .SetValue(qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME",
-                                                                    QStringLiteral("DefaultUser"))));
+        .SetValue(qEnvironmentVariable(
+            "USER", qEnvironmentVariable("USERNAME", QStringLiteral("DefaultUser"))));
     qryNoKnownAllergies.Post();
     return true;
 }
