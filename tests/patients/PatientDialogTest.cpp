@@ -5,7 +5,6 @@
 #include "data/MetaData.h"
 #include <QApplication>
 
-#include "data/RuntimeData.h"
 #include "forms/BaseForms.h"
 #include "forms/DBControls.h"
 #include "patients/AddressFrame.h"
@@ -13,6 +12,7 @@
 #include "patients/PatientDialog.h"
 #include "patients/Patients.h"
 #include "platform/Dialogs.h"
+#include "data/RuntimeData.h"
 
 #include "forms/DBGridModel.h"
 #include "forms/PickerForms.h"
@@ -21,10 +21,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QPlainTextEdit>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -100,8 +100,7 @@ TEST_F(PatientDialogTest, AllergyPickerRecordsTheHighlightedRowFoundByTyping)
         auto &form = dynamic_cast<TfrmPickerModuleTBX &>(picker);
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(form.SearchEdit(), Qt::Key_Down);
-        highlighted =
-            form.GridModel()->index(form.ListGrid()->currentIndex().row(), 0).data().toString();
+        highlighted = form.GridModel()->index(form.ListGrid()->currentIndex().row(), 0).data().toString();
         EXPECT_NE(form.ListGrid()->currentIndex().row(), 0);
         form.SearchEdit()->setFocus();
         for (int i = 0; i < 6 && focused(picker) != QLatin1String("ListGrid"); ++i)
@@ -125,10 +124,10 @@ TEST_F(PatientDialogTest, OpensOnTheTitleTabWalksInReadingOrderAndNotesTakeEnter
         walked << focused(dialog);
     }
     // The account's default client: no "Default" boxes; the postal address follows the street.
-    EXPECT_EQ(walked,
-              (QStringList{"TITLE", "FIRSTNAME", "SURNAME", "ST_ADDRES1", "ST_ADDRES2", "ST_SUBURB",
-                           "ST_STATE", "ST_PSTCODE", "cbGroupPostal", "Phone1", "Mobile", "EMAIL",
-                           "Fax", "PatientNotes", "PageTree", "tbxApply", "tbxSave", "tbxCancel"}));
+    EXPECT_EQ(walked, (QStringList{"TITLE", "FIRSTNAME", "SURNAME", "ST_ADDRES1", "ST_ADDRES2",
+                                   "ST_SUBURB", "ST_STATE", "ST_PSTCODE", "cbGroupPostal",
+                                   "Phone1", "Mobile", "EMAIL", "Fax", "PatientNotes",
+                                   "PageTree", "tbxApply", "tbxSave", "tbxCancel"}));
 
     // In the notes Enter starts a line and Tab moves on; elsewhere Enter saves.
     auto *notes = dialog.findChild<QPlainTextEdit *>(QStringLiteral("PatientNotes"));
