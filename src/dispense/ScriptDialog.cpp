@@ -1023,7 +1023,8 @@ bool TfrmScriptDialog::save(bool userPrompt)
 
 bool TfrmScriptDialog::confirmPendingAllergies()
 {
-    if (!m_editAllowed || !m_dispense->IsDataModified())
+    // (A saved script the patient has since become allergic to is answered by saving it.)
+    if (!m_editAllowed)
         return true;
     TScriptService service(*m_dispense);
     const QString question = service.PendingAllergyQuestion();
