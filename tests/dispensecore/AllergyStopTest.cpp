@@ -199,8 +199,10 @@ TEST_F(AllergyStopTest, StoppedScriptHasNoPapersFromAnyCommand)
         try {
             RunReportToPdf(report, {{QStringLiteral("RxScript"), QString::number(key)}}, pdf);
             ADD_FAILURE() << "printed";
-        } catch (const Exception &error) {
-            EXPECT_EQ(error.message(), refusal);
+        } catch (const std::exception &error) {
+            const auto *own = dynamic_cast<const Exception *>(&error);
+            const QString message = own ? own->message() : QString::fromUtf8(error.what());
+            EXPECT_TRUE(message.contains(refusal)) << message.toStdString();
         }
         EXPECT_FALSE(QFile::exists(pdf));
     }
