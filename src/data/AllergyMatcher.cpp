@@ -17,12 +17,13 @@ QString AllergyQuestion(const QList<TAllergyMatch> &matches, const QString &bran
     QStringList stops;
     QStringList cautions;
     for (const TAllergyMatch &match : matches) {
-        const QString line = QStringLiteral("  %1: %2").arg(match.Allergy, match.Matched);
+        const QString line =
+            QStringLiteral("  allergic to %1: %2").arg(match.Allergy, match.Matched);
         (match.Caution ? cautions : stops) << line;
     }
     QString text;
     if (!stops.isEmpty())
-        text += QStringLiteral("This patient is allergic to what %1 contains:\n%2\n\n")
+        text += QStringLiteral("%1 matches this patient's allergies:\n%2\n\n")
                     .arg(brand, stops.join(QLatin1Char('\n')));
     if (!cautions.isEmpty())
         text += QStringLiteral("Caution - possible cross-sensitivity with this patient's "
