@@ -281,13 +281,30 @@ BEGIN
          STATE = excluded.STATE, POSTCODE = excluded.POSTCODE;
 END;
 
--- Drug allergies of a patient (INFOTYPE 0: INFOLINK is the key of a generic).
+-- Allergies of a patient. INFOTYPE 0: INFOLINK is the key of a generic, a substance or a plain
+-- allergen such as latex (a generic without an ATC code); INFOTYPE 1: INFOLINK is a drug class
+-- (DRUGCLASSES.CLASS_ID).
 CREATE TABLE PATIENTINFO (
   PATIENT_ID  VARCHAR(12) NOT NULL REFERENCES CCENTRES (CLIENT_ID2) ON DELETE CASCADE,
   INFOTYPE    SMALLINT    NOT NULL DEFAULT 0,
   INFOLINK    INTEGER     NOT NULL,
   PRIMARY KEY (PATIENT_ID, INFOTYPE, INFOLINK)
 );
+
+-- "No known allergies" as recorded for a patient: when and by whom it was asked. Recording an
+-- allergy clears it.
+CREATE TABLE NOKNOWNALLERGIES (
+  PATIENT_ID  VARCHAR(12) NOT NULL PRIMARY KEY
+              REFERENCES CCENTRES (CLIENT_ID2) ON DELETE CASCADE,
+  RECORDED    TIMESTAMP   NOT NULL,
+  OPERATOR    VARCHAR(30) NOT NULL
+);
+
+CREATE TRIGGER PATIENTINFO_allergy_clears_nka AFTER INSERT ON PATIENTINFO
+WHEN NEW.INFOTYPE IN (0, 1)
+BEGIN
+  DELETE FROM NOKNOWNALLERGIES WHERE PATIENT_ID = NEW.PATIENT_ID;
+END;
 
 -- Accounts with their own address keys and default client.
 CREATE VIEW ACCOUNTS_VIEW AS
@@ -637,6 +654,49 @@ CREATE TABLE GENERICSINFO (
   PRIMARY KEY (GENERIC_ID, INFOTYPE, INFOLINK)
 );
 
+-- The WHO ATC code of a generic that is a substance (J01CA04 for amoxicillin), or of a
+-- combination that has one of its own.
+CREATE TABLE GENERICATC (
+  GENERIC_ID  INTEGER    NOT NULL PRIMARY KEY
+              REFERENCES TEXTLISTS (TEXTLIST_ID) ON DELETE CASCADE,
+  ATC_CODE    VARCHAR(7) NOT NULL CHECK (length(ATC_CODE) BETWEEN 1 AND 7)
+);
+
+-- The substances a combination generic contains (AMOXICILLIN + CLAVULANIC ACID lists both),
+-- each a generic of its own.
+CREATE TABLE GENERICINGREDIENTS (
+  GENERIC_ID     INTEGER NOT NULL REFERENCES TEXTLISTS (TEXTLIST_ID) ON DELETE CASCADE,
+  INGREDIENT_ID  INTEGER NOT NULL REFERENCES TEXTLISTS (TEXTLIST_ID) ON DELETE CASCADE,
+  PRIMARY KEY (GENERIC_ID, INGREDIENT_ID),
+  CHECK (GENERIC_ID <> INGREDIENT_ID)
+);
+CREATE INDEX GENERICINGREDIENTS_INGREDIENT ON GENERICINGREDIENTS (INGREDIENT_ID);
+
+-- Drug classes an allergy may be recorded against. A generic falls in a class when its ATC code
+-- (or an ingredient's) starts with one of the class's prefixes, or when the class names it as a
+-- member (codeine, R05DA04, is an opioid filed outside N02A). A related class is one a patient
+-- allergic to this class may also react to: a caution, not a stop.
+CREATE TABLE DRUGCLASSES (
+  CLASS_ID  INTEGER     NOT NULL PRIMARY KEY,
+  NAME      VARCHAR(60) NOT NULL UNIQUE
+);
+CREATE TABLE DRUGCLASSPREFIXES (
+  CLASS_ID    INTEGER    NOT NULL REFERENCES DRUGCLASSES (CLASS_ID) ON DELETE CASCADE,
+  ATC_PREFIX  VARCHAR(7) NOT NULL CHECK (length(ATC_PREFIX) BETWEEN 1 AND 7),
+  PRIMARY KEY (CLASS_ID, ATC_PREFIX)
+);
+CREATE TABLE DRUGCLASSMEMBERS (
+  CLASS_ID    INTEGER NOT NULL REFERENCES DRUGCLASSES (CLASS_ID) ON DELETE CASCADE,
+  GENERIC_ID  INTEGER NOT NULL REFERENCES TEXTLISTS (TEXTLIST_ID) ON DELETE CASCADE,
+  PRIMARY KEY (CLASS_ID, GENERIC_ID)
+);
+CREATE TABLE DRUGCLASSRELATED (
+  CLASS_ID    INTEGER NOT NULL REFERENCES DRUGCLASSES (CLASS_ID) ON DELETE CASCADE,
+  RELATED_ID  INTEGER NOT NULL REFERENCES DRUGCLASSES (CLASS_ID) ON DELETE CASCADE,
+  PRIMARY KEY (CLASS_ID, RELATED_ID),
+  CHECK (CLASS_ID <> RELATED_ID)
+);
+
 -- A product's long description (strength, size or custom size, form and pack size) is read
 -- as "select Description from ProductDescription(:product_id)": a routine that the program
 -- registers on each connection it opens, not a view of the file.
@@ -850,15 +910,18 @@ CREATE INDEX SCRIPTS_NEXTREPEAT ON SCRIPTS (NEXTREPEAT_ID) WHERE NEXTREPEAT_ID <
 CREATE UNIQUE INDEX SCRIPTS_ACTIVE_REPEAT ON SCRIPTS (LINKEDSCRIPT, REPEAT_ID)
   WHERE REPEAT_ID IS NOT NULL AND LINKEDSCRIPT IS NOT NULL AND STATUS = 'A';
 
--- A pharmacist's confirmation to dispense a product whose generic the patient is allergic to:
--- the script, the allergy (the generic's key, as PATIENTINFO.INFOLINK holds it), when and by
--- whom. A script whose allergy was not confirmed is not labelled.
+-- A pharmacist's confirmation to dispense a product the patient is allergic to: the script,
+-- the allergy (ALLERGYTYPE and GENERIC_ID as PATIENTINFO's INFOTYPE and INFOLINK hold them),
+-- what of the product matched it (MATCHED), when and by whom. A script whose allergy was not
+-- confirmed is not labelled.
 CREATE TABLE ALLERGYOVERRIDES (
   OVERRIDE_ID   INTEGER     NOT NULL PRIMARY KEY,
   SCRIPT_ID     INTEGER     NOT NULL REFERENCES SCRIPTS (SCRIPT_ID) ON DELETE CASCADE,
   GENERIC_ID    INTEGER     NOT NULL,
   OVERRIDETIME  TIMESTAMP   NOT NULL,
-  OPERATOR      VARCHAR(30) NOT NULL
+  OPERATOR      VARCHAR(30) NOT NULL,
+  ALLERGYTYPE   SMALLINT    NOT NULL DEFAULT 0,
+  MATCHED       VARCHAR(160) NOT NULL DEFAULT ''
 );
 CREATE INDEX ALLERGYOVERRIDES_SCRIPT ON ALLERGYOVERRIDES (SCRIPT_ID);
 
@@ -1206,3 +1269,13 @@ INSERT INTO ZENTRO_META (META_ID, IDENTIFIER, META_VALUE, META_BLOB, GUINAME) VA
    CAST('-90,-85,-80,-75,-70,-65,-60,-55,-50,-45,-40,-35,-30,-25,-20,-15,-10,-5,0,0,0' AS BLOB), 'Repack Pricing'),
   (30005, 'MIN_VERSION', '1.0.0.0', NULL, 'Minimum Program Version'),
   (30035, 'PERIOD_CLOSED', '', NULL, 'Period Closed Date');
+
+-- The drug classes every pharmacy starts with.
+INSERT INTO DRUGCLASSES (CLASS_ID, NAME) VALUES
+  (1, 'PENICILLINS'), (2, 'CEPHALOSPORINS'), (3, 'SULFONAMIDES'), (4, 'NSAIDS'),
+  (5, 'OPIOIDS'), (6, 'ACE INHIBITORS'), (7, 'MACROLIDES'), (8, 'TETRACYCLINES');
+INSERT INTO DRUGCLASSPREFIXES (CLASS_ID, ATC_PREFIX) VALUES
+  (1, 'J01C'), (2, 'J01DB'), (2, 'J01DC'), (2, 'J01DD'), (2, 'J01DE'), (2, 'J01DI'),
+  (3, 'J01EB'), (3, 'J01EC'), (3, 'J01ED'), (3, 'J01EE'), (4, 'M01A'), (5, 'N02A'),
+  (5, 'N07BC'), (6, 'C09A'), (6, 'C09B'), (7, 'J01FA'), (8, 'J01AA');
+INSERT INTO DRUGCLASSRELATED (CLASS_ID, RELATED_ID) VALUES (1, 2), (2, 1);

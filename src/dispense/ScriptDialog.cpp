@@ -234,7 +234,12 @@ QWidget *TfrmScriptDialog::buildTop()
     auto *nameRow = new QHBoxLayout;
     nameRow->addWidget(m_patientName);
     nameRow->addWidget(m_patientID);
-    nameRow->addStretch(1);
+    // The patient banner: age and date of birth, and the allergies where nobody can miss them.
+    m_patientAge = valueLabel(m_top, QStringLiteral("lblPatientAge"));
+    nameRow->addWidget(m_patientAge);
+    m_allergyBanner = valueLabel(m_top, QStringLiteral("lblAllergyBanner"));
+    m_allergyBanner->setWordWrap(true);
+    nameRow->addWidget(m_allergyBanner, 1);
     grid->addLayout(nameRow, 0, 0, 1, 6);
 
     // Particulars of the patient row, in two columns of label and value.
@@ -678,6 +683,17 @@ void TfrmScriptDialog::showPatientDetails()
                   : QString());
     m_patientName->setText(found ? fieldText(patient, "PATIENTNAME") : QString());
     m_labelPatient->setText(m_patientName->text());
+    m_patientAge->setText(
+        found ? PatientAgeText(patient.FieldByName(QStringLiteral("BIRTHDATE")).AsDate(),
+                               QDate::currentDate())
+              : QString());
+    const bool allergic = !m_dispense->AllergyMatcher().Allergies().isEmpty();
+    m_allergyBanner->setText(found ? m_dispense->AllergyMatcher().StatusText() : QString());
+    m_allergyBanner->setProperty("allergic", allergic);
+    m_allergyBanner->setStyleSheet(
+        allergic ? QStringLiteral("QLabel { color: white; background-color: #b3261e; "
+                                  "font-weight: bold; padding: 2px 6px; }")
+                 : QStringLiteral("QLabel { padding: 2px 6px; }"));
     m_patientID->setText(fieldText(*m_script, "PATIENT_ID"));
     m_wardName->setText(fieldText(*m_script, "WARDNAME"));
     showDoctor();
@@ -1057,21 +1073,25 @@ bool TfrmScriptDialog::TakeProduct(const TProductRequest &picked)
 QStringList TfrmScriptDialog::WarningLines()
 {
     QStringList lines;
-    for (const TAllergyMatch &allergy : m_dispense->UnconfirmedAllergies())
-        lines << QStringLiteral("ALLERGY: the patient is allergic to %1 and no override was "
-                                "confirmed; no label can be printed.")
-                     .arg(allergy.Details);
+    for (const TAllergyMatch &allergy : m_dispense->PendingAllergies())
+        lines << (allergy.Caution
+                      ? QStringLiteral("CAUTION: the patient is allergic to %1 (%2); you will be "
+                                       "asked to acknowledge it when the script is saved.")
+                      : QStringLiteral("ALLERGY: the patient is allergic to %1 (%2) and no "
+                                       "override was confirmed; no label can be printed."))
+                     .arg(allergy.Allergy, allergy.Matched);
     TDataSet &overrides = m_dispense->qryAllergyOverrides;
     if (overrides.Active())
         for (overrides.First(); !overrides.Eof(); overrides.Next())
-            lines << QStringLiteral("ALLERGY OVERRIDE: %1, dispensed despite the allergy; "
+            lines << QStringLiteral("ALLERGY OVERRIDE: %1 (%4), dispensed despite the allergy; "
                                     "confirmed %2 by %3.")
                          .arg(
                              overrides.FieldByName(QStringLiteral("DETAILS")).AsString(),
                              QLocale().toString(
                                  overrides.FieldByName(QStringLiteral("OVERRIDETIME")).AsDateTime(),
                                  QLocale::ShortFormat),
-                             overrides.FieldByName(QStringLiteral("OPERATOR")).AsString());
+                             overrides.FieldByName(QStringLiteral("OPERATOR")).AsString(),
+                             overrides.FieldByName(QStringLiteral("MATCHED")).AsString());
     for (const QString &warning : m_dispense->GenericWarnings())
         lines << QStringLiteral("Warning: ") + warning;
     return lines;
@@ -1165,6 +1185,10 @@ bool TfrmScriptDialog::save(bool userPrompt)
     }
     if (m_doctor->isModified() && !TakeDoctor())
         return false;
+    // The allergy stop of the paths that bring a product without a pick (a repeat, an edit, an
+    // allergy recorded since): answered before anything is written; No saves nothing.
+    if (!confirmPendingAllergies())
+        return false;
     // A refused save says why (after its write has ended) and keeps the dialog's data.
     try {
         if (m_useTransaction)
@@ -1180,6 +1204,23 @@ bool TfrmScriptDialog::save(bool userPrompt)
         TExceptionDialogMail::ExceptionHandler(std::current_exception());
         return false;
     }
+}
+
+bool TfrmScriptDialog::confirmPendingAllergies()
+{
+    // (A saved script the patient has since become allergic to is answered by saving it.)
+    if (!m_editAllowed)
+        return true;
+    TScriptService service(*m_dispense);
+    const QString question = service.PendingAllergyQuestion();
+    if (question.isEmpty())
+        return true;
+    if (!dialogs::ConfirmWarning(question, QStringLiteral("Allergy Warning")))
+        return false;
+    service.ConfirmPendingAllergies();
+    showWarnings();
+    updatePrintActions();
+    return true;
 }
 
 bool TfrmScriptDialog::closeQuery(int &modalResult)

@@ -143,6 +143,9 @@ private:
     void buildToolbar(QWidget *host);
 
     bool closeQuery(int &modalResult);
+    // Puts the allergy question for what the script's product matches and nothing answers yet;
+    // false when the pharmacist declines.
+    bool confirmPendingAllergies();
     bool save(bool userPrompt);
     void showPatientDetails();
     void loadScriptTypesAndOptions();
@@ -177,6 +180,8 @@ private:
 
     QLabel *m_patientName = nullptr;
     QLabel *m_patientID = nullptr;
+    QLabel *m_patientAge = nullptr;
+    QLabel *m_allergyBanner = nullptr;
     QLabel *m_patientAddress = nullptr;
     QStringList m_patientFieldNames;
     QList<QLabel *> m_patientFields;

@@ -15,6 +15,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
@@ -222,6 +223,21 @@ QString ScriptStatusText(const QString &status, int options, bool repeat)
     return QStringLiteral("Active");
 }
 
+QString PatientAgeText(const QDate &birth, const QDate &today)
+{
+    if (!birth.isValid() || birth > today)
+        return QStringLiteral("Date of birth not recorded");
+    int months = (today.year() - birth.year()) * 12 + today.month() - birth.month();
+    if (today.day() < birth.day())
+        --months;
+    const QString born = QLocale().toString(birth, QLocale::ShortFormat);
+    if (months < 24)
+        return QStringLiteral("Age %1 month%2 (born %3)")
+            .arg(months)
+            .arg(months == 1 ? QString() : QStringLiteral("s"), born);
+    return QStringLiteral("Age %1 (born %2)").arg(months / 12).arg(born);
+}
+
 QString MoneyText(Currency amount)
 {
     const Currency cents = RoundCents(amount);
@@ -310,6 +326,7 @@ TdmDispense::TdmDispense(TAppContext &context, QObject *parent)
     setupPatient();
     setupRepeats();
     setupWarningsAndOverrides();
+    m_allergyMatcher = std::make_unique<TAllergyMatcher>(*main->Connection());
     AddEditableDataSets({&qryScriptsEdit, &qryAllergyOverrides});
     FHeaderTotals =
         std::make_unique<THeaderTotals>(THeaderTotalType::htScript, context.TaxTables());
@@ -610,6 +627,7 @@ void TdmDispense::openPatient(const QString &patientID)
     qryAllergies.Close();
     qryAllergies.ParamByName(QStringLiteral("PatientID")).SetValue(patientID);
     openWhole(qryAllergies);
+    m_allergyMatcher->SetPatient(patientID);
 }
 
 void TdmDispense::setupPatient()
@@ -622,10 +640,18 @@ void TdmDispense::setupPatient()
                        "where P.PATIENT_ID = :PATIENTID"));
     qryAllergies.Name = QStringLiteral("qryAllergies");
     qryAllergies.SetSQL(
-        QStringLiteral("select I.INFOLINK as GENERIC_ID, G.Details\nfrom patientinfo I\n"
-                       "left join TextLists G on I.infolink = G.textlist_id and G.listtype = 'GE'\n"
-                       "where I.infotype = 0\nand I.Patient_ID = :PatientID"));
-    qryAllergies.AfterOpen = [](TDataSet &d) { label(d, "DETAILS", "Allergies"); };
+        QStringLiteral("select I.INFOTYPE as ALLERGYTYPE, I.INFOLINK as GENERIC_ID,\n"
+                       "coalesce(G.DETAILS, C.NAME) as DETAILS\nfrom patientinfo I\n"
+                       "left join TextLists G on I.infotype = 0 and I.infolink = G.textlist_id\n"
+                       "left join DRUGCLASSES C on I.infotype = 1 and C.CLASS_ID = I.infolink\n"
+                       "where I.infotype in (0, 1)\nand I.Patient_ID = :PatientID\n"
+                       "order by 3"));
+    qryAllergies.AfterOpen = [](TDataSet &d) {
+        label(d, "DETAILS", "Allergies");
+        for (const char *hidden : {"ALLERGYTYPE", "GENERIC_ID"})
+            if (TField *key = d.FindField(QLatin1String(hidden)))
+                key->Visible = false;
+    };
     qrySigCodes.Name = QStringLiteral("qrySigCodes");
     qrySigCodes.SetSQL(QStringLiteral("select * from textLists where listtype = 'SC'"));
 }
@@ -655,15 +681,18 @@ void TdmDispense::setupWarningsAndOverrides()
 
     qryAllergyOverrides.Name = QStringLiteral("qryAllergyOverrides");
     qryAllergyOverrides.SetSQL(QStringLiteral(
-        "select O.OVERRIDE_ID, O.SCRIPT_ID, O.GENERIC_ID, G.DETAILS, O.OVERRIDETIME, "
-        "O.OPERATOR\nfrom ALLERGYOVERRIDES O\n"
-        "left join TEXTLISTS G on G.TEXTLIST_ID = O.GENERIC_ID\n"
+        "select O.OVERRIDE_ID, O.SCRIPT_ID, O.ALLERGYTYPE, O.GENERIC_ID,\n"
+        "coalesce(G.DETAILS, C.NAME) as DETAILS, O.MATCHED, O.OVERRIDETIME, O.OPERATOR\n"
+        "from ALLERGYOVERRIDES O\n"
+        "left join TEXTLISTS G on O.ALLERGYTYPE = 0 and G.TEXTLIST_ID = O.GENERIC_ID\n"
+        "left join DRUGCLASSES C on O.ALLERGYTYPE = 1 and C.CLASS_ID = O.GENERIC_ID\n"
         "where O.SCRIPT_ID = :SCRIPT_ID\norder by O.OVERRIDETIME, O.OVERRIDE_ID"));
     qryAllergyOverrides.ParamByName(QStringLiteral("SCRIPT_ID"))
         .SetDataType(TFieldType::ftLargeint);
     updAllergyOverrides.InsertSQL = QStringLiteral(
-        "insert into ALLERGYOVERRIDES (SCRIPT_ID, GENERIC_ID, OVERRIDETIME, OPERATOR)\n"
-        "values (:SCRIPT_ID, :GENERIC_ID, :OVERRIDETIME, :OPERATOR)");
+        "insert into ALLERGYOVERRIDES (SCRIPT_ID, ALLERGYTYPE, GENERIC_ID, MATCHED, "
+        "OVERRIDETIME, OPERATOR)\n"
+        "values (:SCRIPT_ID, :ALLERGYTYPE, :GENERIC_ID, :MATCHED, :OVERRIDETIME, :OPERATOR)");
     // An override belongs to the script saved before it in the same transaction: a new
     // script's record holds the key drawn by that save once its row has been read back.
     updAllergyOverrides.BeforeExecute = [this](TUpdateKind kind) {
@@ -683,6 +712,7 @@ void TdmDispense::setupWarningsAndOverrides()
         for (int i = 0; i < d.FieldCount(); ++i)
             d.Fields(i).Required = false;
         label(d, "DETAILS", "Allergy");
+        label(d, "MATCHED", "Matched");
         label(d, "OVERRIDETIME", "Confirmed");
         label(d, "OPERATOR", "Operator");
     };
@@ -1022,29 +1052,30 @@ int TdmDispense::recordGenericID() const
 
 QList<TAllergyMatch> TdmDispense::MatchingAllergies(int GenericID)
 {
-    QList<TAllergyMatch> matches;
-    if (GenericID <= 0 || !qryAllergies.Active())
-        return matches;
-    const int key = field(qryAllergies, "GENERIC_ID").Index();
-    const int details = field(qryAllergies, "DETAILS").Index();
-    const int rows = qryAllergies.RecordCount();
-    for (int row = 0; row < rows; ++row)
-        if (qryAllergies.RowValue(row, key).toLongLong() == GenericID)
-            matches.append({GenericID, qryAllergies.RowValue(row, details).toString()});
-    return matches;
+    return m_allergyMatcher->Match(GenericID);
 }
 
-QList<TAllergyMatch> TdmDispense::UnconfirmedAllergies()
+QList<TAllergyMatch> TdmDispense::PendingAllergies()
 {
     QList<TAllergyMatch> open = MatchingAllergies(recordGenericID());
     if (open.isEmpty() || !qryAllergyOverrides.Active())
         return open;
+    const int type = field(qryAllergyOverrides, "ALLERGYTYPE").Index();
     const int key = field(qryAllergyOverrides, "GENERIC_ID").Index();
     const int rows = qryAllergyOverrides.RecordCount();
     for (int row = 0; row < rows; ++row) {
-        const qlonglong overridden = qryAllergyOverrides.RowValue(row, key).toLongLong();
-        open.removeIf([&](const TAllergyMatch &m) { return m.GenericID == overridden; });
+        const int overriddenType = qryAllergyOverrides.RowValue(row, type).toInt();
+        const int overridden = qryAllergyOverrides.RowValue(row, key).toInt();
+        open.removeIf(
+            [&](const TAllergyMatch &m) { return m.SameAllergy(overriddenType, overridden); });
     }
+    return open;
+}
+
+QList<TAllergyMatch> TdmDispense::UnconfirmedAllergies()
+{
+    QList<TAllergyMatch> open = PendingAllergies();
+    open.removeIf([](const TAllergyMatch &m) { return m.Caution; });
     return open;
 }
 
@@ -1055,8 +1086,12 @@ void TdmDispense::ConfirmAllergyOverride(const TAllergyMatch &Allergy)
         openWhole(o);
     o.Append();
     field(o, "SCRIPT_ID").SetValue(field(qryScriptsEdit, "SCRIPT_ID").Value());
-    field(o, "GENERIC_ID").SetValue(Allergy.GenericID);
-    field(o, "DETAILS").SetValue(Allergy.Details);
+    field(o, "ALLERGYTYPE").SetValue(Allergy.AllergyType);
+    field(o, "GENERIC_ID").SetValue(Allergy.AllergyLink);
+    field(o, "DETAILS").SetValue(Allergy.Allergy);
+    field(o, "MATCHED")
+        .SetValue(Allergy.Caution ? QStringLiteral("caution: ") + Allergy.Matched
+                                  : Allergy.Matched);
     field(o, "OVERRIDETIME")
         .SetValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     const QString pharmacist = field(qryScriptsEdit, "PHARMACIST").AsString();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/AllergyMatcher.h"
 #include "data/DataModule.h"
 #include "data/Query.h"
 #include "inventory/HeaderTotals.h"
@@ -9,6 +10,7 @@
 #include "utils/Exceptions.h"
 
 #include <QHash>
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -51,6 +53,9 @@ enum TScriptOption {
 // A script's state in words, as the script list shows it: "Cancelled", "On hold" (option
 // bit soHold), "Repeat" (a dispensing of a repeat) or "Active".
 QString ScriptStatusText(const QString &status, int options, bool repeat);
+// A patient's age and date of birth as the script dialog's banner shows them: "Age 68 (born
+// 14/03/1958)", "Age 14 months (born ...)" under two years; "Date of birth not recorded".
+QString PatientAgeText(const QDate &birth, const QDate &today);
 
 // An amount as the dispensing screens show it: "$12.50", "-$1.00".
 QString MoneyText(Currency amount);
@@ -121,13 +126,6 @@ private:
     TRepeatCheck m_check;
 };
 
-// An allergy of the patient that the picked product's generic matches.
-struct TAllergyMatch
-{
-    int GenericID = 0; // the allergy's generic key (PATIENTINFO.INFOLINK)
-    QString Details;   // the generic's name
-};
-
 // Everything read and written about prescriptions ("scripts"): the script list, one script
 // being edited (cached until saved in one transaction), its patient and allergies, the
 // warnings of the picked generic, the allergy overrides confirmed for it, repeat dispensing
@@ -149,7 +147,8 @@ public:
     TRecursiveTriggersQuery qryScriptsEdit;
     // The script's patient (patients_View with INSURANCE, REPAT and CONCESSION).
     TZQuery qryPatients;
-    // The patient's drug allergies: GENERIC_ID (the generic's key) and DETAILS.
+    // The patient's allergies: ALLERGYTYPE (0 a generic or allergen, 1 a drug class),
+    // GENERIC_ID (the generic's or the class's key) and DETAILS (its name).
     TZQuery qryAllergies;
     // Checks a repeat number before it is dispensed.
     TZQuery qryValidateRepeat;
@@ -158,7 +157,8 @@ public:
     // The warnings of the picked product's generic (GENERICSINFO type 0, list "W"): DETAILS.
     TZQuery qryGenericWarnings;
     // The allergy overrides of the script being edited: stored ones and those confirmed since
-    // it was opened (written with the script). GENERIC_ID, DETAILS, OVERRIDETIME, OPERATOR.
+    // it was opened (written with the script). ALLERGYTYPE, GENERIC_ID, DETAILS (the allergy),
+    // MATCHED (what of the product matched it), OVERRIDETIME, OPERATOR.
     TZQuery qryAllergyOverrides;
     TZUpdateSQL updCancelScript;
     TZUpdateSQL updScriptsEdit;
@@ -226,14 +226,21 @@ public:
     // The repeat number of the staged repeat; 0 when the record is no staged repeat.
     int StagedRepeat() const { return m_stagedRepeat; }
 
-    // Allergies of the patient that the generic matches (from qryAllergies).
+    // Allergies of the script's patient that the generic matches: by the generic, an
+    // ingredient or a drug class (stops), or by a related class (cautions).
     QList<TAllergyMatch> MatchingAllergies(int GenericID);
-    // Allergies that the record's product matches and that no override of this script covers:
-    // while there are any, the script must not be labelled.
+    // Matches of the record's product, stops and cautions, that no override or acknowledgement
+    // of this script covers: the pharmacist answers them before the script is saved (a repeat
+    // or an edit brings its product without a pick).
+    QList<TAllergyMatch> PendingAllergies();
+    // The stops among them: while there are any, the script must not be labelled.
     QList<TAllergyMatch> UnconfirmedAllergies();
-    // Records the pharmacist's confirmation to dispense despite the allergy; it is stored with
-    // the script (script, allergy, date and time, operator) when the script is saved.
+    // Records the pharmacist's confirmation to dispense despite the allergy (or the
+    // acknowledgement of a caution); it is stored with the script (script, allergy, what
+    // matched, date and time, operator) when the script is saved.
     void ConfirmAllergyOverride(const TAllergyMatch &Allergy);
+    // The matcher over the script's patient.
+    TAllergyMatcher &AllergyMatcher() { return *m_allergyMatcher; }
     // Reads the warnings of the record's generic (GENERIC_ID) into qryGenericWarnings.
     void RefreshWarnings();
     // The warnings of the picked generic, in order.
@@ -300,6 +307,7 @@ private:
     std::vector<std::pair<const char *, std::unique_ptr<TZQuery>>> m_lookups;
     int m_stagedRepeat = 0;
     QHash<QString, QString> m_sigCodes;
+    std::unique_ptr<TAllergyMatcher> m_allergyMatcher;
 };
 
 } // namespace corvane

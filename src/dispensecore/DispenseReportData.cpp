@@ -3,6 +3,7 @@
 #include "data/DataConnector.h"
 #include "data/RuntimeData.h"
 #include "dispensecore/GenericWarnings.h"
+#include "dispensecore/LabelBlock.h"
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
 #include "reportengine/ReportHandlerFR.h"
@@ -128,6 +129,7 @@ TdmReportsDispense::TdmReportsDispense(THVDataConnector *connector, const QStrin
                                        QObject *parent)
     : TReportDataModule(parent)
     , m_defaultStore(defaultStore)
+    , m_connector(connector)
 {
     qryRepeat.Name = QStringLiteral("qryRepeat");
     qryScripts.Name = QStringLiteral("qryScripts");
@@ -251,7 +253,14 @@ void TdmReportsDispense::RunReportScript(const QString &reportNameID)
 void TdmReportsDispense::setScriptKey(TZQuery &query)
 {
     // A key that is no script number reads no script.
-    query.ParamByName(kScriptKeyName).SetValue(GetParamAsInteger(kScriptKeyName));
+    const int scriptID = GetParamAsInteger(kScriptKeyName);
+    // No paper of a script whose product the patient is allergic to without an override.
+    if (m_connector && m_connector->DatabaseObject()) {
+        const QString refusal = AllergyLabelRefusal(*m_connector->DatabaseObject(), scriptID);
+        if (!refusal.isEmpty())
+            throw Exception(refusal);
+    }
+    query.ParamByName(kScriptKeyName).SetValue(scriptID);
 }
 
 void TdmReportsDispense::takePatientOf(TDataSet &script)

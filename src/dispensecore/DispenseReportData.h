@@ -50,6 +50,7 @@ private:
     void takePatientOf(TDataSet &script);
 
     QString m_defaultStore;
+    THVDataConnector *m_connector;
 };
 
 // The report definitions of the dispensing page: its parameters, the reports of the page's

@@ -3,7 +3,9 @@
 #include "data/DataConnector.h"
 #include "data/DataSet.h"
 #include "data/LookupTools.h"
+#include "data/MainDataModule.h"
 #include "dispensecore/DispenseReportData.h"
+#include "dispensecore/LabelBlock.h"
 #include "inventory/AppContext.h"
 #include "utils/Exceptions.h"
 
@@ -11,16 +13,7 @@ namespace corvane {
 
 QString TProductDecision::Question() const
 {
-    if (Allergies.isEmpty())
-        return {};
-    QStringList names;
-    for (const TAllergyMatch &allergy : Allergies)
-        names << allergy.Details;
-    const QString allergic = names.join(QStringLiteral(", "));
-    return QStringLiteral("This patient is allergic to %1.\n\n%2 (%3) matches that allergy.\n\n"
-                          "Dispense it anyway? The override is recorded with the script.")
-        .arg(allergic, Product.BrandName,
-             Product.GenericName.isEmpty() ? allergic : Product.GenericName);
+    return AllergyQuestion(Allergies, Product.BrandName);
 }
 
 TScriptService::TScriptService(TdmDispense &dispense)
@@ -55,6 +48,21 @@ TProductDecision TScriptService::CheckProduct(const TProductRequest &picked)
 void TScriptService::TakeProduct(const TProductDecision &answered)
 {
     m_dispense.TakeProduct(answered.Product, answered.Allergies);
+}
+
+QString TScriptService::PendingAllergyQuestion()
+{
+    return AllergyQuestion(
+        m_dispense.PendingAllergies(),
+        m_dispense.qryScriptsEdit.Active()
+            ? m_dispense.qryScriptsEdit.FieldByName(QStringLiteral("BRAND")).AsString()
+            : QString());
+}
+
+void TScriptService::ConfirmPendingAllergies()
+{
+    for (const TAllergyMatch &allergy : m_dispense.PendingAllergies())
+        m_dispense.ConfirmAllergyOverride(allergy);
 }
 
 int TScriptService::Save()
@@ -107,20 +115,7 @@ QString TScriptService::LabelRefusal(int scriptID)
         return CancelledScriptMessage(scriptID);
     if (options.toInt() & (1 << soHold))
         return QStringLiteral("The script is held: no label is printed for it.");
-    // An allergy of the patient that the script's product matches, with no override stored.
-    QString allergy;
-    if (lookups.ValidateKey(
-            QStringLiteral(
-                "select G.DETAILS from SCRIPTS S join PRODUCTS P on P.PRODUCT_ID = S.PRODUCT_ID "
-                "join PATIENTINFO I on I.PATIENT_ID = S.PATIENT_ID and I.INFOTYPE = 0 and "
-                "I.INFOLINK = P.GENERIC_ID left join TEXTLISTS G on G.TEXTLIST_ID = I.INFOLINK "
-                "where S.SCRIPT_ID = :SCRIPT_ID and not exists (select 1 from ALLERGYOVERRIDES "
-                "O where O.SCRIPT_ID = S.SCRIPT_ID and O.GENERIC_ID = I.INFOLINK)"),
-            {scriptID}, QStringLiteral("DETAILS"), false, allergy))
-        return QStringLiteral("The patient is allergic to %1 and no override was confirmed for "
-                              "this script: no label can be printed.")
-            .arg(allergy);
-    return {};
+    return AllergyLabelRefusal(*m_dispense.Main()->Connection(), scriptID);
 }
 
 QString TScriptService::LabelReport(const QStringList &reportNames)

@@ -47,6 +47,13 @@ public:
     // price and overrides together, or nothing (the error is thrown).
     void TakeProduct(const TProductDecision &answered);
 
+    // The question for the allergies of the open script's product that nothing recorded with
+    // the script answers yet (a staged repeat, an edit, a patient whose allergies changed);
+    // empty when there are none. Asked before every save.
+    QString PendingAllergyQuestion();
+    // Records the answer Yes to that question: an override (or acknowledgement) for each.
+    void ConfirmPendingAllergies();
+
     THeaderTotalValues Totals() const { return m_dispense.HeaderTotals(); }
     TPriceExplanation ExplainPrice() { return m_dispense.ExplainPrice(); }
 

@@ -247,10 +247,23 @@ QWidget *TfrmPatientDialog::buildPersonalPage()
     remove->setFocusPolicy(Qt::StrongFocus);
     remove->setToolTip(QStringLiteral("Delete selected drug allergy"));
     remove->setObjectName(QStringLiteral("actDeleteAllergy"));
+    auto *none = new QToolButton(page);
+    none->setText(QStringLiteral("No &Known Allergies"));
+    none->setFocusPolicy(Qt::StrongFocus);
+    none->setToolTip(
+        QStringLiteral("Record that the patient was asked and has no known allergies"));
+    none->setObjectName(QStringLiteral("actNoKnownAllergies"));
     title->addWidget(add);
     title->addWidget(remove);
+    title->addWidget(none);
     connect(add, &QToolButton::clicked, this, &TfrmPatientDialog::AddAllergy);
     connect(remove, &QToolButton::clicked, this, &TfrmPatientDialog::DeleteAllergy);
+    connect(none, &QToolButton::clicked, this, [this] {
+        m_patients->RecordNoKnownAllergies();
+        showAllergyStatus();
+    });
+    m_allergyStatus = new QLabel(page);
+    m_allergyStatus->setObjectName(QStringLiteral("lblAllergyStatus"));
     m_allergies = new QTableView(page);
     m_allergies->setObjectName(QStringLiteral("gridAllergies"));
     auto *model = new TDBGridModel(m_allergySource, m_allergies);
@@ -275,6 +288,7 @@ QWidget *TfrmPatientDialog::buildPersonalPage()
             });
     layout->addLayout(title);
     layout->addWidget(m_allergies, 1);
+    layout->addWidget(m_allergyStatus);
     return page;
 }
 
@@ -344,6 +358,7 @@ void TfrmPatientDialog::showEvent(QShowEvent *event)
     PageTree()->setCurrentItem(PageTree()->topLevelItem(0));
     m_address->Initialise(&patient, key, QLatin1Char('P'));
     m_customRepack->setChecked(!patient.FieldByName(QStringLiteral("REPACK_CHG")).IsNull());
+    showAllergyStatus();
     RefreshControlAccess();
     m_title->setFocus(); // the first data field
 }
@@ -376,17 +391,26 @@ void TfrmPatientDialog::customRepackClicked(bool checked)
 
 void TfrmPatientDialog::AddAllergy()
 {
+    // Drug classes (their keys negated) and generics, plain allergens such as latex among them.
     auto generics = m_patients->DataConnector()->CreateNewQuery(QStringLiteral(
-        "select DETAILS, TEXTLIST_ID from TEXTLISTS where LISTTYPE = 'GE' order by DETAILS"));
+        "select DETAILS, TEXTLIST_ID from (select NAME || ' (drug class)' as DETAILS, -CLASS_ID "
+        "as TEXTLIST_ID from DRUGCLASSES union all select DETAILS, TEXTLIST_ID from TEXTLISTS "
+        "where LISTTYPE = 'GE') where TEXTLIST_ID <> 0 order by DETAILS"));
     // Titled columns, known before the list opens.
     generics->AddField(QStringLiteral("DETAILS"), TFieldType::ftString, 100).DisplayLabel =
-        QStringLiteral("Generic");
+        QStringLiteral("Allergy");
     generics->AddField(QStringLiteral("TEXTLIST_ID"), TFieldType::ftLargeint).DisplayLabel =
-        QStringLiteral("Generic ID");
+        QStringLiteral("ID");
     const int key = THVLookupPicker::LookupIntegerKey(generics.get(), QStringLiteral("TEXTLIST_ID"),
-                                                      QStringLiteral("Generics"), true);
+                                                      QStringLiteral("Allergies"), true);
     if (key != 0)
         m_patients->AddAllergy(key);
+    showAllergyStatus();
+}
+
+void TfrmPatientDialog::showAllergyStatus()
+{
+    m_allergyStatus->setText(m_patients->AllergyStatus());
 }
 
 void TfrmPatientDialog::DeleteAllergy()
@@ -394,6 +418,7 @@ void TfrmPatientDialog::DeleteAllergy()
     TZQuery &allergies = m_patients->qryAllergies;
     if (allergies.Active() && !allergies.IsEmpty())
         allergies.Delete();
+    showAllergyStatus();
 }
 
 void TfrmPatientDialog::keyPressEvent(QKeyEvent *event)

@@ -42,6 +42,8 @@ public:
     void RefreshControlAccess();
     void AddAllergy();
     void DeleteAllergy();
+    // Shows what the record says when no allergy is listed: recorded as none, or not recorded.
+    void showAllergyStatus();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -64,6 +66,7 @@ private:
     TDBEdit *m_repackSurcharge = nullptr;
     QLabel *m_header = nullptr;
     QTableView *m_allergies = nullptr;
+    QLabel *m_allergyStatus = nullptr;
     TDBEdit *m_title = nullptr;
     bool m_shown = false;
 };

@@ -8,6 +8,9 @@
 #include "platform/Dialogs.h"
 #include "utils/Exceptions.h"
 
+#include <QDateTime>
+#include <QLocale>
+
 namespace corvane {
 
 namespace {
@@ -75,17 +78,18 @@ TdmPatients::TdmPatients(TdmMain *main, QObject *parent)
     , m_main(main)
 {
     SetDataConnector(main->DataConnector());
-    for (TZQuery *query :
-         {&qryPatientsBrowse, &qryPatientsEdit, &qryAllergies, &qryHealthFunds, &qryVeterans})
+    for (TZQuery *query : {&qryPatientsBrowse, &qryPatientsEdit, &qryAllergies,
+                           &qryNoKnownAllergies, &qryHealthFunds, &qryVeterans})
         query->SetConnection(main->Connection());
     setupBrowse();
     setupEdit();
     setupAllergies();
+    setupNoKnownAllergies();
     codeList(qryHealthFunds, "qryHealthFunds", "HI", {"HEALTH_FUND", "Health Fund"},
              {"HEALTHFUND_ID", "Health Fund ID"});
     codeList(qryVeterans, "qryVeterans", "VT", {"VETERANSTYPE", "Veterans Type"},
              {"VETERANSTYPE_ID", "Veterans Type ID"});
-    AddEditableDataSets({&qryPatientsEdit, &qryAllergies});
+    AddEditableDataSets({&qryPatientsEdit, &qryAllergies, &qryNoKnownAllergies});
 }
 
 TdmPatients::~TdmPatients()
@@ -99,7 +103,10 @@ void TdmPatients::setupBrowse()
     qryPatientsBrowse.SetSQL(QStringLiteral(
         "select Surname, Firstname, Title, ST_Addres1, ST_Addres2, ST_State, ST_Suburb, "
         "ST_Pstcode, Phone1, Phone2, PatientName, Store_ID, Ward_ID, Account_ID, ACCOUNTCAT, "
-        "PATIENT_ID, UR_MR_NO\nfrom PATIENTS_VIEW"));
+        "PATIENT_ID, UR_MR_NO,\n"
+        "case when exists (select 1 from PATIENTINFO I where I.PATIENT_ID = "
+        "PATIENTS_VIEW.PATIENT_ID and I.INFOTYPE in (0, 1)) then 'ALLERGIES' else '' end as "
+        "ALLERGIES\nfrom PATIENTS_VIEW"));
     // Through the view, so that an account goes with its last member; the scripts' foreign
     // key still refuses a patient with dispensings.
     updDeletePatient.DeleteSQL =
@@ -124,6 +131,7 @@ void TdmPatients::setupBrowse()
         label(d, "ACCOUNTCAT", "Category", 2);
         label(d, "UR_MR_NO", "UR/MR No", 10);
         label(d, "PATIENT_ID", "Patient ID", 12);
+        label(d, "ALLERGIES", "Allergies", 9);
     };
     qryPatientsBrowse.AfterScroll = [this](TDataSet &d) {
         if (AfterPatientScroll)
@@ -211,8 +219,14 @@ void TdmPatients::setupEdit()
         qryAllergies.ParamByName(QStringLiteral("PatientID"))
             .SetValue(qryPatientsEdit.ParamByName(QStringLiteral("PATIENTID")).Value());
         qryAllergies.Open();
+        qryNoKnownAllergies.ParamByName(QStringLiteral("PatientID"))
+            .SetValue(qryPatientsEdit.ParamByName(QStringLiteral("PATIENTID")).Value());
+        qryNoKnownAllergies.Open();
     };
-    qryPatientsEdit.BeforeClose = [this](TDataSet &) { qryAllergies.Close(); };
+    qryPatientsEdit.BeforeClose = [this](TDataSet &) {
+        qryAllergies.Close();
+        qryNoKnownAllergies.Close();
+    };
 }
 
 bool TdmPatients::assignAddressKeys()
@@ -247,23 +261,28 @@ void TdmPatients::setupAllergies()
 {
     qryAllergies.Name = QStringLiteral("qryAllergies");
     qryAllergies.SetSQL(
-        QStringLiteral("select I.patient_id, I.INFOLINK, G.Details\nfrom patientinfo I\n"
-                       "left join TextLists G on I.infolink = G.textlist_id and G.listtype = 'GE'\n"
-                       "where I.infotype = 0\nand I.Patient_ID = :PatientID"));
+        QStringLiteral("select I.patient_id, I.INFOTYPE, I.INFOLINK,\n"
+                       "coalesce(G.Details, C.NAME || ' (drug class)') as DETAILS\n"
+                       "from patientinfo I\n"
+                       "left join TextLists G on I.infotype = 0 and I.infolink = G.textlist_id\n"
+                       "left join DRUGCLASSES C on I.infotype = 1 and C.CLASS_ID = I.infolink\n"
+                       "where I.infotype in (0, 1)\nand I.Patient_ID = :PatientID\n"
+                       "order by 4"));
     updAllergies.InsertSQL =
         QStringLiteral("insert into PATIENTINFO (Patient_ID, INFOTYPE, INFOLINK)\n"
-                       "Values (:PATIENT_ID, 0, :INFOLINK)");
+                       "Values (:PATIENT_ID, :INFOTYPE, :INFOLINK)");
     updAllergies.DeleteSQL =
         QStringLiteral("delete from PAtientInfo\nwhere PATIENT_ID = :OLD_PATIENT_ID\n"
-                       "and INFOLINK = :OLD_INFOLINK\nand INFOTYPE = 0;");
+                       "and INFOLINK = :OLD_INFOLINK\nand INFOTYPE = :OLD_INFOTYPE;");
     // A duplicate is reported and left out; the rest of the save goes on.
     updAllergies.BeforeExecute = [this](TUpdateKind kind) {
         if (kind != TUpdateKind::ukInsert)
             return true;
         const bool present = m_main->Lookups().LookupKey(
-            QStringLiteral("select 1 from PATIENTINFO where PATIENT_ID = :P and INFOTYPE = 0 "
+            QStringLiteral("select 1 from PATIENTINFO where PATIENT_ID = :P and INFOTYPE = :T "
                            "and INFOLINK = :L"),
             {qryAllergies.FieldByName(QStringLiteral("PATIENT_ID")).AsString(),
+             qryAllergies.FieldByName(QStringLiteral("INFOTYPE")).AsInteger(),
              qlonglong(qryAllergies.FieldByName(QStringLiteral("INFOLINK")).AsLargeInt())});
         if (present)
             dialogs::Error(QStringLiteral("Unable to add / save record - possibly due to "
@@ -281,6 +300,54 @@ void TdmPatients::setupAllergies()
     };
 }
 
+void TdmPatients::setupNoKnownAllergies()
+{
+    qryNoKnownAllergies.Name = QStringLiteral("qryNoKnownAllergies");
+    qryNoKnownAllergies.SetSQL(QStringLiteral(
+        "select PATIENT_ID, RECORDED, OPERATOR from NOKNOWNALLERGIES where PATIENT_ID = "
+        ":PatientID"));
+    updNoKnownAllergies.InsertSQL = QStringLiteral(
+        "insert into NOKNOWNALLERGIES (PATIENT_ID, RECORDED, OPERATOR) values (:PATIENT_ID, "
+        ":RECORDED, :OPERATOR)");
+    updNoKnownAllergies.DeleteSQL =
+        QStringLiteral("delete from NOKNOWNALLERGIES where PATIENT_ID = :OLD_PATIENT_ID");
+    qryNoKnownAllergies.SetUpdateObject(&updNoKnownAllergies);
+}
+
+bool TdmPatients::RecordNoKnownAllergies()
+{
+    if (!qryAllergies.IsEmpty()) {
+        dialogs::Information(QStringLiteral("This patient has allergies listed: delete them "
+                                            "first to record \"No known allergies\"."));
+        return false;
+    }
+    if (!qryNoKnownAllergies.IsEmpty())
+        qryNoKnownAllergies.Delete(); // recorded again, now
+    qryNoKnownAllergies.Append();
+    qryNoKnownAllergies.FieldByName(QStringLiteral("PATIENT_ID"))
+        .SetValue(qryPatientsEdit.ParamByName(QStringLiteral("PATIENTID")).Value());
+    qryNoKnownAllergies.FieldByName(QStringLiteral("RECORDED"))
+        .SetValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    qryNoKnownAllergies.FieldByName(QStringLiteral("OPERATOR"))
+        .SetValue(qEnvironmentVariable(
+            "USER", qEnvironmentVariable("USERNAME", QStringLiteral("DefaultUser"))));
+    qryNoKnownAllergies.Post();
+    return true;
+}
+
+QString TdmPatients::AllergyStatus()
+{
+    if (qryAllergies.Active() && !qryAllergies.IsEmpty())
+        return {};
+    if (qryNoKnownAllergies.Active() && !qryNoKnownAllergies.IsEmpty())
+        return QStringLiteral("No known allergies (recorded %1 by %2)")
+            .arg(QLocale().toString(
+                     qryNoKnownAllergies.FieldByName(QStringLiteral("RECORDED")).AsDateTime(),
+                     QLocale::ShortFormat),
+                 qryNoKnownAllergies.FieldByName(QStringLiteral("OPERATOR")).AsString());
+    return QStringLiteral("Allergies not recorded");
+}
+
 void TdmPatients::EditPatient(const QString &patientID)
 {
     qryPatientsEdit.Close();
@@ -293,13 +360,18 @@ int TdmPatients::GetLastAccountID()
     return m_main->GetSelfGeneratedKey(QStringLiteral("ACCOUNT_ID"), 0);
 }
 
-bool TdmPatients::AddAllergy(int genericID)
+bool TdmPatients::AddAllergy(int key)
 {
-    // A generic already in the list is refused at once, so the list shows what will be stored.
-    const int link = qryAllergies.FieldByName(QStringLiteral("INFOLINK")).Index();
+    // A drug class comes from the picker as its key negated.
+    const int type = key < 0 ? 1 : 0;
+    const int link = key < 0 ? -key : key;
+    // An allergy already in the list is refused at once, so the list shows what will be stored.
+    const int linkColumn = qryAllergies.FieldByName(QStringLiteral("INFOLINK")).Index();
+    const int typeColumn = qryAllergies.FieldByName(QStringLiteral("INFOTYPE")).Index();
     const int rows = qryAllergies.RecordCount();
     for (int row = 0; row < rows; ++row) {
-        if (qryAllergies.RowValue(row, link).toLongLong() == genericID) {
+        if (qryAllergies.RowValue(row, linkColumn).toLongLong() == link &&
+            qryAllergies.RowValue(row, typeColumn).toInt() == type) {
             dialogs::Error(QStringLiteral("Unable to add / save record - possibly due to "
                                           "duplicate values in: ") +
                            QStringLiteral("Allergies"));
@@ -307,14 +379,25 @@ bool TdmPatients::AddAllergy(int genericID)
         }
     }
     QString details;
-    m_main->Lookups().ValidateKey(
-        QStringLiteral("select * from TEXTLISTS where LISTTYPE = 'GE' and IDENTIFIER = "
-                       ":IDENTIFIER"),
-        {QString::number(genericID)}, QStringLiteral("DETAILS"), false, details);
+    if (type == 1) {
+        m_main->Lookups().ValidateKey(
+            QStringLiteral("select NAME || ' (drug class)' as DETAILS from DRUGCLASSES where "
+                           "CLASS_ID = :CLASS_ID"),
+            {link}, QStringLiteral("DETAILS"), false, details);
+    } else {
+        m_main->Lookups().ValidateKey(
+            QStringLiteral("select * from TEXTLISTS where LISTTYPE = 'GE' and IDENTIFIER = "
+                           ":IDENTIFIER"),
+            {QString::number(link)}, QStringLiteral("DETAILS"), false, details);
+    }
+    // An allergy recorded clears "no known allergies" (the database does the same).
+    if (qryNoKnownAllergies.Active() && !qryNoKnownAllergies.IsEmpty())
+        qryNoKnownAllergies.Delete();
     qryAllergies.Append();
     qryAllergies.FieldByName(QStringLiteral("PATIENT_ID"))
         .SetValue(qryPatientsEdit.ParamByName(QStringLiteral("PATIENTID")).Value());
-    qryAllergies.FieldByName(QStringLiteral("INFOLINK")).SetValue(genericID);
+    qryAllergies.FieldByName(QStringLiteral("INFOTYPE")).SetValue(type);
+    qryAllergies.FieldByName(QStringLiteral("INFOLINK")).SetValue(link);
     qryAllergies.FieldByName(QStringLiteral("DETAILS")).SetValue(details);
     qryAllergies.Post();
     return true;

@@ -28,6 +28,10 @@ public:
     TZUpdateSQL updDeletePatient;
     TZUpdateSQL updPatientsEdit;
     TZUpdateSQL updAllergies;
+    // "No known allergies" as recorded for the open patient: PATIENT_ID, RECORDED, OPERATOR
+    // (no row when it was not recorded); written with the patient.
+    TZQuery qryNoKnownAllergies;
+    TZUpdateSQL updNoKnownAllergies;
 
     // Called after every move in the patient list.
     std::function<void(TDataSet &)> AfterPatientScroll;
@@ -36,9 +40,16 @@ public:
     void EditPatient(const QString &patientID);
     // The account counter's current value, not advanced.
     int GetLastAccountID();
-    // Adds an allergy to a generic for the open patient; written when the patient is saved. A
-    // generic already listed is refused with a message; false then.
-    bool AddAllergy(int genericID);
+    // Adds an allergy for the open patient, written when the patient is saved: to the generic
+    // (or plain allergen) key, or to the drug class -key (the allergy picker's list gives
+    // classes negated). One already listed is refused with a message; false then.
+    bool AddAllergy(int key);
+    // Records that the open patient has no known allergies (now, by the workstation's user);
+    // written when the patient is saved. Refused with a message while allergies are listed.
+    bool RecordNoKnownAllergies();
+    // "No known allergies (recorded 02/03/2026 09:15 by JB)", "Allergies not recorded", or
+    // empty while allergies are listed.
+    QString AllergyStatus();
     // Deletes the current patient of the list at once. A patient with dispensings is refused
     // with a message and stays; false then.
     bool DeleteBrowsedPatient();
@@ -47,6 +58,7 @@ private:
     void setupBrowse();
     void setupEdit();
     void setupAllergies();
+    void setupNoKnownAllergies();
     bool assignAddressKeys();
 
     TdmMain *m_main;

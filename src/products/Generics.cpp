@@ -9,6 +9,8 @@
 #include "platform/Dialogs.h"
 #include "utils/Exceptions.h"
 
+#include <QRegularExpression>
+
 namespace corvane {
 
 namespace {
@@ -27,12 +29,13 @@ TdmGenerics::TdmGenerics(TdmMain *main, QObject *parent)
     , m_main(main)
 {
     SetDataConnector(main->DataConnector());
-    for (TZQuery *query : {&qryGenerics, &qryMembers, &qryWarnings})
+    for (TZQuery *query : {&qryGenerics, &qryMembers, &qryWarnings, &qryIngredients, &qryAtc})
         query->SetConnection(main->Connection());
-    AddEditableDataSets({&qryGenerics, &qryMembers, &qryWarnings});
+    AddEditableDataSets({&qryGenerics, &qryMembers, &qryWarnings, &qryIngredients, &qryAtc});
     setupGenerics();
     setupMembers();
     setupWarnings();
+    setupIngredients();
 }
 
 TdmGenerics::~TdmGenerics()
@@ -163,6 +166,97 @@ void TdmGenerics::setupWarnings()
     qryWarnings.KeyFields = QStringLiteral("GENERIC_ID;INFOLINK");
 }
 
+void TdmGenerics::setupIngredients()
+{
+    qryIngredients.Name = QStringLiteral("qryIngredients");
+    qryIngredients.SetSQL(QStringLiteral(
+        "select I.GENERIC_ID, I.INGREDIENT_ID, G.DETAILS from GENERICINGREDIENTS I join TEXTLISTS "
+        "G on G.TEXTLIST_ID = I.INGREDIENT_ID where I.GENERIC_ID = :GENERIC_ID order by "
+        "G.DETAILS"));
+    const TFieldDef ingredients[] = {
+        {"GENERIC_ID", ftLargeint},
+        {"INGREDIENT_ID", ftLargeint, 0, false, "Generic ID"},
+        {"DETAILS", ftString, 255, false, "Ingredient"},
+    };
+    DefineFields(qryIngredients, ingredients);
+    qryIngredients.FieldByName(QStringLiteral("GENERIC_ID")).Visible = false;
+    updIngredients.InsertSQL = QStringLiteral(
+        "insert into GENERICINGREDIENTS (GENERIC_ID, INGREDIENT_ID) values (:GENERIC_ID, "
+        ":INGREDIENT_ID)");
+    updIngredients.DeleteSQL = QStringLiteral(
+        "delete from GENERICINGREDIENTS where GENERIC_ID = :OLD_GENERIC_ID and INGREDIENT_ID = "
+        ":OLD_INGREDIENT_ID");
+    qryIngredients.SetUpdateObject(&updIngredients);
+    qryIngredients.KeyFields = QStringLiteral("GENERIC_ID;INGREDIENT_ID");
+
+    qryAtc.Name = QStringLiteral("qryAtc");
+    qryAtc.SetSQL(QStringLiteral(
+        "select GENERIC_ID, ATC_CODE from GENERICATC where GENERIC_ID = :GENERIC_ID"));
+    const TFieldDef atc[] = {
+        {"GENERIC_ID", ftLargeint},
+        {"ATC_CODE", ftString, 7, false, "ATC Code"},
+    };
+    DefineFields(qryAtc, atc);
+    updAtc.InsertSQL = QStringLiteral(
+        "insert into GENERICATC (GENERIC_ID, ATC_CODE) values (:GENERIC_ID, :ATC_CODE)");
+    updAtc.ModifySQL = QStringLiteral(
+        "update GENERICATC set ATC_CODE = :ATC_CODE where GENERIC_ID = :OLD_GENERIC_ID");
+    updAtc.DeleteSQL = QStringLiteral("delete from GENERICATC where GENERIC_ID = :OLD_GENERIC_ID");
+    qryAtc.SetUpdateObject(&updAtc);
+    qryAtc.KeyFields = QStringLiteral("GENERIC_ID");
+}
+
+void TdmGenerics::AddIngredient(int ingredientID)
+{
+    QString details;
+    if (!m_main->Lookups().ValidateKey(
+            QStringLiteral(
+                "select * from TEXTLISTS where LISTTYPE = 'GE' and TEXTLIST_ID = :TEXTLISTID"),
+            {ingredientID}, QStringLiteral("DETAILS"), false, details))
+        throw EInvalidValue(QStringLiteral("Invalid Generic"));
+    const QVariant generic = qryGenerics.FieldByName(QStringLiteral("GENERIC_ID")).Value();
+    if (generic.toLongLong() == ingredientID)
+        throw EInvalidValue(QStringLiteral("A generic cannot be an ingredient of itself"));
+    if (qryIngredients.Locate(QStringLiteral("INGREDIENT_ID"), {ingredientID}))
+        throw EInvalidValue(QStringLiteral("Ingredient already listed"));
+    qryIngredients.Append();
+    qryIngredients.FieldByName(QStringLiteral("GENERIC_ID")).SetValue(generic);
+    qryIngredients.FieldByName(QStringLiteral("INGREDIENT_ID")).SetValue(ingredientID);
+    qryIngredients.FieldByName(QStringLiteral("DETAILS")).SetValue(details);
+    qryIngredients.Post();
+}
+
+QString TdmGenerics::AtcCode() const
+{
+    return qryAtc.Active() && !const_cast<TZQuery &>(qryAtc).IsEmpty()
+               ? qryAtc.FieldByName(QStringLiteral("ATC_CODE")).AsString()
+               : QString();
+}
+
+void TdmGenerics::SetAtcCode(const QString &code)
+{
+    const QString value = code.trimmed().toUpper();
+    static const QRegularExpression valid(QStringLiteral("^[A-Z][A-Z0-9]{0,6}$"));
+    if (!value.isEmpty() && !valid.match(value).hasMatch())
+        throw EInvalidValue(QStringLiteral("An ATC code is a letter followed by up to six letters "
+                                           "and digits (J01CA04)"));
+    const bool has = !qryAtc.IsEmpty();
+    if (value.isEmpty()) {
+        if (has)
+            qryAtc.Delete();
+        return;
+    }
+    if (has) {
+        qryAtc.Edit();
+    } else {
+        qryAtc.Append();
+        qryAtc.FieldByName(QStringLiteral("GENERIC_ID"))
+            .SetValue(qryGenerics.FieldByName(QStringLiteral("GENERIC_ID")).Value());
+    }
+    qryAtc.FieldByName(QStringLiteral("ATC_CODE")).SetValue(value);
+    qryAtc.Post();
+}
+
 bool TdmGenerics::GenericNameInUse(const QString &name, qint64 genericID) const
 {
     auto query = DataConnector()->CreateNewQuery(QStringLiteral(
@@ -242,6 +336,11 @@ void TdmGenerics::GenericScrolled()
     qryWarnings.Close();
     qryWarnings.ParamByName(QStringLiteral("GENERIC_ID")).SetValue(generic.isNull() ? -1 : generic);
     qryWarnings.Open();
+    for (TZQuery *query : {&qryIngredients, &qryAtc}) {
+        query->Close();
+        query->ParamByName(QStringLiteral("GENERIC_ID")).SetValue(generic.isNull() ? -1 : generic);
+        query->Open();
+    }
     if (AfterGenericScroll)
         AfterGenericScroll(qryGenerics);
 }

@@ -68,6 +68,7 @@ TfrmGenericsManager::TfrmGenericsManager(QWidget *parent)
     , m_genericSource(new TDataSource(this))
     , m_memberSource(new TDataSource(this))
     , m_warningSource(new TDataSource(this))
+    , m_ingredientSource(new TDataSource(this))
 {
     setObjectName(QStringLiteral("frmGenericsManager"));
     setWindowTitle(QStringLiteral("Generics Manager"));
@@ -75,8 +76,10 @@ TfrmGenericsManager::TfrmGenericsManager(QWidget *parent)
     m_genericSource->SetDataSet(&m_generics->qryGenerics);
     m_memberSource->SetDataSet(&m_generics->qryMembers);
     m_warningSource->SetDataSet(&m_generics->qryWarnings);
+    m_ingredientSource->SetDataSet(&m_generics->qryIngredients);
     // Only the commands change the lists.
-    for (TDataSource *source : {m_genericSource, m_memberSource, m_warningSource})
+    for (TDataSource *source :
+         {m_genericSource, m_memberSource, m_warningSource, m_ingredientSource})
         source->AutoEdit = false;
 
     auto *layout = new QVBoxLayout(this);
@@ -139,6 +142,22 @@ TfrmGenericsManager::TfrmGenericsManager(QWidget *parent)
     warningButtons->addWidget(m_removeWarning);
     warningButtons->addStretch(1);
     rightLayout->addLayout(warningButtons);
+    // What the allergy check reads: the substances a combination contains, the ATC code.
+    m_ingredientsGrid = makeGrid(m_ingredientSource, "gridIngredients");
+    rightLayout->addWidget(title(QStringLiteral("I&ngredients"), m_ingredientsGrid, right));
+    rightLayout->addWidget(m_ingredientsGrid, 1);
+    auto *ingredientButtons = new QHBoxLayout;
+    m_addIngredient = button(right, "bAddIngredient", QStringLiteral("Add Ingre&dient..."));
+    m_removeIngredient = button(right, "bRemoveIngredient", QStringLiteral("Remove Ingredi&ent"));
+    m_editAtc = button(right, "bAtcCode", QStringLiteral("A&TC Code..."));
+    m_atc = new QLabel(right);
+    m_atc->setObjectName(QStringLiteral("lblAtcCode"));
+    ingredientButtons->addWidget(m_addIngredient);
+    ingredientButtons->addWidget(m_removeIngredient);
+    ingredientButtons->addWidget(m_editAtc);
+    ingredientButtons->addWidget(m_atc);
+    ingredientButtons->addStretch(1);
+    rightLayout->addLayout(ingredientButtons);
     splitter->setStretchFactor(0, 2);
     splitter->setStretchFactor(1, 3);
     layout->addWidget(splitter, 1);
@@ -159,6 +178,10 @@ TfrmGenericsManager::TfrmGenericsManager(QWidget *parent)
     connect(m_preferred, &QCheckBox::clicked, this, &TfrmGenericsManager::SetPreferred);
     connect(m_addWarning, &QPushButton::clicked, this, &TfrmGenericsManager::AddWarning);
     connect(m_removeWarning, &QPushButton::clicked, this, &TfrmGenericsManager::RemoveWarning);
+    connect(m_addIngredient, &QPushButton::clicked, this, &TfrmGenericsManager::AddIngredient);
+    connect(m_removeIngredient, &QPushButton::clicked, this,
+            &TfrmGenericsManager::RemoveIngredient);
+    connect(m_editAtc, &QPushButton::clicked, this, &TfrmGenericsManager::EditAtcCode);
     connect(m_save, &QPushButton::clicked, this, &TfrmGenericsManager::Save);
     connect(close, &QPushButton::clicked, this, &TfrmGenericsManager::reject);
 
@@ -183,7 +206,14 @@ TfrmGenericsManager::TfrmGenericsManager(QWidget *parent)
                     m_generics->qryWarnings.SetRecNo(current.row() + 1);
                 updateButtons();
             });
-    for (TDataSource *source : {m_genericSource, m_memberSource, m_warningSource})
+    connect(m_ingredientsGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (current.isValid() && hasRow(m_generics->qryIngredients))
+                    m_generics->qryIngredients.SetRecNo(current.row() + 1);
+                updateButtons();
+            });
+    for (TDataSource *source :
+         {m_genericSource, m_memberSource, m_warningSource, m_ingredientSource})
         connect(source, &TDataSource::dataSetEvent, this,
                 [this](TDataEvent, TField *) { memberChanged(); });
     m_generics->AfterGenericScroll = [this](TDataSet &) { genericScrolled(); };
@@ -192,7 +222,8 @@ TfrmGenericsManager::TfrmGenericsManager(QWidget *parent)
 TfrmGenericsManager::~TfrmGenericsManager()
 {
     m_generics->AfterGenericScroll = nullptr;
-    for (TDataSource *source : {m_genericSource, m_memberSource, m_warningSource})
+    for (TDataSource *source :
+         {m_genericSource, m_memberSource, m_warningSource, m_ingredientSource})
         source->SetDataSet(nullptr);
 }
 
@@ -312,6 +343,11 @@ void TfrmGenericsManager::updateButtons()
     m_preferred->setEnabled(member);
     m_addWarning->setEnabled(generic);
     m_removeWarning->setEnabled(hasRow(m_generics->qryWarnings));
+    m_addIngredient->setEnabled(generic);
+    m_removeIngredient->setEnabled(hasRow(m_generics->qryIngredients));
+    m_editAtc->setEnabled(generic);
+    const QString atc = generic ? m_generics->AtcCode() : QString();
+    m_atc->setText(atc.isEmpty() ? QStringLiteral("No ATC code") : QStringLiteral("ATC ") + atc);
     m_save->setEnabled(m_generics->IsDataModified());
 }
 
@@ -413,6 +449,53 @@ void TfrmGenericsManager::RemoveWarning()
     if (!hasRow(warnings))
         return;
     warnings.Delete();
+    updateButtons();
+}
+
+void TfrmGenericsManager::AddIngredient()
+{
+    if (!hasRow(m_generics->qryGenerics))
+        return;
+    auto generics = m_generics->DataConnector()->CreateNewQuery(QStringLiteral(
+        "select DETAILS, TEXTLIST_ID from TEXTLISTS where LISTTYPE = 'GE' order by DETAILS"));
+    generics->AddField(QStringLiteral("DETAILS"), TFieldType::ftString, 255).DisplayLabel =
+        QStringLiteral("Generic");
+    generics->AddField(QStringLiteral("TEXTLIST_ID"), TFieldType::ftLargeint).DisplayLabel =
+        QStringLiteral("Generic ID");
+    const int key = THVLookupPicker::LookupIntegerKey(generics.get(), QStringLiteral("TEXTLIST_ID"),
+                                                      QStringLiteral("Ingredient"), true);
+    if (key == 0)
+        return;
+    m_generics->AddIngredient(key);
+    m_ingredientsGrid->resizeColumnsToContents();
+    updateButtons();
+}
+
+void TfrmGenericsManager::RemoveIngredient()
+{
+    TZQuery &ingredients = m_generics->qryIngredients;
+    if (!hasRow(ingredients))
+        return;
+    ingredients.Delete();
+    updateButtons();
+}
+
+void TfrmGenericsManager::EditAtcCode()
+{
+    if (!hasRow(m_generics->qryGenerics))
+        return;
+    const auto code = dialogs::InputBox(
+        QStringLiteral("ATC Code"),
+        QStringLiteral("The WHO ATC code of %1 (empty when it has none)")
+            .arg(m_generics->qryGenerics.FieldByName(QStringLiteral("GENERIC_NAME")).AsString()),
+        m_generics->AtcCode());
+    if (!code)
+        return;
+    try {
+        m_generics->SetAtcCode(*code);
+    } catch (const EInvalidValue &invalid) {
+        dialogs::Information(invalid.message());
+    }
     updateButtons();
 }
 

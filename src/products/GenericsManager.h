@@ -36,6 +36,7 @@ public:
     QTableView *gridGenerics() const { return m_genericsGrid; }
     QTableView *gridMembers() const { return m_membersGrid; }
     QTableView *gridWarnings() const { return m_warningsGrid; }
+    QTableView *gridIngredients() const { return m_ingredientsGrid; }
     QLineEdit *FindEdit() const { return m_find; }
     QCheckBox *cbPreferred() const { return m_preferred; }
 
@@ -47,6 +48,11 @@ public:
     void SetPreferred(bool preferred);
     void AddWarning();
     void RemoveWarning();
+    // Lists a generic (picked from the generics) as an ingredient of the current one.
+    void AddIngredient();
+    void RemoveIngredient();
+    // Asks for the current generic's ATC code (empty removes it).
+    void EditAtcCode();
     bool Save();
     // Moves to another generic, asking first about changes to the current one; false when
     // the user stayed.
@@ -66,10 +72,13 @@ private:
     TDataSource *m_genericSource;
     TDataSource *m_memberSource;
     TDataSource *m_warningSource;
+    TDataSource *m_ingredientSource;
     QLineEdit *m_find = nullptr;
     QTableView *m_genericsGrid = nullptr;
     QTableView *m_membersGrid = nullptr;
     QTableView *m_warningsGrid = nullptr;
+    QTableView *m_ingredientsGrid = nullptr;
+    QLabel *m_atc = nullptr;
     QLabel *m_membersTitle = nullptr;
     QCheckBox *m_preferred = nullptr;
     QPushButton *m_rename = nullptr;
@@ -77,6 +86,9 @@ private:
     QPushButton *m_removeMember = nullptr;
     QPushButton *m_addWarning = nullptr;
     QPushButton *m_removeWarning = nullptr;
+    QPushButton *m_addIngredient = nullptr;
+    QPushButton *m_removeIngredient = nullptr;
+    QPushButton *m_editAtc = nullptr;
     QPushButton *m_save = nullptr;
     bool m_syncing = false;
 };

@@ -34,11 +34,11 @@ constexpr int kPreferredBrand = 16;
 constexpr int kHiddenVendorColumn = TdmProductSelector::uvVendor;
 
 // The result columns, in the order shown; the name column shows BRAND or GENERIC.
-const char *const kResultColumns[] = {"PRODUCT_ID", "NAME",          "MANUFACT",
-                                      "PROD_FORM",  "DOSE_STRENGTH", "PACKSIZE",
-                                      "UNIT_SIZE",  "STOCK_BAL",     "PACKPRICE"};
-const char *const kResultLabels[] = {"ID #",      "Product Name", "MF",       "Form",  "Strength",
-                                     "Pack Size", "Unit Size",    "In Stock", " Price"};
+const char *const kResultColumns[] = {"PRODUCT_ID",    "NAME",     "MANUFACT",  "PROD_FORM",
+                                      "DOSE_STRENGTH", "PACKSIZE", "UNIT_SIZE", "STOCK_BAL",
+                                      "PACKPRICE",     "ALLERGY"};
+const char *const kResultLabels[] = {"ID #",      "Product Name", "MF",       "Form",   "Strength",
+                                     "Pack Size", "Unit Size",    "In Stock", " Price", "Allergy"};
 
 } // namespace
 

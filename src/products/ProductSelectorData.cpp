@@ -79,6 +79,7 @@ using namespace sqlfragments;
 
 TdmProductSelector::TdmProductSelector(THVDataConnector *connector, QObject *parent)
     : THVDataModule(parent)
+    , m_allergies(*connector->DatabaseObject())
 {
     SetDataConnector(connector);
     qryProds.Name = QStringLiteral("qryProds");
@@ -94,6 +95,13 @@ TdmProductSelector::TdmProductSelector(THVDataConnector *connector, QObject *par
         TdmInventoryTools *tools = &RequireScreenContext().InventoryTools();
         d.FieldByName(QStringLiteral("PACKPRICE"))
             .SetValue(QVariant::fromValue(tools->ProductSellPrice(d, FClientFilter)));
+        // The same matcher as the dispensing stop, over the client's allergies.
+        const QList<TAllergyMatch> matches =
+            m_allergies.Match(int(d.FieldByName(QStringLiteral("GENERIC_ID")).AsLargeInt()));
+        d.FieldByName(QStringLiteral("ALLERGY"))
+            .SetValue(matches.isEmpty()              ? QString()
+                      : matches.constFirst().Caution ? QStringLiteral("CAUTION")
+                                                     : QStringLiteral("ALLERGY"));
     };
     SetDataSetSQL(false);
 }
@@ -110,6 +118,9 @@ void TdmProductSelector::SetDataSetSQL(bool allStores)
     if (!qryProds.FindField(QStringLiteral("PACKPRICE")))
         qryProds.AddField(QStringLiteral("PACKPRICE"), ftCurrency, 0, TFieldKind::fkCalculated)
             .DisplayLabel = QStringLiteral(" Price");
+    if (!qryProds.FindField(QStringLiteral("ALLERGY")))
+        qryProds.AddField(QStringLiteral("ALLERGY"), ftString, 7, TFieldKind::fkCalculated)
+            .DisplayLabel = QStringLiteral("Allergy");
     // The statement as it will run, with every other macro unset.
     qryProds.ExpandMacros();
 }
@@ -121,6 +132,7 @@ void TdmProductSelector::DoProductSearch(const TProductSearch &search, const QSt
         throw EInvalidValue(
             QStringLiteral("Products are listed by brand or generic name, not %1").arg(aOrder));
     FClientFilter = search.Client;
+    m_allergies.SetPatient(FClientFilter);
     qryProds.Close();
     const QString unset = qryProds.MacroExprDef();
     for (int i = 0; i < qryProds.MacroCount(); ++i) {

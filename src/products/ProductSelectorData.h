@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/AllergyMatcher.h"
 #include "data/DataModule.h"
 #include "data/MacroQuery.h"
 
@@ -24,8 +25,10 @@ struct TProductSearch
 // The product selector's search: products held by a store, found by the start of their brand or
 // generic name and optional manufacturer, form, strength, pack and unit size (or by their ID
 // alone), in name order with preferred brands first within a generic, and with a client's price
-// for one pack when a client is known. Typed values never reach the statement as SQL: names are
-// quoted prefix patterns that match literally, and numbers are checked to be numbers.
+// for one pack when a client is known, and (ALLERGY) "ALLERGY" on the products an allergy of that
+// patient stops, "CAUTION" on those it cautions against. Typed values never reach the statement as
+// SQL: names are quoted prefix patterns that match literally, and numbers are checked to be
+// numbers.
 class TdmProductSelector : public THVDataModule
 {
     Q_OBJECT
@@ -56,6 +59,7 @@ public:
 
 private:
     QString FClientFilter;
+    TAllergyMatcher m_allergies;
 };
 
 } // namespace corvane

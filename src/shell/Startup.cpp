@@ -9,6 +9,7 @@
 #include "data/MetaData.h"
 #include "data/RuntimeData.h"
 #include "data/SchemaCheck.h"
+#include "data/SchemaVersion.h"
 #include "forms/MessageBoxes.h"
 #include "forms/ScreenContext.h"
 #include "inventory/AppContext.h"
@@ -61,6 +62,12 @@ bool ConnectToSQLite(TdmMain &main, TRuntimeData &runtime)
         throw EDatabaseRefused(QStringLiteral("Database file not found - cannot continue"), path);
     const bool connected = main.ConnectDatabase(QString(), path);
     if (connected) {
+        // The program never changes the structure of its database: an older one is brought up
+        // to date by corvane-initdb --upgrade.
+        const QString refusal =
+            SchemaVersionRefusal(DatabaseSchemaVersion(*main.Connection()), path);
+        if (!refusal.isEmpty())
+            throw EDatabaseRefused(refusal, path);
         const QStringList missing = MissingSchemaObjects(*main.Connection());
         if (!missing.isEmpty())
             throw EDatabaseRefused(

@@ -338,6 +338,80 @@ TEST_F(ScriptFormsTest, TheWholeListOpensNewestFirstAndFitsTheScreen)
     EXPECT_TRUE(seen.datesWhole);
 }
 
+// John Smith is allergic to amoxicillin, with keys alone: the banner shows it, the first pick of
+// AUGMENTIN DUO (amoxicillin is an ingredient) is declined and nothing is taken, the second is
+// overridden; the override is saved with the script and names what matched.
+TEST_F(ScriptFormsTest, KeyboardDispensingToAnAllergicPatientDeclinesThenOverrides)
+{
+    TDispenseModule module(nullptr, main.DataConnector());
+    TfrmPatientPicker &patients = *module.PatientPicker();
+    activate(patients);
+    patients.SearchEdit()->setFocus();
+    typeKeys(QStringLiteral("SMITH JOHN"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(patients.CurrentPatientID(), QStringLiteral("1001A"));
+
+    QString banner;
+    QStringList products;
+    const auto pickProduct = [&] {
+        auto *selector = qobject_cast<TfrmProductSelector *>(QApplication::activeModalWidget());
+        if (!isActive(selector))
+            return;
+        typeKeys(QStringLiteral("AUGMENTIN"));
+        press(Qt::Key_Return); // find
+        press(Qt::Key_Return); // pick
+        if (selector->isVisible())
+            selector->reject();
+    };
+    const auto dispense = [&] {
+        auto *script = qobject_cast<TfrmScriptDialog *>(QApplication::activeModalWidget());
+        if (!isActive(script))
+            return;
+        if (auto *label = script->findChild<QLabel *>(QStringLiteral("lblAllergyBanner")))
+            banner = label->text();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            script->ProductIDBarcode()->setFocus();
+            QTimer::singleShot(0, pickProduct);
+            press(Qt::Key_F4);
+            script->activateWindow();
+            ASSERT_TRUE(isActive(script));
+            products << script->ProductIDBarcode()->text();
+        }
+        if (QWidget *directions = script->findChild<QWidget *>(QStringLiteral("DIRECTIONS")))
+            directions->setFocus();
+        typeKeys(QStringLiteral("ONE TWICE DAILY"));
+        prescribe(*script);
+        press(Qt::Key_S, Qt::ControlModifier);
+        if (script->isVisible())
+            script->reject();
+    };
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        QTimer::singleShot(0, dispense);
+        return dialog.exec();
+    });
+    dialogs::QueueAnswer(dialogs::No);  // the allergy, first pick
+    dialogs::QueueAnswer(dialogs::Yes); // the allergy, second pick
+    dialogs::QueueAnswer(dialogs::No);  // the label
+    QTest::keyClick(patients.ListGrid(), Qt::Key_F5);
+    SetModalRunnerForTesting({});
+
+    EXPECT_TRUE(banner.contains(QLatin1String("ALLERGIES: AMOXICILLIN"))) << banner.toStdString();
+    EXPECT_EQ(products, (QStringList{QString(), QStringLiteral("AUGMENTIN DUO")}));
+    const QStringList asked = dialogs::TakeShownTexts();
+    ASSERT_GE(asked.size(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(asked.at(i).contains(QLatin1String(
+            "AMOXICILLIN: AMOXICILLIN, an ingredient of AMOXICILLIN + CLAVULANIC ACID")))
+            << asked.at(i).toStdString();
+    const int saved = newestScript("1001A");
+    EXPECT_EQ(db(QStringLiteral("select P.BRAND || '|' || O.MATCHED from SCRIPTS S join PRODUCTS P "
+                                "on P.PRODUCT_ID = S.PRODUCT_ID join ALLERGYOVERRIDES O on "
+                                "O.SCRIPT_ID = S.SCRIPT_ID where S.SCRIPT_ID = %1")
+                     .arg(saved)),
+              QStringLiteral("AUGMENTIN DUO|AMOXICILLIN, an ingredient of AMOXICILLIN + "
+                             "CLAVULANIC ACID"));
+}
+
 // A product whose generic the patient is allergic to is taken only when the pharmacist says
 // so; the override is kept with the script and shown on the Warnings page, and a script whose
 // allergy has no override prints no label.

@@ -919,7 +919,9 @@ TEST_F(DispenseDataTest, RefusedProductLeavesTheScriptAsItWas)
         request.Store = QStringLiteral("00");
         request.ClientID = QStringLiteral("1017A");
         ASSERT_TRUE(SetProductRequest(main.Lookups(), request, QStringLiteral("Dispense")));
-        const QList<TAllergyMatch> confirmed{{int(request.GenericID), QStringLiteral("TEST")}};
+        const QList<TAllergyMatch> confirmed{{atGeneric, int(request.GenericID),
+                                              QStringLiteral("TEST"), QStringLiteral("TEST"),
+                                              false}};
         EXPECT_THROW(dm->TakeProduct(request, confirmed), EInvalidValue);
 
         QStringList after;
@@ -953,17 +955,18 @@ TEST_F(DispenseDataTest, RefusedProductLeavesTheScriptAsItWas)
 // John Smith (1001A) is allergic to amoxicillin.
 TEST_F(DispenseDataTest, AllergyMatchAndStoredOverride)
 {
+    change(QStringLiteral("DELETE FROM ALLERGYOVERRIDES")); // only this test's overrides
     const int amoxil = product("AMOXIL", "500");
     const int amoxicillin = int(number(QStringLiteral(
         "SELECT TEXTLIST_ID FROM TEXTLISTS WHERE LISTTYPE = 'GE' AND DETAILS = 'AMOXICILLIN'")));
     dm->NewScript(QStringLiteral("1001A"));
-    const int ibuprofen = int(
-        number(QStringLiteral("SELECT GENERIC_ID FROM PRODUCTS WHERE BRAND = 'NUROFEN' LIMIT 1")));
-    ASSERT_GT(ibuprofen, 0);
-    EXPECT_TRUE(dm->MatchingAllergies(ibuprofen).isEmpty());
+    const int atorvastatin = int(
+        number(QStringLiteral("SELECT GENERIC_ID FROM PRODUCTS WHERE BRAND = 'LIPITOR' LIMIT 1")));
+    ASSERT_GT(atorvastatin, 0);
+    EXPECT_TRUE(dm->MatchingAllergies(atorvastatin).isEmpty());
     const QList<TAllergyMatch> matches = dm->MatchingAllergies(amoxicillin);
     ASSERT_EQ(matches.size(), 1);
-    EXPECT_EQ(matches.first().Details, QStringLiteral("AMOXICILLIN"));
+    EXPECT_EQ(matches.first().Allergy, QStringLiteral("AMOXICILLIN"));
 
     pick(*dm, amoxil);
     ASSERT_EQ(dm->UnconfirmedAllergies().size(), 1);
@@ -975,8 +978,9 @@ TEST_F(DispenseDataTest, AllergyMatchAndStoredOverride)
     ASSERT_TRUE(dm->SaveChanges(false));
     const int key = dm->LastPrimaryKey();
     EXPECT_EQ(db(QStringLiteral("SELECT SCRIPT_ID || '/' || GENERIC_ID || '/' || OPERATOR || '/' "
-                                "|| substr(OVERRIDETIME, 1, 10) FROM ALLERGYOVERRIDES")),
-              QStringLiteral("%1/%2/DefaultUser/%3")
+                                "|| substr(OVERRIDETIME, 1, 10) || '/' || MATCHED FROM "
+                                "ALLERGYOVERRIDES")),
+              QStringLiteral("%1/%2/DefaultUser/%3/AMOXICILLIN")
                   .arg(key)
                   .arg(amoxicillin)
                   .arg(QDate::currentDate().toString(Qt::ISODate)));
@@ -991,6 +995,7 @@ TEST_F(DispenseDataTest, AllergyMatchAndStoredOverride)
 // is, and a cancelled script stores none.
 TEST_F(DispenseDataTest, OverrideIsStoredOnlyWithItsScript)
 {
+    change(QStringLiteral("DELETE FROM ALLERGYOVERRIDES")); // only this test's overrides
     const int amoxil = product("AMOXIL", "500");
     const long long sequence = scriptSequence();
     dm->NewScript(QStringLiteral("1001A"));

@@ -64,10 +64,10 @@ protected:
 TEST_F(ScriptServiceTest, AllergyDecisionComesBeforeTheProductIsTaken)
 {
     const int amoxil = product("AMOXIL", "500");
-    const int nurofen =
-        stored("SELECT PRODUCT_ID FROM PRODUCTS WHERE BRAND = 'NUROFEN' LIMIT 1").toInt();
+    const int lipitor =
+        stored("SELECT PRODUCT_ID FROM PRODUCTS WHERE BRAND = 'LIPITOR' LIMIT 1").toInt();
     service.StartNewScript(QStringLiteral("1001A"));
-    EXPECT_FALSE(service.CheckProduct(picked("1001A", nurofen)).NeedsAnswer());
+    EXPECT_FALSE(service.CheckProduct(picked("1001A", lipitor)).NeedsAnswer());
 
     const TProductDecision decision = service.CheckProduct(picked("1001A", amoxil));
     ASSERT_TRUE(decision.NeedsAnswer());

@@ -80,7 +80,7 @@ TEST_F(PatientDialogTest, AllergyPickerRecordsTheHighlightedRowFoundByTyping)
         showActive(picker);
         auto &form = dynamic_cast<TfrmPickerModuleTBX &>(picker);
         EXPECT_EQ(form.GridModel()->headerData(0, Qt::Horizontal).toString(),
-                  QStringLiteral("Generic"));
+                  QStringLiteral("Allergy"));
         EXPECT_EQ(form.cbSearchFields()->count(), 2);
         EXPECT_EQ(focused(picker), QStringLiteral("SearchEdit"));
         QTest::keyClicks(form.SearchEdit(), QStringLiteral("peni"));
@@ -91,7 +91,7 @@ TEST_F(PatientDialogTest, AllergyPickerRecordsTheHighlightedRowFoundByTyping)
         return picker.result();
     });
     dialog.AddAllergy();
-    EXPECT_EQ(allergies(), QStringLiteral("PENICILLINS"));
+    EXPECT_EQ(allergies(), QStringLiteral("PENICILLINS (drug class)"));
 
     // Arrows from the search edit move in the list; Tab reaches the list too.
     QString highlighted;
@@ -110,7 +110,7 @@ TEST_F(PatientDialogTest, AllergyPickerRecordsTheHighlightedRowFoundByTyping)
         return picker.result();
     });
     dialog.AddAllergy();
-    EXPECT_EQ(allergies(), QStringLiteral("PENICILLINS,") + highlighted);
+    EXPECT_EQ(allergies(), QStringLiteral("PENICILLINS (drug class),") + highlighted);
 }
 
 TEST_F(PatientDialogTest, OpensOnTheTitleTabWalksInReadingOrderAndNotesTakeEnter)

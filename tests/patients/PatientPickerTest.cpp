@@ -71,12 +71,13 @@ TEST_F(PatientPickerTest, ColumnsAndSearches)
     for (int visual = 0; visual < header->count(); ++visual)
         titles.append(
             form.GridModel()->headerData(header->logicalIndex(visual), Qt::Horizontal).toString());
-    EXPECT_EQ(titles.mid(0, 8),
-              (QStringList{QStringLiteral("Store"), QStringLiteral("Patient ID"),
-                           QStringLiteral("Account ID"), QStringLiteral("UR No"),
-                           QStringLiteral("Ward"), QStringLiteral("Surname"),
-                           QStringLiteral("Firstname"), QStringLiteral("Address Line 1")}));
-    EXPECT_EQ(titles.size(), 13);
+    EXPECT_EQ(
+        titles.mid(0, 9),
+        (QStringList{QStringLiteral("Store"), QStringLiteral("Patient ID"),
+                     QStringLiteral("Account ID"), QStringLiteral("UR No"), QStringLiteral("Ward"),
+                     QStringLiteral("Surname"), QStringLiteral("Firstname"),
+                     QStringLiteral("Allergies"), QStringLiteral("Address Line 1")}));
+    EXPECT_EQ(titles.size(), 14);
 
     search(form, QStringLiteral("SMITH"));
     EXPECT_EQ(surnames(form).size(), 3);
@@ -87,6 +88,12 @@ TEST_F(PatientPickerTest, ColumnsAndSearches)
     EXPECT_EQ(surnames(form), QStringList{QStringLiteral("SMITH/MARY")});
     search(form, QStringLiteral("SMITH,JOHN"));
     EXPECT_EQ(surnames(form), QStringList{QStringLiteral("SMITH/JOHN")});
+    // John Smith is allergic to amoxicillin and aspirin: the list flags him.
+    EXPECT_EQ(form.GridModel()
+                  ->index(0, form.GridModel()->ColumnOfField(QStringLiteral("ALLERGIES")))
+                  .data()
+                  .toString(),
+              QStringLiteral("ALLERGIES"));
     EXPECT_EQ(form.GetPatientName(), QStringLiteral("SMITH, JOHN: GEN"));
 
     // Another search column takes the whole text as one value.

@@ -129,6 +129,12 @@ TEST_F(ProductSelectorTest, ClientPriceColumn)
         TZQuery &data = form.DataModule().qryProds;
         ASSERT_GT(data.RecordCount(), 0);
         EXPECT_EQ(data.FieldByName(QStringLiteral("PACKPRICE")).IsNull(), !withClient);
+        // John Smith is allergic to amoxicillin: its products are marked for him only.
+        ASSERT_TRUE(data.Locate(QStringLiteral("BRAND"), {QStringLiteral("AUGMENTIN DUO")}));
+        EXPECT_EQ(data.FieldByName(QStringLiteral("ALLERGY")).AsString(),
+                  withClient ? QStringLiteral("ALLERGY") : QString());
+        ASSERT_TRUE(data.Locate(QStringLiteral("BRAND"), {QStringLiteral("ATACAND")}));
+        EXPECT_EQ(data.FieldByName(QStringLiteral("ALLERGY")).AsString(), QString());
     }
 }
 

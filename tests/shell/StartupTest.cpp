@@ -102,6 +102,20 @@ TEST_F(StartupTest, RefusalsAndTheirExitCodes)
                  "DROP TABLE REPORTOPTIONS; DROP VIEW Zentro_Meta_view; DROP TABLE ZENTRO_META"));
          },
          1, "The file is not a Corvane database - cannot continue"},
+        {"older schema",
+         [](const QString &path) {
+             corvane::test::copyOfDemoDatabase(path);
+             SqlFile(path).exec(QStringLiteral("PRAGMA user_version = 1"));
+         },
+         1,
+         "The database is of an older version (1; this program needs 2) - cannot continue.\n"
+         "Bring it up to date with:\n  corvane-initdb --upgrade"},
+        {"newer schema",
+         [](const QString &path) {
+             corvane::test::copyOfDemoDatabase(path);
+             SqlFile(path).exec(QStringLiteral("PRAGMA user_version = 7"));
+         },
+         1, "The database was made for a newer program (version 7; this program knows 2)"},
         {"missing view",
          [](const QString &path) {
              corvane::test::copyOfDemoDatabase(path);

@@ -3,6 +3,7 @@
 #include "DemoData.h"
 #include "SqliteHandle.h"
 #include "data/DispensingLog.h"
+#include "data/SchemaVersion.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +32,8 @@ void fill(Database &db, const BuildOptions &options)
 {
     db.exec(QStringLiteral("BEGIN"));
     db.exec(resourceText(QStringLiteral("schema.sql")));
+    // A fresh file has the structure the last upgrade step reaches.
+    db.exec(QStringLiteral("PRAGMA user_version = %1").arg(CurrentSchemaVersion()));
     if (options.content != Content::SchemaOnly)
         addDemoData(db);
     if (options.content == Content::Synthetic)
@@ -130,6 +133,8 @@ void buildDatabase(const QString &path, const BuildOptions &options)
         db.exec(QStringLiteral("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; "
                                "PRAGMA foreign_keys = 1; PRAGMA cache_size = -200000"));
         fill(db, options);
+        if (options.content != Content::SchemaOnly)
+            addDemoOverrides(db, partial);
         verify(db);
         // Write-ahead logging, so that readers on other workstations never block a save.
         db.exec(QStringLiteral("ANALYZE; PRAGMA journal_mode = WAL"));

@@ -2,6 +2,10 @@
 
 #include "DatabaseBuilder.h"
 #include "SqliteHandle.h"
+#include "Substances.h"
+#include "data/AllergyMatcher.h"
+#include "data/Connection.h"
+#include "data/Query.h"
 #include "utils/CheckDigits.h"
 
 #include <QDate>
@@ -440,15 +444,26 @@ void addClinicalNotes(Database &db)
         "('1016A', 'DOXYCYCLINE')) AS A "
         "JOIN PATIENTS_VIEW P ON P.PATIENT_ID = A.column1 "
         "JOIN TEXTLISTS G ON G.LISTTYPE = 'GE' AND G.DETAILS = A.column2"));
+    db.exec(
+        QStringLiteral("INSERT INTO PATIENTINFO (PATIENT_ID, INFOTYPE, INFOLINK) "
+                       "SELECT P.PATIENT_ID, 1, C.CLASS_ID FROM (VALUES ('1015A', 'PENICILLINS'), "
+                       "('1014A', 'SULFONAMIDES'), ('1007A', 'OPIOIDS'), ('1018A', 'NSAIDS')) AS A "
+                       "JOIN PATIENTS_VIEW P ON P.PATIENT_ID = A.column1 "
+                       "JOIN DRUGCLASSES C ON C.NAME = A.column2"));
+    db.exec(QStringLiteral("INSERT INTO PATIENTINFO (PATIENT_ID, INFOTYPE, INFOLINK) "
+                           "SELECT '1014A', 0, TEXTLIST_ID FROM TEXTLISTS WHERE LISTTYPE = 'GE' "
+                           "AND DETAILS = 'LATEX'; "
+                           "INSERT INTO NOKNOWNALLERGIES (PATIENT_ID, RECORDED, OPERATOR) "
+                           "SELECT PATIENT_ID, '2026-03-02 09:15:00', 'DEMO' FROM PATIENTS_VIEW "
+                           "WHERE PATIENT_ID IN ('1010A', '1011A')"));
 }
 
-// Drug groups that patients report allergies to, besides the generics of the catalogue.
+// Substances and plain allergens (latex, contrast media) that patients report allergies to,
+// besides the generics of the catalogue; drug classes are rows of their own (DRUGCLASSES).
 void addAllergenGenerics(DataWriter &writer)
 {
-    for (const char *name :
-         {"PENICILLINS", "CEPHALOSPORINS", "SULFONAMIDES", "SULFAMETHOXAZOLE + TRIMETHOPRIM",
-          "NSAIDS", "CODEINE", "OPIOIDS", "MACROLIDES", "ERYTHROMYCIN", "TETRACYCLINES",
-          "ACE INHIBITORS", "IODINATED CONTRAST MEDIA", "LATEX", "LIDOCAINE"})
+    for (const char *name : {"SULFAMETHOXAZOLE + TRIMETHOPRIM", "CODEINE", "ERYTHROMYCIN",
+                             "IODINATED CONTRAST MEDIA", "LATEX", "LIDOCAINE"})
         writer.generic(QLatin1String(name));
 }
 
@@ -687,6 +702,7 @@ void addDemoData(Database &db)
     DataWriter writer(db);
     const std::vector<ProductInfo> products = addCatalogue(writer, loadCatalogue());
     addAllergenGenerics(writer);
+    fillKnownSubstances(db);
     addGenericWarnings(db);
     addClinicalNotes(db);
     addPricingExamples(db);
@@ -694,6 +710,58 @@ void addDemoData(Database &db)
     addDemoScripts(writer, patients, products);
     addExampleScripts(db, writer, patients, products);
     writer.saveCounters();
+}
+
+void addDemoOverrides(Database &db, const QString &path)
+{
+    // The demonstration scripts were dispensed as the program dispenses: a script whose product
+    // an allergy of its patient matches carries the pharmacist's override. The program's own
+    // matcher decides, reading the file through a connection of its own.
+    struct Override
+    {
+        int script;
+        TAllergyMatch match;
+        QString time;
+        QString pharmacist;
+    };
+    std::vector<Override> overrides;
+    {
+        SqliteConnection connection;
+        connection.open(path, 5000, SqliteConnection::OpenMode::ReadOnly);
+        TAllergyMatcher matcher(connection);
+        TZQuery scripts(&connection);
+        scripts.SetSQL(QStringLiteral(
+            "select S.SCRIPT_ID, S.PATIENT_ID, P.GENERIC_ID, S.DISPENSEDATE, S.PHARMACIST "
+            "from SCRIPTS S join PRODUCTS P on P.PRODUCT_ID = S.PRODUCT_ID "
+            "where S.PATIENT_ID in (select PATIENT_ID from PATIENTINFO) "
+            "order by S.PATIENT_ID, S.SCRIPT_ID"));
+        scripts.Open();
+        QString patient;
+        for (scripts.First(); !scripts.Eof(); scripts.Next()) {
+            if (scripts.Fields(1).AsString() != patient) {
+                patient = scripts.Fields(1).AsString();
+                matcher.SetPatient(patient);
+            }
+            for (const TAllergyMatch &match : matcher.Match(scripts.Fields(2).AsInteger()))
+                overrides.push_back({scripts.Fields(0).AsInteger(), match,
+                                     scripts.Fields(3).AsString() + QStringLiteral(" 09:00:00"),
+                                     scripts.Fields(4).AsString()});
+        }
+        scripts.Close();
+    }
+    Statement insert(db.handle(),
+                     "INSERT INTO ALLERGYOVERRIDES (SCRIPT_ID, ALLERGYTYPE, GENERIC_ID, MATCHED, "
+                     "OVERRIDETIME, OPERATOR) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    db.exec(QStringLiteral("BEGIN"));
+    for (const Override &o : overrides)
+        insert.bind(1, o.script)
+            .bind(2, o.match.AllergyType)
+            .bind(3, o.match.AllergyLink)
+            .bind(4, (o.match.Caution ? QStringLiteral("caution: ") : QString()) + o.match.Matched)
+            .bind(5, o.time)
+            .bind(6, o.pharmacist.isEmpty() ? QStringLiteral("DEMO") : o.pharmacist)
+            .run();
+    db.exec(QStringLiteral("COMMIT"));
 }
 
 void addSyntheticData(Database &db, const BuildOptions &options)

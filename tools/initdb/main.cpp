@@ -1,7 +1,8 @@
-// corvane-initdb: prepares a Corvane database file. The program itself never creates or
-// migrates its database.
+// corvane-initdb: prepares a Corvane database file, or brings an older one up to date. The
+// program itself never creates its database nor changes its structure.
 #include "DatabaseBuilder.h"
 #include "SqliteHandle.h"
+#include "Upgrade.h"
 #include "platform/AppFolders.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,9 @@ const char *const kUsage =
     "  --synthetic  benchmark-scale data (defaults: 100000 patients, 20000 products,\n"
     "               1000000 scripts) on top of the demonstration pharmacy\n"
     "  --force      replace PATH if it exists\n"
+    "       corvane-initdb --upgrade PATH\n"
+    "  brings an existing database up to this program's schema version, after keeping a\n"
+    "  copy of it beside it (NAME-before-upgrade-DATE-TIME.db)\n"
     "       corvane-initdb --print-database-path\n"
     "  prints where the program looks for its database\n";
 
@@ -39,6 +43,7 @@ int main(int argc, char *argv[])
 
     BuildOptions options;
     QString path;
+    bool upgrade = false;
     const QStringList args = QCoreApplication::arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
@@ -66,6 +71,8 @@ int main(int argc, char *argv[])
         } else if (arg == QLatin1String("--scripts")) {
             if (!sizeArgument(options.sizes.scripts))
                 return usage("--scripts needs a number");
+        } else if (arg == QLatin1String("--upgrade")) {
+            upgrade = true;
         } else if (arg == QLatin1String("--print-database-path")) {
             std::printf("%s\n", qPrintable(corvane::platform::databasePath()));
             return 0;
@@ -80,6 +87,25 @@ int main(int argc, char *argv[])
     }
     if (path.isEmpty())
         return usage("no database path given");
+    if (upgrade) {
+        if (options.content != Content::SchemaOnly || options.force)
+            return usage("--upgrade takes only the database path");
+        try {
+            const UpgradeOutcome outcome = upgradeDatabase(path);
+            if (outcome.copy.isEmpty()) {
+                std::printf("%s: already at schema version %d; nothing to do\n", qPrintable(path),
+                            outcome.to);
+            } else {
+                std::printf("%s: upgraded from schema version %d to %d\nThe file as it was is "
+                            "kept at %s\n",
+                            qPrintable(path), outcome.from, outcome.to, qPrintable(outcome.copy));
+            }
+        } catch (const InitDbError &error) {
+            std::fprintf(stderr, "corvane-initdb: %s\n", error.what());
+            return 1;
+        }
+        return 0;
+    }
 
     options.progress = [](const QString &line) {
         std::fprintf(stderr, "\r%-60s", qPrintable(line));

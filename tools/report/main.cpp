@@ -20,6 +20,7 @@
 #include "data/Params.h"
 #include "data/Query.h"
 #include "data/SchemaCheck.h"
+#include "data/SchemaVersion.h"
 #include "dispensecore/ReportModules.h"
 #include "platform/AppFolders.h"
 #include "reportengine/LabelSheet.h"
@@ -222,6 +223,9 @@ void openReadOnly(SqliteConnection &connection)
     const QStringList missing = MissingSchemaObjects(connection);
     if (!missing.isEmpty() && !connection.hasTable(QStringLiteral("PATIENTS")))
         throw notOurs();
+    const QString refusal = SchemaVersionRefusal(DatabaseSchemaVersion(connection), database);
+    if (!refusal.isEmpty())
+        throw Exception(refusal);
     if (!missing.isEmpty())
         throw Exception(QStringLiteral("The database %1 lacks the %2; it cannot be reported on")
                             .arg(database, missing.join(QStringLiteral(", "))));
