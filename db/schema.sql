@@ -1120,8 +1120,8 @@ BEGIN
    WHERE F.OLDV IS NOT F.NEWV;
 END;
 
--- Allergy overrides and patients' allergies are recorded too: the key, and for a patient's
--- allergy row (whose key is its row number) what it held.
+-- Allergy overrides and patients' allergies (and their "no known allergies") are recorded
+-- too: the key, and for a row keyed by its row number what it held.
 CREATE TRIGGER ALLERGYOVERRIDES_log_insert AFTER INSERT ON ALLERGYOVERRIDES
 BEGIN
   INSERT INTO logheaders (TABLENAME, RECORD_ID, ACTION, USERNAME)
@@ -1165,6 +1165,24 @@ BEGIN
   VALUES (last_insert_rowid(), 'PATIENT_ID', OLD.PATIENT_ID, NULL),
          (last_insert_rowid(), 'INFOTYPE', OLD.INFOTYPE, NULL),
          (last_insert_rowid(), 'INFOLINK', OLD.INFOLINK, NULL);
+END;
+
+CREATE TRIGGER NOKNOWNALLERGIES_log_insert AFTER INSERT ON NOKNOWNALLERGIES
+BEGIN
+  INSERT INTO logheaders (TABLENAME, RECORD_ID, ACTION, USERNAME)
+  VALUES ('NOKNOWNALLERGIES', NEW.rowid, 'I', NEW.OPERATOR);
+  INSERT INTO LogDetail (LOG_ID, FIELDNAME, OLDVALUE, NEWVALUE)
+  VALUES (last_insert_rowid(), 'PATIENT_ID', NULL, NEW.PATIENT_ID),
+         (last_insert_rowid(), 'RECORDED', NULL, NEW.RECORDED);
+END;
+
+CREATE TRIGGER NOKNOWNALLERGIES_log_delete AFTER DELETE ON NOKNOWNALLERGIES
+BEGIN
+  INSERT INTO logheaders (TABLENAME, RECORD_ID, ACTION, USERNAME)
+  VALUES ('NOKNOWNALLERGIES', OLD.rowid, 'D', OLD.OPERATOR);
+  INSERT INTO LogDetail (LOG_ID, FIELDNAME, OLDVALUE, NEWVALUE)
+  VALUES (last_insert_rowid(), 'PATIENT_ID', OLD.PATIENT_ID, NULL),
+         (last_insert_rowid(), 'RECORDED', OLD.RECORDED, NULL);
 END;
 
 -- The dispensing record: one seal per change-log row, written by the program in the

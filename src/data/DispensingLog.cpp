@@ -138,6 +138,8 @@ const char *rowSql(const QByteArray &table)
         return "SELECT * FROM ALLERGYOVERRIDES WHERE OVERRIDE_ID = ?";
     if (table == "PATIENTINFO")
         return "SELECT * FROM PATIENTINFO WHERE rowid = ?";
+    if (table == "NOKNOWNALLERGIES")
+        return "SELECT * FROM NOKNOWNALLERGIES WHERE rowid = ?";
     return nullptr;
 }
 
@@ -189,6 +191,8 @@ QString describe(const QByteArray &table, qint64 record)
         return QStringLiteral("allergy override %1").arg(record);
     if (table == "PATIENTINFO")
         return QStringLiteral("patient allergy row %1").arg(record);
+    if (table == "NOKNOWNALLERGIES")
+        return QStringLiteral("\"no known allergies\" row %1").arg(record);
     return QStringLiteral("%1 row %2").arg(QString::fromUtf8(table)).arg(record);
 }
 

@@ -87,10 +87,14 @@ TEST_F(DispensingLogTest, TamperingIsNamed)
         {"script changed with another tool",
          "UPDATE SCRIPTS SET DIRECTIONS = 'X' WHERE SCRIPT_ID = 5",
          "script 5 was changed outside the program"},
-        {"log row deleted", "DELETE FROM logheaders WHERE LOG_ID = 10",
-         "change 10, sealed by seal"},
-        {"log row edited", "UPDATE logheaders SET USERNAME = 'SOMEONE' WHERE LOG_ID = 11",
-         "change 11 (script"},
+        {"log row deleted",
+         "DELETE FROM logheaders WHERE LOG_ID = (SELECT min(LOG_ID) FROM logheaders WHERE "
+         "TABLENAME = 'SCRIPTS' "
+         "AND RECORD_ID = 2)",
+         "was deleted from the change log"},
+        {"log row edited",
+         "UPDATE logheaders SET USERNAME = 'SOMEONE' WHERE TABLENAME = 'SCRIPTS' AND RECORD_ID = 3",
+         "(script 3) was edited after it was sealed"},
         {"trigger dropped, script changed",
          "DROP TRIGGER SCRIPTS_log_update; UPDATE SCRIPTS SET DIRECTIONS = 'Y' WHERE SCRIPT_ID = 7",
          "script 7 differs from what its newest sealed change recorded"},

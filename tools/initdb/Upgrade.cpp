@@ -2,6 +2,7 @@
 
 #include "SqliteHandle.h"
 #include "Substances.h"
+#include "data/DispensingLog.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -105,6 +106,12 @@ UpgradeOutcome upgradeDatabase(const QString &path, const QList<TSchemaStep> &st
         }
         current = nullptr;
         fillKnownSubstances(db);
+        // The dispensing record starts with what the file holds: every change recorded so far
+        // that no seal covers yet is sealed in the upgrade's name.
+        if (dispensinglog::isKept(db.handle()))
+            dispensinglog::sealSince(
+                db.handle(), db.scalar("SELECT coalesce(max(LOG_ID), 0) FROM DISPENSING_LOG"),
+                QStringLiteral("corvane-initdb --upgrade"));
         if (db.scalar("select count(*) from pragma_foreign_key_check") != 0)
             throw InitDbError("the upgraded data break a foreign key (run PRAGMA "
                               "foreign_key_check on the copy to see where)");
