@@ -56,10 +56,17 @@ protected:
     {
         dispense.qryScriptsEdit.FieldByName(QStringLiteral("DIRECTIONS"))
             .SetValue(QStringLiteral("1 TDS"));
+        prescribe();
         service.ConfirmPendingAllergies();
         const int key = service.Save();
         dispense.qryScriptsEdit.Close();
         return key;
+    }
+    // A new script's prescriber (a saved script and its repeats keep theirs).
+    void prescribe()
+    {
+        if (dispense.qryScriptsEdit.State() == TDataSetState::dsInsert)
+            dispense.SetDoctor(QStringLiteral("0101"));
     }
     int dispenseNew(const QString &patient, int productID, int repeats = 0)
     {
@@ -174,6 +181,7 @@ TEST_F(AllergyStopTest, StoppedScriptHasNoPapersFromAnyCommand)
     service.StartNewScript(QStringLiteral("1015A"));
     service.TakeProduct({picked(QStringLiteral("1015A"), product("AUGMENTIN DUO")), {}});
     dispense.qryScriptsEdit.FieldByName(QStringLiteral("DIRECTIONS")).SetValue(QStringLiteral("1"));
+    prescribe();
     const int key = service.Save();
     dispense.qryScriptsEdit.Close();
     EXPECT_EQ(

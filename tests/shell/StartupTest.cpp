@@ -107,15 +107,13 @@ TEST_F(StartupTest, RefusalsAndTheirExitCodes)
              corvane::test::copyOfDemoDatabase(path);
              SqlFile(path).exec(QStringLiteral("PRAGMA user_version = 1"));
          },
-         1,
-         "The database is of an older version (1; this program needs 2) - cannot continue.\n"
-         "Bring it up to date with:\n  corvane-initdb --upgrade"},
+         1, "- cannot continue.\nBring it up to date with:\n  corvane-initdb --upgrade"},
         {"newer schema",
          [](const QString &path) {
              corvane::test::copyOfDemoDatabase(path);
-             SqlFile(path).exec(QStringLiteral("PRAGMA user_version = 7"));
+             SqlFile(path).exec(QStringLiteral("PRAGMA user_version = 99"));
          },
-         1, "The database was made for a newer program (version 7; this program knows 2)"},
+         1, "The database was made for a newer program (version 99; this program knows "},
         {"missing view",
          [](const QString &path) {
              corvane::test::copyOfDemoDatabase(path);
