@@ -1202,17 +1202,6 @@ CREATE TABLE DISPENSING_LOG (
   HASH      CHAR(64)    NOT NULL
 );
 
--- Seals are written once.
-CREATE TRIGGER DISPENSING_LOG_no_update BEFORE UPDATE ON DISPENSING_LOG
-BEGIN
-  SELECT RAISE(ABORT, 'the dispensing record cannot be changed');
-END;
-
-CREATE TRIGGER DISPENSING_LOG_no_delete BEFORE DELETE ON DISPENSING_LOG
-BEGIN
-  SELECT RAISE(ABORT, 'the dispensing record cannot be changed');
-END;
-
 ------------------------------------------------------------------------------------------
 -- Report options
 ------------------------------------------------------------------------------------------

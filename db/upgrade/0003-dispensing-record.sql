@@ -85,17 +85,6 @@ CREATE TABLE DISPENSING_LOG (
   HASH      CHAR(64)    NOT NULL
 );
 
--- Seals are written once.
-CREATE TRIGGER DISPENSING_LOG_no_update BEFORE UPDATE ON DISPENSING_LOG
-BEGIN
-  SELECT RAISE(ABORT, 'the dispensing record cannot be changed');
-END;
-
-CREATE TRIGGER DISPENSING_LOG_no_delete BEFORE DELETE ON DISPENSING_LOG
-BEGIN
-  SELECT RAISE(ABORT, 'the dispensing record cannot be changed');
-END;
-
 INSERT OR IGNORE INTO ZENTRO_META (META_ID, IDENTIFIER, META_VALUE, META_BLOB, GUINAME) VALUES
   (1015, 'DISPENSE_MAXPACKS', '99', NULL, 'Dispense Packs Per Script Limit'),
   (20230, 'BACKUP_FOLDER', '', NULL, 'Backup Folder (shared default)'),

@@ -373,6 +373,11 @@ BackupResult backupDatabase(const QString &database, const QString &folderPath, 
         writeChecksum(partial, target);
         if (!replaceName(partial, target))
             throw BackupError(QStringLiteral("The copy cannot be named %1.").arg(target));
+        // The backup is the newest file of the folder, after its checksum: a listing by time
+        // shows the backup first.
+        std::error_code touched;
+        std::filesystem::last_write_time(fsPath(target),
+                                         std::filesystem::file_time_type::clock::now(), touched);
         syncFolder(folder.absolutePath());
     } catch (...) {
         QFile::remove(partial);

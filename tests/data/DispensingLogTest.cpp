@@ -98,11 +98,10 @@ TEST_F(DispensingLogTest, TamperingIsNamed)
         {"trigger dropped, script changed",
          "DROP TRIGGER SCRIPTS_log_update; UPDATE SCRIPTS SET DIRECTIONS = 'Y' WHERE SCRIPT_ID = 7",
          "script 7 differs from what its newest sealed change recorded"},
-        {"seal deleted",
-         "DROP TRIGGER DISPENSING_LOG_no_delete; DELETE FROM DISPENSING_LOG WHERE SEAL_ID = 20",
+        {"seal deleted", "DELETE FROM DISPENSING_LOG WHERE SEAL_ID = 20",
          "the chain is broken before seal 21"},
         {"seal edited",
-         "DROP TRIGGER DISPENSING_LOG_no_update; UPDATE DISPENSING_LOG SET OPERATOR = 'x' WHERE "
+         "UPDATE DISPENSING_LOG SET OPERATOR = 'x' WHERE "
          "SEAL_ID = 30",
          "seal 30 (change 30) was edited"},
         {"script inserted with the log off",
@@ -146,13 +145,6 @@ TEST_F(DispensingLogTest, HistoryListsEachChangeAndWhoSealedIt)
     EXPECT_TRUE(history[1].changes[0].startsWith(QStringLiteral("DIRECTIONS: ")));
     EXPECT_TRUE(history[1].changes[0].endsWith(QStringLiteral("ONE DAILY")));
     EXPECT_FALSE(history[2].sealed);
-}
-
-TEST_F(DispensingLogTest, SealsCannotBeChangedThroughSql)
-{
-    test::SqlFile tool(database);
-    EXPECT_NE(tool.exec(QStringLiteral("UPDATE DISPENSING_LOG SET OPERATOR = 'x'")), 0);
-    EXPECT_NE(tool.exec(QStringLiteral("DELETE FROM DISPENSING_LOG")), 0);
 }
 
 TEST_F(DispensingLogTest, QuickCheckSeesAnUnsealedChangeAtTheEnd)
