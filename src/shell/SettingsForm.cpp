@@ -580,7 +580,8 @@ QWidget *TfrmSettingsNEW::buildBackupBox(QWidget *parent)
     auto *browse = new QPushButton(QStringLiteral("&Browse…"), box);
     auto *useFolder = new QPushButton(QStringLiteral("&Use Folder"), box);
     useFolder->setObjectName(QStringLiteral("UseBackupFolder"));
-    folderRow->addWidget(folderLabel);
+    // The folder's path on a row of its own, so that a long path shows whole.
+    layout->addWidget(folderLabel);
     folderRow->addWidget(m_workstationFolder, 1);
     folderRow->addWidget(browse);
     folderRow->addWidget(useFolder);
