@@ -65,7 +65,7 @@ QVariant TLookupMgr::LookupKey(int lookupConstant)
             },
             column, column);
     }
-    return THVLookup4TBXPicker::LookupKey(lookupConstant);
+    return TProductLookupMgr::LookupKey(lookupConstant);
 }
 
 TDispenseModule::TDispenseModule(QWidget *owner, THVDataConnector *connector)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/Lookups.h"
+#include "products/ProductLookups.h"
 #include "shell/ModuleClass.h"
 
 #include <QPointer>
@@ -15,11 +15,12 @@ class TfrmHVReportDefPicker;
 class TfrmPatientPicker;
 
 // The dispensing module's lookups for report parameters: products through the product
-// selector, patients by account, scripts and repeats through the list of scripts.
-class TLookupMgr : public THVLookup4TBXPicker
+// selector, patients by account, scripts and repeats through the list of scripts, and the
+// product screens' own (vendors).
+class TLookupMgr : public TProductLookupMgr
 {
 public:
-    using THVLookup4TBXPicker::LookupKey;
+    using TProductLookupMgr::LookupKey;
     QVariant LookupKey(int lookupConstant) override;
 };
 

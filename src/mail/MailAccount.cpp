@@ -28,6 +28,9 @@ TMailAccount LoadMailAccount(const TdmMetaData &meta, const QString &storeCode)
     case 2:
         account.Auth = TSmtpAuth::Sasl;
         break;
+    case 3:
+        account.Auth = TSmtpAuth::Relay;
+        break;
     default:
         account.Auth = TSmtpAuth::None;
         break;

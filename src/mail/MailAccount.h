@@ -14,11 +14,14 @@ inline constexpr int kSmtpPasswordMeta = 20213;
 inline constexpr int kSmtpAuthMeta = 20214;
 
 // How the program logs in: not at all, or with the user name and password (the server and
-// the mail library agree on the mechanism).
-enum class TSmtpAuth { None = 0, Login = 1, Sasl = 2 };
+// the mail library agree on the mechanism). Relay is the pharmacy's own internal relay, chosen
+// on purpose in the system options: no login ever, and the message goes without encryption
+// when the relay offers none.
+enum class TSmtpAuth { None = 0, Login = 1, Sasl = 2, Relay = 3 };
 
-// The mail server and the sender of the store's mail. Sending is always encrypted: port 465
-// speaks TLS from the start, every other port must offer STARTTLS.
+// The mail server and the sender of the store's mail. Sending is encrypted: port 465 speaks
+// TLS from the start, every other port must offer STARTTLS; only an internal relay (Relay)
+// may do without, and it is never sent a user name or password.
 struct TMailAccount
 {
     QString Host;
@@ -32,7 +35,11 @@ struct TMailAccount
     QString CaFile;
 
     bool ImplicitTls() const { return Port == 465; }
-    bool LogsIn() const { return Auth != TSmtpAuth::None && !UserName.isEmpty(); }
+    bool LogsIn() const
+    {
+        return (Auth == TSmtpAuth::Login || Auth == TSmtpAuth::Sasl) && !UserName.isEmpty();
+    }
+    bool RequiresEncryption() const { return Auth != TSmtpAuth::Relay; }
 };
 
 // The settings of the mail server from the meta store, and the sender from the store's row

@@ -117,7 +117,8 @@ TfrmMessageEditor::TfrmMessageEditor(const TMailAccount &account, QWidget *paren
     auto *files = new QVBoxLayout(panel1);
     lvFiles = new QTreeWidget(panel1);
     lvFiles->setObjectName(QStringLiteral("lvFiles"));
-    lvFiles->setHeaderLabels({QStringLiteral("Filename/ContentType")});
+    lvFiles->setHeaderLabels({QStringLiteral("Filename"), QStringLiteral("Content Type")});
+    lvFiles->setColumnWidth(0, 220);
     lvFiles->setRootIsDecorated(false);
     lvFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -240,7 +241,8 @@ void TfrmMessageEditor::RefreshAttachmentList()
 {
     lvFiles->clear();
     for (const QString &file : m_attachments) {
-        auto *item = new QTreeWidgetItem(lvFiles, {QFileInfo(file).fileName()});
+        auto *item =
+            new QTreeWidgetItem(lvFiles, {QFileInfo(file).fileName(), ContentTypeOf(file)});
         item->setToolTip(0, file + QLatin1Char('\n') + ContentTypeOf(file));
         item->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
     }

@@ -254,7 +254,9 @@ struct TSmtpSender::Impl
         case CURLE_USE_SSL_FAILED:
             return QStringLiteral("The mail server %1 does not offer an encrypted connection, so "
                                   "nothing was sent. Use the server's encrypted port (465 or "
-                                  "587) in the system options.")
+                                  "587) in the system options, or, for the pharmacy's own "
+                                  "internal relay, its authentication choice \"Internal "
+                                  "relay\".")
                 .arg(server);
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_PEER_FAILED_VERIFICATION:
@@ -351,8 +353,10 @@ void TSmtpSender::Send(const TMailAccount &account, const TMailMessage &message)
                            account.Host.toUtf8() + ":" + QByteArray::number(account.Port);
     curl_easy_setopt(easy, CURLOPT_URL, url.constData());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    // Encrypted or not at all; the login comes after the encryption.
-    curl_easy_setopt(easy, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    // Encrypted or not at all, the login after the encryption; an internal relay chosen as
+    // such is still asked for encryption, and sent the message without when it offers none.
+    curl_easy_setopt(easy, CURLOPT_USE_SSL,
+                     long(account.RequiresEncryption() ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     if (!account.CaFile.isEmpty())
         curl_easy_setopt(easy, CURLOPT_CAINFO, QFile::encodeName(account.CaFile).constData());
     if (account.LogsIn()) {

@@ -1,5 +1,7 @@
 #include "products/ProductSelector.h"
 
+#include "products/ProductLookups.h"
+
 #include "data/DataSource.h"
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
@@ -49,7 +51,9 @@ TfrmProductSelector::TfrmProductSelector(const TProductRequest &request,
     , m_options(request.Options)
     , m_data(std::make_unique<TdmProductSelector>(connector))
     , m_source(std::make_unique<TDataSource>())
+    , m_lookups(std::make_unique<TProductLookupMgr>())
 {
+    gParamGrid()->SetLookupManager(m_lookups.get());
     setObjectName(QStringLiteral("frmProductSelector"));
     setWindowTitle(QStringLiteral("Product Selector"));
     if (m_options == 0 && ScreenContext())
@@ -166,6 +170,7 @@ TfrmProductSelector::~TfrmProductSelector()
 {
     m_results->setModel(nullptr);
     m_source->SetDataSet(nullptr);
+    gParamGrid()->SetLookupManager(nullptr);
 }
 
 void TfrmProductSelector::defineCriteria()

@@ -17,6 +17,7 @@ class TDataSource;
 class TDBGridModel;
 class TdmProductSelector;
 class THVDataConnector;
+class TProductLookupMgr;
 
 // The dialog through which a product is chosen: the start of a brand or generic name and
 // optional manufacturer, form, strength, pack or unit size are typed in one row, Enter finds,
@@ -72,6 +73,8 @@ private:
     bool m_brandOrder = true;
     std::unique_ptr<TdmProductSelector> m_data;
     std::unique_ptr<TDataSource> m_source;
+    // The criteria's lookups (the vendor row's).
+    std::unique_ptr<TProductLookupMgr> m_lookups;
     TDBGridModel *m_model = nullptr;
     QTableWidget *m_userValues = nullptr;
     QTableView *m_results = nullptr;

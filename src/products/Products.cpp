@@ -159,17 +159,21 @@ const TFieldDef kBrowseFields[] = {
     {"INVENTORIED", ftString, 1, false, "Inventoried"},
 };
 
-// The coded fields of a product and where each finds its details.
+// The coded fields of a product and where each finds its details. Every list has a code for
+// "none" (schedule 0, maker 00, ...), so a product always names one.
 struct CodedField
 {
     const char *field;
     const char *listType;
     const char *companion;
+    const char *what;
 };
 const CodedField kCodedFields[] = {
-    {"SCHEDULE", "PS", "SCHEDULEDETAILS"}, {"MANUFACT", "MF", "MANUFACTURER"},
-    {"PRODTYPE", "PT", "PTYPE_DESC"},      {"LOCATION", "L", "LOCATIONDETAILS"},
-    {"SHPA_CODE", "TC", "THDETAILS"},
+    {"SCHEDULE", "PS", "SCHEDULEDETAILS", "schedule"},
+    {"MANUFACT", "MF", "MANUFACTURER", "manufacturer"},
+    {"PRODTYPE", "PT", "PTYPE_DESC", "product category"},
+    {"LOCATION", "L", "LOCATIONDETAILS", "location"},
+    {"SHPA_CODE", "TC", "THDETAILS", "therapeutic class"},
 };
 
 QString listStatement(const char *listType)
@@ -199,11 +203,12 @@ void InstallProductRecordEvents(TDataSet &record, TPricePoints &engine)
     for (const CodedField &coded : kCodedFields) {
         field(coded.field).OnValidate = [&record, coded](TField &f) {
             TField &companion = record.FieldByName(name(coded.companion));
-            // Clearing a code clears its details.
-            if (f.AsString().trimmed().isEmpty()) {
-                companion.Clear();
-                return;
-            }
+            // An empty code would hide what the product is (an S8 drug read as unscheduled):
+            // the list's own "none" code says that plainly.
+            if (f.AsString().trimmed().isEmpty())
+                throw EInvalidValue(
+                    QStringLiteral("The %1 cannot be empty: choose a code from its list.")
+                        .arg(QLatin1String(coded.what)));
             QString details;
             RequireScreenContext().Lookups().ValidateKey(listStatement(coded.listType),
                                                          {f.AsString()}, QStringLiteral("DETAILS"),

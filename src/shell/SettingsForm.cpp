@@ -3,6 +3,7 @@
 #include "data/Backup.h"
 #include "data/DataConnector.h"
 #include "data/DataSource.h"
+#include "data/LookupTools.h"
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
 #include "data/RuntimeData.h"
@@ -10,8 +11,12 @@
 #include "forms/CommonDialogs.h"
 #include "forms/DBControls.h"
 #include "forms/DBGridModel.h"
+#include "forms/Lookups.h"
 #include "forms/ScreenContext.h"
 #include "inventory/AppContext.h"
+#include "inventory/PricePoints.h"
+#include "inventory/TaxTables.h"
+#include "mail/MailAccount.h"
 #include "platform/Dialogs.h"
 #include "security/SmtpPassword.h"
 #include "shell/ModuleClass.h"
@@ -24,6 +29,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -38,6 +44,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -69,33 +76,90 @@ const char *const kScriptTypes[] = {"Private",  "Government",  "Concession", "De
 // Settings never listed: they belong to editors that other settings open.
 const int kUnlisted[] = {1210, 1211, 5401, 5402, 5403, 5404, 4201, 4202, 3201, 3202};
 
+// A module's section lists its range of settings. The dispensing section takes in its default
+// tax codes (1100); the products of every edition are priced and coded by the inventory
+// settings, so that section is shown whether or not the inventory module is.
 struct TModuleSection
 {
     const char *caption;
     int module;
     int low;
     int high;
+    bool always = false;
 };
 const TModuleSection kModuleSections[] = {
     {"Quotes", 512, 9000, 9999},
     {"Accounts Payable", 8, 3000, 3999},
     {"Accounts Receivable", 16, 4000, 4999},
-    {"Dispense", 2, 1000, 1099},
+    {"Dispense", 2, 1000, 1100},
     {"Hire", 256, 7000, 7999},
     {"Sales Orders", 4, 2000, 2999},
     {"Point Of Sale", 1, 5, 999},
-    {"Inventory", 32, 5000, 5999},
+    {"Inventory", 32, 5000, 5999, true},
     {"Manufacture", 64, 6000, 6999},
     {"General Ledger", 128, 0, 0},
 };
 
 enum TSectionRole { roleLow = Qt::UserRole + 1, roleHigh, roleStores, roleModule };
 
-enum TEditPanel { panelRounding, panelText, panelPort, panelPassword, panelAuth };
+enum TEditPanel {
+    panelRounding,
+    panelText,
+    panelPort,
+    panelPassword,
+    panelAuth,
+    panelCode,
+    panelPercent,
+    panelCostMethod
+};
+
+// The mail server's authentication choice that sends to an internal relay without a login.
+constexpr int kRelayAuth = int(TSmtpAuth::Relay);
 
 bool isRounding(int metaID)
 {
     return metaID == 10 || metaID == 1010 || metaID == 2010 || metaID == 7010 || metaID == 9010;
+}
+
+// The default tax codes of a module's new lines: one bit per tax table.
+bool isTaxCodes(int metaID)
+{
+    return metaID == 100 || metaID == 1100 || metaID == 2100 || metaID == 5100 || metaID == 7100 ||
+           metaID == 9100;
+}
+
+// The code a new product starts with, and the code list it comes from.
+struct TDefaultCode
+{
+    int metaID;
+    const char *listType;
+    const char *listName;
+};
+const TDefaultCode kDefaultCodes[] = {{5021, "PT", "Product Categories"},
+                                      {5022, "TC", "Therapeutic Class"},
+                                      {5023, "PS", "Schedules"},
+                                      {5024, "L", "Locations"}};
+
+const QString kMarkupNote =
+    QStringLiteral("The percent a new product's price point is marked up on its cost of goods. "
+                   "Empty: the point starts with a fixed price.");
+
+const TDefaultCode *defaultCodeOf(int metaID)
+{
+    for (const TDefaultCode &code : kDefaultCodes)
+        if (code.metaID == metaID)
+            return &code;
+    return nullptr;
+}
+
+constexpr int kPricePointNames = 5110;
+constexpr int kCostMethod = 5215;
+// The cost methods a store may take by default; building from components is a product's own.
+constexpr int kStoreCostMethods = 4;
+
+bool isDefaultMarkup(int metaID)
+{
+    return metaID >= 5200 && metaID <= 5203;
 }
 
 QString shortened(const QString &text)
@@ -183,6 +247,7 @@ TfrmSettingsNEW::TfrmSettingsNEW(QWidget *parent, TdmMain &main, const QString &
 TfrmSettingsNEW::~TfrmSettingsNEW()
 {
     m_settings->OnSettingsScroll = nullptr;
+    disconnect(qApp, nullptr, this, nullptr);
     // The controls let go of the datasets before the data module goes.
     for (TDataSource *source : findChildren<TDataSource *>())
         source->SetDataSet(nullptr);
@@ -211,6 +276,57 @@ bool TfrmSettingsNEW::ShowSupportLists(QWidget *owner, const QString &listType)
     return ExecModal(form) == QDialog::Accepted;
 }
 
+bool TfrmSettingsNEW::SupportListPicker(QWidget *owner, const QString &listType,
+                                        const QString &keyCol, QString &selection)
+{
+    TAppContext *context = ScreenContext();
+    if (!context || listType.isEmpty())
+        return false;
+    TfrmSettingsNEW form(owner, context->Main(), listType);
+    form.EnterSupportListPickMode(keyCol);
+    if (ExecModal(form) != QDialog::Accepted || !form.PickedValue().isValid())
+        return false;
+    selection = form.PickedValue().toString();
+    return true;
+}
+
+bool TfrmSettingsNEW::SupportListPicker(QWidget *owner, const QString &listType,
+                                        const QString &keyCol, int &selection)
+{
+    QString text;
+    if (!SupportListPicker(owner, listType, keyCol, text))
+        return false;
+    bool ok = false;
+    const int number = text.trimmed().toInt(&ok);
+    if (!ok) {
+        dialogs::Warning(
+            QStringLiteral("The chosen code '%1' is not a whole number, so it cannot be used here.")
+                .arg(text));
+        return false;
+    }
+    selection = number;
+    return true;
+}
+
+void TfrmSettingsNEW::EnterSupportListPickMode(const QString &keyCol)
+{
+    FSupportListPickMode = true;
+    m_pickKey = keyCol;
+    if (auto *left = findChild<QWidget *>(QStringLiteral("pnlLeft")))
+        left->hide();
+    ToolBar()->hide();
+    const int narrower = m_settingsPanel->width();
+    m_settingsPanel->hide();
+    resize(std::max(480, width() - narrower), height());
+    m_codes->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tbxApply()->hide();
+    tbxSave()->setText(QStringLiteral("Select"));
+    // Enter on the list chooses the highlighted code; Enter in a code's fields (while adding
+    // one) does not close the dialog, so Select is not the default button.
+    connect(m_codes, &QTableView::activated, this, [this] { tbxSave()->click(); });
+    m_codes->setFocus();
+}
+
 TfrmSettingsNEW::TEditorPage TfrmSettingsNEW::PageForSetting(int metaID)
 {
     switch (metaID) {
@@ -223,14 +339,18 @@ TfrmSettingsNEW::TEditorPage TfrmSettingsNEW::PageForSetting(int metaID)
     case 7005:
     case 9005:
         return epOptions;
+    case kPricePointNames:
     case 21005:
     case 21010:
         return epStringGrid;
     default:
         break;
     }
+    if (isTaxCodes(metaID))
+        return epTaxCodes;
     if (isRounding(metaID) || metaID == 1015 || (metaID >= 20210 && metaID <= 20214) ||
-        (metaID >= backup::kMetaBackupFolder && metaID <= backup::kMetaBackupWarnDays))
+        (metaID >= backup::kMetaBackupFolder && metaID <= backup::kMetaBackupWarnDays) ||
+        defaultCodeOf(metaID) || isDefaultMarkup(metaID) || metaID == kCostMethod)
         return epEdits;
     if (metaID >= 20600 && metaID <= 20624)
         return epTextLists;
@@ -292,6 +412,7 @@ void TfrmSettingsNEW::buildPages()
     m_editors->addWidget(buildTextListsPage());
     m_editors->addWidget(buildStoresPage());
     m_editors->addWidget(buildClientPage());
+    m_editors->addWidget(buildTaxCodesPage());
 
     bodyLayout->addWidget(m_settingsPanel);
     bodyLayout->addWidget(editorArea, 1);
@@ -313,20 +434,7 @@ QWidget *TfrmSettingsNEW::buildOptionsPage()
     m_optionsNote->setVisible(false);
     layout->addWidget(m_options, 1);
     layout->addWidget(m_optionsNote);
-    m_options->OnClickCheck = [this](int, Qt::CheckState) {
-        if (m_loading)
-            return;
-        // Bits beyond the listed options are kept as they are.
-        int stored = 0;
-        try {
-            stored = ParseOptionBits(settingField("META_VALUE").AsString());
-        } catch (const EConvertError &) {
-        }
-        const int listed = m_options->count() >= 31 ? ~0 : (1 << m_options->count()) - 1;
-        writeSetting("META_VALUE",
-                     QString::number((stored & ~listed) | m_options->GetBitwiseChecked()));
-        m_problem->setVisible(false);
-    };
+    m_options->OnClickCheck = [this](int, Qt::CheckState) { writeCheckedBits(*m_options); };
     return page;
 }
 
@@ -426,11 +534,94 @@ QWidget *TfrmSettingsNEW::buildEditsPage()
     m_auth = new QComboBox(auth);
     m_auth->setObjectName(QStringLiteral("SettingAuth"));
     m_auth->addItems({QStringLiteral("0 - None"), QStringLiteral("1 - User name and password"),
-                      QStringLiteral("2 - SASL")});
+                      QStringLiteral("2 - SASL"),
+                      QStringLiteral("3 - Internal relay (no login, may send unencrypted)")});
+    m_authWarning = new QLabel(
+        QStringLiteral("Warning: with \"Internal relay\" the messages, with the reports attached, "
+                       "go to the mail server without encryption when it offers none (such as "
+                       "a relay on port 25), and no user name or password is sent. Choose it "
+                       "only for the pharmacy's own relay on its own network."),
+        auth);
+    m_authWarning->setObjectName(QStringLiteral("RelayWarning"));
+    m_authWarning->setWordWrap(true);
+    m_authWarning->setFrameShape(QFrame::StyledPanel);
+    m_authWarning->setMargin(6);
+    m_authWarning->setVisible(false);
     authLayout->addWidget(m_auth);
-    connect(m_auth, &QComboBox::activated, this,
-            [this](int index) { writeSetting("META_VALUE", QString::number(index)); });
+    authLayout->addWidget(m_authWarning);
+    connect(m_auth, &QComboBox::activated, this, [this](int index) {
+        m_authWarning->setVisible(index == kRelayAuth);
+        writeSetting("META_VALUE", QString::number(index));
+    });
     m_editPanels->addWidget(auth);
+
+    // The code a new product starts with: typed, or chosen from its list (F4 or the button).
+    auto *code = new QWidget(m_editPanels);
+    auto *codeLayout = new QGridLayout(code);
+    codeLayout->setContentsMargins(0, 0, 0, 0);
+    m_code = new QLineEdit(code);
+    m_code->setObjectName(QStringLiteral("SettingCode"));
+    m_code->setMaxLength(10);
+    auto *codeButton = new QToolButton(code);
+    codeButton->setObjectName(QStringLiteral("SettingCodeLookup"));
+    codeButton->setText(QStringLiteral("..."));
+    codeButton->setToolTip(QStringLiteral("Choose from the list (F4)"));
+    codeButton->setFocusPolicy(Qt::NoFocus);
+    m_codeDetails = new QLabel(code);
+    m_codeDetails->setObjectName(QStringLiteral("SettingCodeDetails"));
+    m_codeDetails->setWordWrap(true);
+    codeLayout->addWidget(m_code, 0, 0);
+    codeLayout->addWidget(codeButton, 0, 1);
+    codeLayout->addWidget(m_codeDetails, 1, 0, 1, 2);
+    codeLayout->setColumnStretch(0, 1);
+    auto *lookupKey = new QAction(m_code);
+    lookupKey->setShortcut(QKeySequence(Qt::Key_F4));
+    lookupKey->setShortcutContext(Qt::WidgetShortcut);
+    m_code->addAction(lookupKey);
+    connect(lookupKey, &QAction::triggered, this, &TfrmSettingsNEW::lookupDefaultCode);
+    connect(codeButton, &QToolButton::clicked, this, &TfrmSettingsNEW::lookupDefaultCode);
+    connect(m_code, &QLineEdit::textEdited, this, [this](const QString &typed) {
+        if (typed != typed.toUpper()) {
+            const int cursor = m_code->cursorPosition();
+            m_code->setText(typed.toUpper());
+            m_code->setCursorPosition(cursor);
+        }
+        defaultCodeTyped(false);
+    });
+    connect(m_code, &QLineEdit::editingFinished, this, [this] { defaultCodeTyped(true); });
+    m_editPanels->addWidget(code);
+
+    // A new product's default markup on one price point: a percent, or empty for a fixed price.
+    auto *percent = new QWidget(m_editPanels);
+    auto *percentLayout = new QGridLayout(percent);
+    percentLayout->setContentsMargins(0, 0, 0, 0);
+    m_percent = new QLineEdit(percent);
+    m_percent->setObjectName(QStringLiteral("SettingPercent"));
+    m_percent->setMaxLength(10);
+    m_percent->setAlignment(Qt::AlignRight);
+    m_percentNote = new QLabel(percent);
+    m_percentNote->setObjectName(QStringLiteral("SettingPercentNote"));
+    m_percentNote->setWordWrap(true);
+    percentLayout->addWidget(m_percent, 0, 0);
+    percentLayout->addWidget(new QLabel(QStringLiteral("%"), percent), 0, 1);
+    percentLayout->addWidget(m_percentNote, 1, 0, 1, 2);
+    percentLayout->setColumnStretch(2, 1);
+    connect(m_percent, &QLineEdit::textEdited, this, [this] { defaultMarkupTyped(false); });
+    connect(m_percent, &QLineEdit::editingFinished, this, [this] { defaultMarkupTyped(true); });
+    m_editPanels->addWidget(percent);
+
+    // The cost method a store's products start with.
+    auto *costMethod = new QWidget(m_editPanels);
+    auto *costLayout = new QVBoxLayout(costMethod);
+    costLayout->setContentsMargins(0, 0, 0, 0);
+    m_costMethod = new QComboBox(costMethod);
+    m_costMethod->setObjectName(QStringLiteral("SettingCostMethod"));
+    m_costMethod->addItems(CostMethodNames().mid(0, kStoreCostMethods));
+    costLayout->addWidget(m_costMethod);
+    connect(m_costMethod, &QComboBox::activated, this,
+            [this](int index) { writeSetting("META_VALUE", QString::number(index)); });
+    m_editPanels->addWidget(costMethod);
+
     for (int i = 1; i < m_editPanels->count(); ++i)
         m_editPanels->widget(i)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     return page;
@@ -517,6 +708,11 @@ QWidget *TfrmSettingsNEW::buildTextListsPage()
     buttons->addWidget(m_deleteCode);
     buttons->addStretch(1);
     layout->addLayout(buttons);
+    // Delete works on the code the grid has chosen, so it is offered only while the grid has
+    // the focus (not while a code's fields are typed in); the button takes no focus itself.
+    m_deleteCode->setFocusPolicy(Qt::NoFocus);
+    m_deleteCode->setEnabled(false);
+    connect(qApp, &QApplication::focusChanged, this, &TfrmSettingsNEW::syncDeleteCode);
     connect(m_addCode, &QPushButton::clicked, this, &TfrmSettingsNEW::addCode);
     connect(m_deleteCode, &QPushButton::clicked, this, &TfrmSettingsNEW::deleteCode);
     auto *deleteKey = new QAction(m_codes);
@@ -562,6 +758,73 @@ QWidget *TfrmSettingsNEW::buildClientPage()
     m_clientPages->setObjectName(QStringLiteral("ClientPages"));
     layout->addWidget(m_clientPages);
     return page;
+}
+
+QWidget *TfrmSettingsNEW::buildTaxCodesPage()
+{
+    auto *page = new QWidget(m_editors);
+    page->setObjectName(QStringLiteral("tsTaxCodes"));
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *label = new QLabel(
+        QStringLiteral("&Tax codes a new line of this section is charged unless its product "
+                       "says otherwise:"),
+        page);
+    label->setWordWrap(true);
+    m_taxCodes = new TqnCheckListBox(page);
+    m_taxCodes->setObjectName(QStringLiteral("TaxCodesList"));
+    label->setBuddy(m_taxCodes);
+    layout->addWidget(label);
+    layout->addWidget(m_taxCodes, 1);
+    // Tax ID i is bit i.
+    m_taxCodes->OnClickCheck = [this](int, Qt::CheckState) { writeCheckedBits(*m_taxCodes); };
+    return page;
+}
+
+void TfrmSettingsNEW::loadTaxCodes()
+{
+    const QScopedValueRollback<bool> loading(m_loading, true);
+    QStringList items;
+    if (TAppContext *context = ScreenContext()) {
+        const TTaxTables &tables = context->TaxTables();
+        for (int i = 0; i < tables.CodeList().size(); ++i) {
+            const QString line = tables.DisplayLines().value(i);
+            items << (line.isEmpty() ? tables.CodeList().at(i) : line);
+        }
+    }
+    showCheckedBits(*m_taxCodes, items);
+}
+
+void TfrmSettingsNEW::showCheckedBits(TqnCheckListBox &list, const QStringList &items)
+{
+    list.clear();
+    list.AddItems(items);
+    const QString stored = settingField("META_VALUE").AsString();
+    int bits = 0;
+    try {
+        bits = ParseOptionBits(stored);
+    } catch (const EConvertError &error) {
+        showProblem(currentName(), stored, error.message());
+    }
+    for (int i = 0; i < items.size() && i < 31; ++i)
+        list.SetChecked(i, (bits & (1 << i)) != 0);
+    if (list.count() > 0)
+        list.setCurrentRow(0);
+}
+
+void TfrmSettingsNEW::writeCheckedBits(const TqnCheckListBox &list)
+{
+    if (m_loading)
+        return;
+    // Bits beyond the listed items are kept as they are.
+    int stored = 0;
+    try {
+        stored = ParseOptionBits(settingField("META_VALUE").AsString());
+    } catch (const EConvertError &) {
+    }
+    const int listed = list.count() >= 31 ? ~0 : (1 << list.count()) - 1;
+    writeSetting("META_VALUE", QString::number((stored & ~listed) | list.GetBitwiseChecked()));
+    m_problem->setVisible(false);
 }
 
 QWidget *TfrmSettingsNEW::buildBackupBox(QWidget *parent)
@@ -697,7 +960,7 @@ void TfrmSettingsNEW::BuildPageTree()
     add(QStringLiteral("Backups"), backup::kMetaBackupFolder, backup::kMetaBackupWarnDays);
     const TRuntimeData *runtime = m_main.Runtime();
     for (const TModuleSection &section : kModuleSections)
-        if (runtime && runtime->IsModuleActive(section.module))
+        if (section.always || (runtime && runtime->IsModuleActive(section.module)))
             add(QLatin1String(section.caption), section.low, section.high)
                 ->setData(0, roleModule, section.module);
 }
@@ -846,6 +1109,9 @@ void TfrmSettingsNEW::SelectEditorPage()
     case epTextLists:
         loadTextLists();
         break;
+    case epTaxCodes:
+        loadTaxCodes();
+        break;
     default:
         break;
     }
@@ -914,20 +1180,8 @@ void TfrmSettingsNEW::loadOptions()
     } else {
         items = FromCommaText(QString::fromUtf8(settingField("META_BLOB").AsBytes()));
     }
-    m_options->clear();
-    m_options->AddItems(items);
-    const QString stored = settingField("META_VALUE").AsString();
-    int bits = 0;
-    try {
-        bits = ParseOptionBits(stored);
-    } catch (const EConvertError &error) {
-        showProblem(currentName(), stored, error.message());
-    }
-    for (int i = 0; i < items.size() && i < 31; ++i)
-        m_options->SetChecked(i, (bits & (1 << i)) != 0);
+    showCheckedBits(*m_options, items);
     m_optionsNote->setVisible(items.isEmpty());
-    if (m_options->count() > 0)
-        m_options->setCurrentRow(0);
 }
 
 void TfrmSettingsNEW::loadEdits()
@@ -992,13 +1246,39 @@ void TfrmSettingsNEW::loadEdits()
     } else if (id == 20214) {
         int auth = 0;
         try {
-            auth = ParseStoredInteger(stored, 0, 2, 0);
+            auth = ParseStoredInteger(stored, 0, kRelayAuth, 0);
         } catch (const EConvertError &error) {
             showProblem(currentName(), stored, error.message());
         }
         m_auth->setCurrentIndex(auth);
+        m_authWarning->setVisible(auth == kRelayAuth);
         m_editPanels->setCurrentIndex(panelAuth);
         field = m_auth;
+    } else if (const TDefaultCode *code = defaultCodeOf(id)) {
+        m_code->setText(stored);
+        showDefaultCodeDetails(code->metaID, stored);
+        m_editPanels->setCurrentIndex(panelCode);
+        field = m_code;
+    } else if (isDefaultMarkup(id)) {
+        try {
+            m_percent->setText(CheckedDefaultMarkup(stored));
+        } catch (const EInvalidValue &error) {
+            m_percent->clear();
+            showProblem(currentName(), stored, error.message());
+        }
+        m_percentNote->setText(kMarkupNote);
+        m_editPanels->setCurrentIndex(panelPercent);
+        field = m_percent;
+    } else if (id == kCostMethod) {
+        int method = 0;
+        try {
+            method = ParseStoredInteger(stored, 0, kStoreCostMethods - 1, 0);
+        } catch (const EConvertError &error) {
+            showProblem(currentName(), stored, error.message());
+        }
+        m_costMethod->setCurrentIndex(method);
+        m_editPanels->setCurrentIndex(panelCostMethod);
+        field = m_costMethod;
     } else {
         // The server's name is kept in capitals as always; a user name is kept as typed, for
         // the server compares it exactly.
@@ -1012,6 +1292,95 @@ void TfrmSettingsNEW::loadEdits()
     m_backupBox->setVisible(backups);
     if (backups)
         showNewestBackup();
+}
+
+void TfrmSettingsNEW::showDefaultCodeDetails(int metaID, const QString &value)
+{
+    const TDefaultCode &code = *defaultCodeOf(metaID);
+    m_codeDetails->setProperty("found", false);
+    if (value.isEmpty()) {
+        m_codeDetails->setText(QStringLiteral("Empty: a new product takes the list's first "
+                                              "code for none."));
+        return;
+    }
+    QString details;
+    const bool found = m_main.Lookups().ValidateKey(
+        QStringLiteral("select DETAILS from TEXTLISTS where LISTTYPE = :LISTTYPE and "
+                       "IDENTIFIER = :IDENTIFIER"),
+        {QLatin1String(code.listType), value}, QStringLiteral("DETAILS"), false, details);
+    if (TZQuery *query = m_main.Lookups().LookupDataSet())
+        query->Close();
+    m_codeDetails->setText(
+        found
+            ? details
+            : QStringLiteral("Not in the list of %1: not kept.").arg(QLatin1String(code.listName)));
+    m_codeDetails->setProperty("found", found);
+}
+
+void TfrmSettingsNEW::defaultCodeTyped(bool leaving)
+{
+    if (m_loading || m_activePage != epEdits)
+        return;
+    const TDefaultCode *code = defaultCodeOf(currentMetaID());
+    if (!code)
+        return;
+    const QString typed = m_code->text().trimmed();
+    showDefaultCodeDetails(code->metaID, typed);
+    if (typed.isEmpty() || m_codeDetails->property("found").toBool()) {
+        writeSetting("META_VALUE", typed);
+        m_problem->setVisible(false);
+        return;
+    }
+    if (!leaving)
+        return;
+    // Only a code of the list is kept; the stored one comes back.
+    const QString stored = settingField("META_VALUE").AsString();
+    dialogs::Warning(QStringLiteral("The code '%1' is not in the list of %2, so the default "
+                                    "stays '%3'.")
+                         .arg(typed, QLatin1String(code->listName), stored));
+    const QScopedValueRollback<bool> loading(m_loading, true);
+    m_code->setText(stored);
+    showDefaultCodeDetails(code->metaID, stored);
+}
+
+void TfrmSettingsNEW::lookupDefaultCode()
+{
+    const TDefaultCode *code = defaultCodeOf(currentMetaID());
+    if (!code || m_activePage != epEdits)
+        return;
+    auto list = m_main.DataConnector()->CreateNewQuery(
+        QStringLiteral("select IDENTIFIER, DETAILS from TEXTLISTS where LISTTYPE = '%1' "
+                       "order by DETAILS")
+            .arg(QLatin1String(code->listType)));
+    list->AddField(QStringLiteral("IDENTIFIER"), TFieldType::ftString, 10).DisplayLabel =
+        QStringLiteral("Code");
+    list->AddField(QStringLiteral("DETAILS"), TFieldType::ftString, 100).DisplayLabel =
+        QStringLiteral("Details");
+    const QString chosen = THVLookupPicker::LookupStringKey(
+        list.get(), QStringLiteral("IDENTIFIER"), QStringLiteral("List Lookup"), true);
+    if (chosen.isEmpty())
+        return;
+    m_code->setText(chosen);
+    defaultCodeTyped(false);
+    m_code->setFocus();
+}
+
+void TfrmSettingsNEW::defaultMarkupTyped(bool leaving)
+{
+    if (m_loading || m_activePage != epEdits || !isDefaultMarkup(currentMetaID()))
+        return;
+    try {
+        writeSetting("META_VALUE", CheckedDefaultMarkup(m_percent->text()));
+        m_percentNote->setText(kMarkupNote);
+        m_problem->setVisible(false);
+    } catch (const EInvalidValue &error) {
+        m_percentNote->setText(error.message());
+        if (!leaving)
+            return;
+        // Leaving with a refused number puts the stored one back; the note said why.
+        const QScopedValueRollback<bool> loading(m_loading, true);
+        m_percent->setText(settingField("META_VALUE").AsString());
+    }
 }
 
 void TfrmSettingsNEW::roundingChanged(bool methodChosen)
@@ -1040,7 +1409,20 @@ void TfrmSettingsNEW::loadStringGrid()
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return item;
     };
-    if (id == 21005) {
+    if (id == kPricePointNames) {
+        const QStringList names = ParsePricePointNames(settingField("META_VALUE").AsString());
+        m_grid->setRowCount(kPricePointCount);
+        m_grid->setColumnCount(1);
+        m_grid->setHorizontalHeaderLabels({QStringLiteral("Name")});
+        QStringList rows;
+        for (int row = 0; row < kPricePointCount; ++row) {
+            rows << QStringLiteral("Price Point %1").arg(row + 1);
+            m_grid->setItem(row, 0, new QTableWidgetItem(names.at(row)));
+        }
+        m_grid->setVerticalHeaderLabels(rows);
+        m_gridNote->setText(QStringLiteral(
+            "The names the price screens give the four price points of every product."));
+    } else if (id == 21005) {
         TPricingLevels levels = DefaultPricingLevels();
         try {
             levels = ParsePricingLevels(stored);
@@ -1103,6 +1485,22 @@ void TfrmSettingsNEW::gridCellChanged(int row, int column)
     QTableWidgetItem *changed = m_grid->item(row, column);
     if (!changed || !(changed->flags() & Qt::ItemIsEditable))
         return;
+    if (currentMetaID() == kPricePointNames) {
+        QStringList names;
+        for (int r = 0; r < m_grid->rowCount(); ++r)
+            names << m_grid->item(r, 0)->text();
+        try {
+            writeSetting("META_VALUE", FormatPricePointNames(names));
+            m_problem->setVisible(false);
+            const QScopedValueRollback<bool> loading(m_loading, true);
+            changed->setText(changed->text().trimmed());
+        } catch (const EInvalidValue &error) {
+            dialogs::Warning(error.message());
+            const QScopedValueRollback<bool> loading(m_loading, true);
+            changed->setText(ParsePricePointNames(settingField("META_VALUE").AsString()).at(row));
+        }
+        return;
+    }
     auto text = [this](int r, int c) {
         const QString what = QStringLiteral("%1 in row '%2'")
                                  .arg(m_grid->horizontalHeaderItem(c)->text(),
@@ -1186,7 +1584,7 @@ void TfrmSettingsNEW::loadTextLists()
     const bool any = m_codesFilter->rowCount() > 0;
     m_identifier->setEnabled(any);
     m_details->setEnabled(any);
-    m_deleteCode->setEnabled(any);
+    syncDeleteCode();
     if (any)
         m_codes->setCurrentIndex(m_codesFilter->index(0, 0));
 }
@@ -1206,6 +1604,11 @@ void TfrmSettingsNEW::syncCodeSelection()
     } catch (const Exception &error) {
         dialogs::Warning(error.message());
     }
+}
+
+void TfrmSettingsNEW::syncDeleteCode()
+{
+    m_deleteCode->setEnabled(m_codes->hasFocus() && m_codesFilter->rowCount() > 0);
 }
 
 void TfrmSettingsNEW::addCode()
@@ -1229,7 +1632,12 @@ void TfrmSettingsNEW::addCode()
     m_syncing = false;
     m_identifier->setEnabled(true);
     m_details->setEnabled(true);
-    m_deleteCode->setEnabled(true);
+    syncDeleteCode();
+    if (FSupportListPickMode) {
+        tbxApply()->show();
+        STATUS()->setText(QStringLiteral("Use APPLY to save new additions"));
+        STATUS()->show();
+    }
     if (m_identifier->isVisible() && !codes.FieldByName(QStringLiteral("IDENTIFIER")).ReadOnly)
         m_identifier->setFocus();
     else
@@ -1256,7 +1664,7 @@ void TfrmSettingsNEW::deleteCode()
     const bool any = m_codesFilter->rowCount() > 0;
     m_identifier->setEnabled(any);
     m_details->setEnabled(any);
-    m_deleteCode->setEnabled(any);
+    syncDeleteCode();
     if (any) {
         m_codes->setCurrentIndex(m_codesFilter->index(0, 0));
         syncCodeSelection();
@@ -1358,6 +1766,16 @@ void TfrmSettingsNEW::done(int result)
             for (TDataSet *dataSet : m_settings->EditableDataSets())
                 if (dataSet->Active())
                     dataSet->CheckBrowseMode();
+        if (FSupportListPickMode && modalResult == QDialog::Accepted) {
+            // Select takes the highlighted code; without one there is nothing to choose.
+            TZQuery &codes = m_settings->qryTextLists;
+            if (!m_codes->currentIndex().isValid() || !codes.Active() || codes.IsEmpty()) {
+                dialogs::Warning(QStringLiteral("Choose a code from the list first, or Cancel."));
+                return;
+            }
+            syncCodeSelection();
+            m_picked = codes.FieldByName(m_pickKey).Value();
+        }
         // A typed password is an edit too, though it is kept outside the settings records.
         if (modalResult != QDialog::Accepted && m_passwordTyped && !m_settings->IsDataModified()) {
             const dialogs::Button answer =

@@ -42,7 +42,16 @@ class TfrmSettingsNEW : public THVPagedDBForm
 
 public:
     // The editor pages, chosen by the current setting's ID.
-    enum TEditorPage { epNone, epOptions, epEdits, epStringGrid, epTextLists, epStores, epClient };
+    enum TEditorPage {
+        epNone,
+        epOptions,
+        epEdits,
+        epStringGrid,
+        epTextLists,
+        epStores,
+        epClient,
+        epTaxCodes
+    };
 
     // The workstation settings page of a module, made for parent; null when the module has
     // none or is not loaded.
@@ -59,6 +68,18 @@ public:
                            const TModulePageSource &modulePages = {});
     // The code list of one type (the setting whose value is that type).
     static bool ShowSupportLists(QWidget *owner, const QString &listType);
+
+    // Opens the code list of one type to choose a code: Select (or Enter on the list) gives
+    // the value of column keyCol of the chosen row. Codes may be added on the way (Apply keeps
+    // them). True when a code was chosen.
+    static bool SupportListPicker(QWidget *owner, const QString &listType, const QString &keyCol,
+                                  QString &selection);
+    static bool SupportListPicker(QWidget *owner, const QString &listType, const QString &keyCol,
+                                  int &selection);
+    // The pick mode of a dialog opened on one code list (see SupportListPicker).
+    void EnterSupportListPickMode(const QString &keyCol);
+    // The value the pick mode chose, once closed with Select.
+    QVariant PickedValue() const { return m_picked; }
 
     // The page that shows a setting.
     static TEditorPage PageForSetting(int metaID);
@@ -91,6 +112,7 @@ private:
     QWidget *buildTextListsPage();
     QWidget *buildStoresPage();
     QWidget *buildClientPage();
+    QWidget *buildTaxCodesPage();
     QWidget *buildBackupBox(QWidget *parent);
     void showNewestBackup();
     void restoreBackup();
@@ -109,9 +131,19 @@ private:
     void loadTextLists();
     void gridCellChanged(int row, int column);
     void roundingChanged(bool methodChosen);
+    // A new product's default codes: the details of a code, checked against its list.
+    void showDefaultCodeDetails(int metaID, const QString &value);
+    void defaultCodeTyped(bool leaving);
+    void lookupDefaultCode();
+    void defaultMarkupTyped(bool leaving);
+    void loadTaxCodes();
+    // A check list of the bits of the current setting's value.
+    void showCheckedBits(TqnCheckListBox &list, const QStringList &items);
+    void writeCheckedBits(const TqnCheckListBox &list);
     void addCode();
     void deleteCode();
     void syncCodeSelection();
+    void syncDeleteCode();
     void openStores();
     void editStore();
     void showClientPage();
@@ -129,6 +161,9 @@ private:
     TdmMain &m_main;
     std::unique_ptr<TdmSettings> m_settings;
     QString FSupportList;
+    bool FSupportListPickMode = false;
+    QString m_pickKey;
+    QVariant m_picked;
     bool FPageIsChanging = false;
     bool m_loading = false;
     bool m_syncing = false;
@@ -159,6 +194,15 @@ private:
     QLineEdit *m_text = nullptr;
     QSpinBox *m_port = nullptr;
     QComboBox *m_auth = nullptr;
+    QLabel *m_authWarning = nullptr;
+    QLineEdit *m_code = nullptr;
+    QLabel *m_codeDetails = nullptr;
+    QLineEdit *m_percent = nullptr;
+    QLabel *m_percentNote = nullptr;
+    QComboBox *m_costMethod = nullptr;
+
+    // Default tax codes.
+    TqnCheckListBox *m_taxCodes = nullptr;
     QLineEdit *m_password = nullptr;
     QLabel *m_passwordNote = nullptr;
     bool m_passwordTyped = false;

@@ -52,8 +52,8 @@ TRoundingSetting ParseRoundingSetting(const QString &value)
     if (parts.size() != 2)
         throw EConvertError(QStringLiteral("not a rounding method and cents"));
     TRoundingSetting setting{wholeNumber(parts.at(0)), wholeNumber(parts.at(1))};
-    if (setting.Method < 0 || setting.Method >= RoundingMethodNames().size() ||
-        setting.Cents < 0 || setting.Cents > 100)
+    if (setting.Method < 0 || setting.Method >= RoundingMethodNames().size() || setting.Cents < 0 ||
+        setting.Cents > 100)
         throw EConvertError(QStringLiteral("not a rounding method and cents"));
     return setting;
 }
@@ -144,6 +144,49 @@ QString CheckedStoredNumber(const QString &text, const QString &what)
             QStringLiteral("%1 must be a number such as 12.5 or -60, not '%2'.").arg(what, text));
     }
     return trimmed;
+}
+
+QString CheckedDefaultMarkup(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return trimmed;
+    Currency percent;
+    try {
+        percent = ParseStoredAmount(trimmed);
+    } catch (const EConvertError &) {
+        throw EInvalidValue(
+            QStringLiteral("A default markup must be a percent such as 45 or 12.5, not '%1'.")
+                .arg(text));
+    }
+    const qsizetype dot = trimmed.indexOf(QLatin1Char('.'));
+    if (percent < Currency() || percent > ParseStoredAmount(QStringLiteral("999.99")) ||
+        (dot >= 0 && trimmed.size() - dot - 1 > 2))
+        throw EInvalidValue(QStringLiteral("A default markup must be a percent from 0 to 999.99 "
+                                           "with at most two decimals, not '%1'.")
+                                .arg(text));
+    return trimmed;
+}
+
+QStringList ParsePricePointNames(const QString &value)
+{
+    QStringList names = FromCommaText(value);
+    while (names.size() < kPricePointCount)
+        names << QString();
+    return names.mid(0, kPricePointCount);
+}
+
+QString FormatPricePointNames(const QStringList &names)
+{
+    QStringList trimmed;
+    for (int i = 0; i < names.size(); ++i) {
+        trimmed << names.at(i).trimmed();
+        if (trimmed.last().isEmpty())
+            throw EInvalidValue(
+                QStringLiteral("Price point %1 needs a name; the price screens list it.")
+                    .arg(i + 1));
+    }
+    return CommaText(trimmed);
 }
 
 } // namespace corvane

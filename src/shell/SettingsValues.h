@@ -51,6 +51,17 @@ QStringList DefaultWastageEntries();
 // The row title of entry k: the share of the pack it applies to.
 QString WastageRowLabel(int entry);
 
+// A new product's default markup on one price point, as typed or stored: a percent from 0 to
+// 999.99 with at most two decimals, or empty for a point whose price stays fixed. Returns the
+// text to store; throws EInvalidValue saying what is wrong.
+QString CheckedDefaultMarkup(const QString &text);
+
+// The names of the four price points, stored as comma text; missing names read as empty.
+constexpr int kPricePointCount = 4;
+QStringList ParsePricePointNames(const QString &value);
+// Every name is needed (the price screens list them); throws EInvalidValue for an empty one.
+QString FormatPricePointNames(const QStringList &names);
+
 // A number typed into a grid cell, checked in the stored format ("12.5", "-60"); throws
 // EInvalidValue saying what is wrong.
 QString CheckedStoredNumber(const QString &text, const QString &what);

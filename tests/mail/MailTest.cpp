@@ -358,6 +358,32 @@ TEST_F(MailServerTest, FailuresAreToldInPlainWords)
     EXPECT_TRUE(received().isEmpty());
 }
 
+// The pharmacy's internal relay without encryption is used only when chosen as such, and is
+// never sent the login, whatever the user name and password settings hold.
+TEST_F(MailServerTest, InternalRelayOnlyWhenChosenAndNeverWithTheLogin)
+{
+    for (const TSmtpAuth auth : {TSmtpAuth::None, TSmtpAuth::Login, TSmtpAuth::Sasl}) {
+        TMailAccount a = account();
+        a.Port = plainPort;
+        a.Auth = auth;
+        TSmtpSender sender;
+        EXPECT_FALSE(send(sender, a, reportMessage()).first) << int(auth);
+    }
+    EXPECT_TRUE(received().isEmpty());
+
+    TMailAccount relay = account();
+    relay.Port = plainPort;
+    relay.Auth = TSmtpAuth::Relay;
+    EXPECT_FALSE(relay.LogsIn());
+    TSmtpSender sender;
+    const auto [sent, error] = send(sender, relay, reportMessage());
+    ASSERT_TRUE(sent) << error.toStdString();
+    const QList<QJsonObject> messages = received();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_FALSE(messages.first()[QStringLiteral("tls")].toBool());
+    EXPECT_FALSE(messages.first()[QStringLiteral("authenticated")].toBool());
+}
+
 TEST_F(MailServerTest, RefusedBeforeAnythingIsSent)
 {
     TSmtpSender sender;
@@ -392,7 +418,10 @@ TEST_F(MailServerTest, EditorRefusesBadCopiesAndSendsTheReport)
     editor.AddAttachment(attachment);
     EXPECT_EQ(editor.emailFromAddress->text(), QStringLiteral("shop@pharmacy.example.com"));
     EXPECT_TRUE(editor.emailFromAddress->isReadOnly());
-    EXPECT_EQ(editor.lvFiles->topLevelItemCount(), 1);
+    ASSERT_EQ(editor.lvFiles->topLevelItemCount(), 1);
+    // The file's name and the content type it is sent with.
+    EXPECT_EQ(editor.lvFiles->topLevelItem(0)->text(0), QStringLiteral("rpDispP1.0_0.pdf"));
+    EXPECT_EQ(editor.lvFiles->topLevelItem(0)->text(1), QStringLiteral("application/pdf"));
     EXPECT_EQ(editor.cboPriority->currentText(), QStringLiteral("Normal"));
 
     editor.edtCC->setText(QStringLiteral("a@b.com;c@d.com"));

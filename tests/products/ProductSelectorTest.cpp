@@ -3,6 +3,8 @@
 #include "common/ScreenFixture.h"
 
 #include "data/Query.h"
+#include "forms/BaseForms.h"
+#include "forms/PickerForms.h"
 #include "products/ProductSelector.h"
 #include "products/ProductSelectorData.h"
 #include "reports/ParameterGrid.h"
@@ -72,6 +74,39 @@ TEST_F(ProductSelectorTest, TypeFindAndPickTheHighlightedProduct)
     TProductRequest chosen = request;
     GatherProductRequest(data, chosen, QString());
     EXPECT_EQ(chosen.ProductID, expected);
+}
+
+// The vendor row looks vendors up by name (F4), and the list then holds that vendor's products.
+TEST_F(ProductSelectorTest, VendorRowLooksVendorsUp)
+{
+    TProductRequest request;
+    request.Store = QStringLiteral("00");
+    request.Options = 4;
+    TfrmProductSelector form(request, main.DataConnector());
+    form.show();
+    TParameterGrid *grid = form.gParamGrid();
+    const int vendorRow = 2;
+    ASSERT_TRUE(grid->item(vendorRow, 0)->text().contains(QStringLiteral("Vendor")));
+    QStringList captions;
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        auto &list = dynamic_cast<TfrmPickerModuleTBX &>(dialog);
+        captions << list.windowTitle();
+        return list.ActiveDataSet()->Locate(QStringLiteral("SUPP_NAME"),
+                                            {QStringLiteral("SIGMA HEALTHCARE")})
+                   ? int(QDialog::Accepted)
+                   : int(QDialog::Rejected);
+    });
+    // Space on the label takes the row's own value; F4 looks it up.
+    grid->setFocus();
+    grid->setCurrentCell(vendorRow, 0);
+    ASSERT_TRUE(grid->IsUseAllValuesSet(vendorRow));
+    QTest::keyClick(grid, Qt::Key_Space);
+    ASSERT_FALSE(grid->IsUseAllValuesSet(vendorRow));
+    QTest::keyClick(grid, Qt::Key_F4);
+    SetModalRunnerForTesting({});
+    EXPECT_EQ(captions, QStringList{QStringLiteral("Vendors")});
+    EXPECT_EQ(grid->GetParameterValue(vendorRow), QStringLiteral("SIG01"));
+    EXPECT_FALSE(grid->IsUseAllValuesSet(vendorRow));
 }
 
 TEST_F(ProductSelectorTest, IdOrderEscapeAndNothingFound)

@@ -103,7 +103,11 @@ TEST_F(ProductsTest, CodedFieldsAreCheckedAgainstTheirLists)
         EXPECT_EQ(edit(c.companion).AsString(), QLatin1String(c.details)) << c.field;
         // A code of another list is refused and the field keeps its value.
         EXPECT_THROW(edit(c.field).SetValue(QStringLiteral("NOSUCH")), EInvalidValue) << c.field;
+        // So is an empty code (each list has its own code for none); the details stay too.
+        for (const QString &empty : {QString(), QStringLiteral("  ")})
+            EXPECT_THROW(edit(c.field).SetValue(empty), EInvalidValue) << c.field;
         EXPECT_EQ(edit(c.field).AsString(), QLatin1String(c.value));
+        EXPECT_EQ(edit(c.companion).AsString(), QLatin1String(c.details)) << c.field;
     }
     // A generic not in its list is accepted and empties the generic name.
     edit("GENERIC_ID").SetValue(987654);

@@ -9,6 +9,7 @@
 #include "data/RuntimeData.h"
 #include "forms/CommonControls.h"
 #include "forms/DBGridModel.h"
+#include "forms/PickerForms.h"
 #include "inventory/InventoryTools.h"
 #include "inventory/PriceExplanation.h"
 #include "platform/Dialogs.h"
@@ -35,6 +36,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -279,7 +281,7 @@ TEST_F(SettingsDialog, TreeShowsTheSectionsOfThisEditionAndTheirSettings)
     for (int i = 0; i < form->PageTree()->topLevelItemCount(); ++i)
         sections << form->PageTree()->topLevelItem(i)->text(0);
     EXPECT_EQ(sections, (QStringList{"Store Locations", "Support Lists", "Global Defaults",
-                                     "Email Settings", "Backups", "Dispense"}));
+                                     "Email Settings", "Backups", "Dispense", "Inventory"}));
     // Opens on the first section: the stores, with no settings list.
     EXPECT_EQ(form->ActivePage(), TfrmSettingsNEW::epStores);
     EXPECT_TRUE(form->ListedSettings().isEmpty());
@@ -291,7 +293,10 @@ TEST_F(SettingsDialog, TreeShowsTheSectionsOfThisEditionAndTheirSettings)
         QList<int> ids;
         TfrmSettingsNEW::TEditorPage firstPage;
     } expected[] = {
-        {"Dispense", {1005, 1010, 1015}, TfrmSettingsNEW::epOptions},
+        {"Dispense", {1005, 1010, 1015, 1100}, TfrmSettingsNEW::epOptions},
+        {"Inventory",
+         {5005, 5021, 5022, 5023, 5024, 5110, 5200, 5201, 5202, 5203, 5215},
+         TfrmSettingsNEW::epOptions},
         {"Global Defaults", {21005, 21010}, TfrmSettingsNEW::epStringGrid},
         {"Email Settings", {}, TfrmSettingsNEW::epEdits},
         {"Backups", {20230, 20231, 20232}, TfrmSettingsNEW::epEdits},
@@ -544,6 +549,245 @@ TEST_F(SettingsDialog, SupportListShowsOneTypeAndAddsCodes)
     EXPECT_FALSE(texts.contains(QStringLiteral("UNSCHEDULED"))); // a schedule, not a sig code
 }
 
+// A new product's defaults: codes checked against their lists, markups checked where typed,
+// the store's cost method and the price point names; and the dispensing default tax codes.
+TEST_F(SettingsDialog, NewProductDefaultsAreCheckedWhereTyped)
+{
+    auto form = open();
+    form->show();
+    ASSERT_TRUE(form->SelectSection(QStringLiteral("Inventory")));
+
+    // Codes: typed in capitals and kept only when their list has them; F4 chooses from it.
+    ASSERT_TRUE(form->SelectSetting(5023));
+    EXPECT_EQ(form->ActivePage(), TfrmSettingsNEW::epEdits);
+    auto *code = child<QLineEdit>(*form, "SettingCode");
+    auto *details = child<QLabel>(*form, "SettingCodeDetails");
+    EXPECT_EQ(code->text(), QStringLiteral("0"));
+    EXPECT_EQ(details->text(), QStringLiteral("UNSCHEDULED"));
+    code->setFocus();
+    code->selectAll();
+    QTest::keyClicks(code, QStringLiteral("s4"));
+    EXPECT_EQ(code->text(), QStringLiteral("S4"));
+    EXPECT_EQ(details->text(), QStringLiteral("PRESCRIPTION ONLY MEDICINE"));
+    ASSERT_TRUE(form->SelectSetting(5024));
+    code->setFocus();
+    code->selectAll();
+    QTest::keyClicks(code, QStringLiteral("zz"));
+    EXPECT_TRUE(details->text().contains(QStringLiteral("Not in the list of Locations")));
+    emit code->editingFinished();
+    EXPECT_EQ(dialogs::TakeShownTexts().size(), 1);
+    EXPECT_EQ(code->text(), QStringLiteral("00"));
+    SetModalRunnerForTesting([](QDialog &dialog) {
+        auto &list = dynamic_cast<TfrmPickerModuleTBX &>(dialog);
+        EXPECT_EQ(list.windowTitle(), QStringLiteral("List Lookup"));
+        return list.ActiveDataSet()->Locate(QStringLiteral("DETAILS"),
+                                            {QStringLiteral("REFRIGERATOR")})
+                   ? int(QDialog::Accepted)
+                   : int(QDialog::Rejected);
+    });
+    QTest::keyClick(code, Qt::Key_F4);
+    SetModalRunnerForTesting({});
+    EXPECT_EQ(code->text(), QStringLiteral("FR"));
+
+    // Markups: a percent with up to two decimals below 1000, or empty for a fixed price.
+    ASSERT_TRUE(form->SelectSetting(5201));
+    auto *percent = child<QLineEdit>(*form, "SettingPercent");
+    auto *note = child<QLabel>(*form, "SettingPercentNote");
+    EXPECT_EQ(percent->text(), QStringLiteral("40"));
+    const struct
+    {
+        const char *typed;
+        const char *stored; // null: refused, the stored value stays
+    } markups[] = {{"45.5", "45.5"},    {"150", "150"},    {"1000", nullptr}, {"-1", nullptr},
+                   {"12.345", nullptr}, {"lots", nullptr}, {"", ""}};
+    for (const auto &m : markups) {
+        const QString before =
+            form->Settings().qrySettings.FieldByName(QStringLiteral("META_VALUE")).AsString();
+        percent->setFocus();
+        percent->selectAll();
+        QTest::keyClick(percent, Qt::Key_Backspace);
+        QTest::keyClicks(percent, QLatin1String(m.typed));
+        emit percent->editingFinished();
+        const QString now =
+            form->Settings().qrySettings.FieldByName(QStringLiteral("META_VALUE")).AsString();
+        if (m.stored) {
+            EXPECT_EQ(now, QLatin1String(m.stored)) << m.typed;
+        } else {
+            EXPECT_EQ(now, before) << m.typed;
+            EXPECT_TRUE(note->text().contains(QStringLiteral("default markup must be a percent")))
+                << m.typed;
+            EXPECT_EQ(percent->text(), before) << m.typed;
+        }
+    }
+    ASSERT_TRUE(form->SelectSetting(5200));
+    percent->selectAll();
+    QTest::keyClicks(percent, QStringLiteral("62.5"));
+
+    // The cost method a store starts with: the four store methods.
+    ASSERT_TRUE(form->SelectSetting(5215));
+    auto *method = child<QComboBox>(*form, "SettingCostMethod");
+    EXPECT_EQ(method->count(), 4);
+    method->setFocus();
+    QTest::keyClick(method, Qt::Key_End);
+
+    // Price point names: each needs one.
+    ASSERT_TRUE(form->SelectSetting(5110));
+    EXPECT_EQ(form->ActivePage(), TfrmSettingsNEW::epStringGrid);
+    auto *grid = child<QTableWidget>(*form, "SettingsGrid");
+    ASSERT_EQ(grid->rowCount(), 4);
+    EXPECT_EQ(grid->item(1, 0)->text(), QStringLiteral("Concession"));
+    grid->item(3, 0)->setText(QStringLiteral("  Staff Rate "));
+    grid->item(2, 0)->setText(QStringLiteral(" "));
+    EXPECT_EQ(
+        dialogs::TakeShownTexts(),
+        QStringList{QStringLiteral("Price point 3 needs a name; the price screens list it.")});
+    EXPECT_EQ(grid->item(2, 0)->text(), QStringLiteral("Trade"));
+
+    // The dispensing default tax codes: one box per tax table, by tax ID.
+    ASSERT_TRUE(form->SelectSection(QStringLiteral("Dispense")));
+    ASSERT_TRUE(form->SelectSetting(1100));
+    EXPECT_EQ(form->ActivePage(), TfrmSettingsNEW::epTaxCodes);
+    auto *taxes = child<TqnCheckListBox>(*form, "TaxCodesList");
+    ASSERT_EQ(taxes->count(), 3);
+    EXPECT_TRUE(taxes->item(0)->text().startsWith(QStringLiteral("GST")));
+    EXPECT_TRUE(taxes->Checked(0));
+    taxes->SetChecked(2, true);
+    taxes->OnClickCheck(2, Qt::Checked);
+
+    form->done(QDialog::Accepted);
+    EXPECT_EQ(value(5023), QStringLiteral("S4"));
+    EXPECT_EQ(value(5024), QStringLiteral("FR"));
+    EXPECT_EQ(value(5200), QStringLiteral("62.5"));
+    EXPECT_EQ(value(5201), QString());
+    EXPECT_EQ(value(5215), QStringLiteral("3"));
+    EXPECT_EQ(value(5110), QStringLiteral("Retail,Concession,Trade,Staff Rate"));
+    EXPECT_EQ(value(1100), QStringLiteral("5"));
+}
+
+// The pick mode: one code list, chosen from the keyboard; Enter picks the highlighted row and
+// Select gives the column asked for.
+TEST_F(SettingsDialog, SupportListPickerChoosesTheHighlightedCode)
+{
+    const QString schedules =
+        db(QStringLiteral("select group_concat(IDENTIFIER, ',') from (select IDENTIFIER from "
+                          "TextLists where LISTTYPE = 'PS' order by TEXTLIST_ID)"));
+    ASSERT_FALSE(schedules.isEmpty());
+    QStringList seen;
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        auto &form = static_cast<TfrmSettingsNEW &>(dialog);
+        EXPECT_EQ(form.tbxSave()->text(), QStringLiteral("Select"));
+        EXPECT_TRUE(form.tbxApply()->isHidden());
+        EXPECT_TRUE(form.PageTree()->isHidden() || !form.PageTree()->isVisibleTo(&form));
+        auto *codes = form.findChild<QTableView *>(QStringLiteral("CodesGrid"));
+        for (int row = 0; row < codes->model()->rowCount(); ++row)
+            seen << codes->model()->index(row, 0).data().toString();
+        codes->setCurrentIndex(codes->model()->index(0, 0));
+        QTest::keyClick(codes, Qt::Key_Down);
+        QTest::keyClick(codes, Qt::Key_Return);
+        return dialog.result();
+    });
+    QString chosen;
+    ASSERT_TRUE(TfrmSettingsNEW::SupportListPicker(nullptr, QStringLiteral("PS"),
+                                                   QStringLiteral("IDENTIFIER"), chosen));
+    EXPECT_EQ(chosen, seen.value(1));
+    EXPECT_TRUE(seen.contains(QStringLiteral("S4")));
+
+    // A number: the code list's own row number.
+    SetModalRunnerForTesting([](QDialog &dialog) {
+        auto *codes = dialog.findChild<QTableView *>(QStringLiteral("CodesGrid"));
+        codes->setCurrentIndex(codes->model()->index(0, 0));
+        QTest::keyClick(codes, Qt::Key_Enter);
+        return dialog.result();
+    });
+    int id = -1;
+    ASSERT_TRUE(TfrmSettingsNEW::SupportListPicker(nullptr, QStringLiteral("PS"),
+                                                   QStringLiteral("TEXTLIST_ID"), id));
+    EXPECT_GT(id, 0);
+    // Adding shows Apply and says what it is for; cancelled, nothing is chosen nor kept.
+    SetModalRunnerForTesting([](QDialog &dialog) {
+        auto &form = static_cast<TfrmSettingsNEW &>(dialog);
+        form.findChild<QPushButton *>(QStringLiteral("btnAddCode"))->click();
+        EXPECT_FALSE(form.tbxApply()->isHidden());
+        EXPECT_EQ(form.STATUS()->text(), QStringLiteral("Use APPLY to save new additions"));
+        dialogs::QueueAnswer(dialogs::No);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        return dialog.result();
+    });
+    QString untouched = QStringLiteral("kept");
+    EXPECT_FALSE(TfrmSettingsNEW::SupportListPicker(nullptr, QStringLiteral("PS"),
+                                                    QStringLiteral("IDENTIFIER"), untouched));
+    EXPECT_EQ(untouched, QStringLiteral("kept"));
+    EXPECT_EQ(db(QStringLiteral("select count(*) from TextLists where LISTTYPE = 'PS'")).toInt(),
+              schedules.split(QLatin1Char(',')).size());
+}
+
+// Delete works on the grid's code: it is offered only while the grid has the focus.
+TEST_F(SettingsDialog, DeleteCodeOnlyWhileTheGridHasTheFocus)
+{
+    auto form = open(QStringLiteral("PS"));
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    auto *codes = child<QTableView>(*form, "CodesGrid");
+    auto *remove = child<QPushButton>(*form, "btnDeleteCode");
+    auto *details = child<QLineEdit>(*form, "CodeDetails");
+    codes->setFocus();
+    EXPECT_TRUE(remove->isEnabled());
+    details->setFocus();
+    EXPECT_FALSE(remove->isEnabled());
+    QTest::keyClick(details, Qt::Key_Backtab);
+    if (!codes->hasFocus())
+        codes->setFocus();
+    EXPECT_TRUE(remove->isEnabled());
+    form->done(QDialog::Rejected);
+}
+
+// Every section and every setting it lists, reached from the keyboard: each setting shows its
+// editor page and none is left without one.
+TEST_F(SettingsDialog, EveryPageIsReachedFromTheKeyboard)
+{
+    auto form = open();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTreeWidget *tree = form->PageTree();
+    auto *list = child<QTableView>(*form, "SettingsList");
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Home);
+    QSet<int> pages;
+    QStringList visited;
+    for (int section = 0; section < tree->topLevelItemCount(); ++section) {
+        if (section > 0)
+            QTest::keyClick(tree, Qt::Key_Down);
+        const QString caption = tree->currentItem()->text(0);
+        visited << caption;
+        pages << int(form->ActivePage());
+        const QList<int> listed = form->ListedSettings();
+        if (listed.isEmpty())
+            continue;
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Home);
+        for (int row = 0; row < listed.size(); ++row) {
+            if (row > 0)
+                QTest::keyClick(list, Qt::Key_Down);
+            EXPECT_NE(form->ActivePage(), TfrmSettingsNEW::epNone)
+                << caption.toStdString() << " row " << row;
+            pages << int(form->ActivePage());
+        }
+        tree->setFocus();
+    }
+    EXPECT_EQ(visited.size(), tree->topLevelItemCount());
+    // The workstation page of the dispensing section, by its command.
+    ASSERT_TRUE(form->SelectSection(QStringLiteral("Dispense")));
+    form->actClientSettings()->trigger();
+    pages << int(form->ActivePage());
+    EXPECT_EQ(pages, (QSet<int>{TfrmSettingsNEW::epOptions, TfrmSettingsNEW::epEdits,
+                                TfrmSettingsNEW::epStringGrid, TfrmSettingsNEW::epTextLists,
+                                TfrmSettingsNEW::epStores, TfrmSettingsNEW::epClient,
+                                TfrmSettingsNEW::epTaxCodes}));
+    form->done(QDialog::Rejected);
+}
+
 // The list's type is compared as a value: a stored type holding quotes selects nothing.
 TEST_F(SettingsDialog, CodeListFilterComparesTheValue)
 {
@@ -594,6 +838,31 @@ TEST_F(SettingsDialog, MailUserNameKeepsItsCaseAndTheServerIsCapitalised)
     EXPECT_EQ(value(20210), QStringLiteral("SMTP.EXAMPLE.ORG"));
     EXPECT_EQ(value(20211), QStringLiteral("587"));
     EXPECT_EQ(value(20214), QStringLiteral("1"));
+}
+
+// The internal relay is a choice of its own, off until chosen, with its warning beside it.
+TEST_F(SettingsDialog, InternalRelayIsChosenExplicitlyWithAWarning)
+{
+    auto form = open();
+    form->SelectSection(QStringLiteral("Email Settings"));
+    ASSERT_TRUE(form->SelectSetting(20214));
+    auto *auth = child<QComboBox>(*form, "SettingAuth");
+    auto *warning = child<QLabel>(*form, "RelayWarning");
+    EXPECT_EQ(auth->currentIndex(), 0);
+    EXPECT_FALSE(warning->isVisibleTo(form.get()));
+    auth->setFocus();
+    QTest::keyClick(auth, Qt::Key_End);
+    EXPECT_EQ(auth->currentIndex(), 3);
+    EXPECT_TRUE(warning->isVisibleTo(form.get()));
+    EXPECT_TRUE(warning->text().contains(QStringLiteral("without encryption")));
+    form->done(QDialog::Accepted);
+    EXPECT_EQ(value(20214), QStringLiteral("3"));
+
+    auto again = open();
+    again->SelectSection(QStringLiteral("Email Settings"));
+    ASSERT_TRUE(again->SelectSetting(20214));
+    EXPECT_EQ(child<QComboBox>(*again, "SettingAuth")->currentIndex(), 3);
+    EXPECT_TRUE(child<QLabel>(*again, "RelayWarning")->isVisibleTo(again.get()));
 }
 
 TEST_F(SettingsDialog, PasswordIsNeverShownNorLoggedAndGoesWhereItsReaderLooks)
