@@ -98,7 +98,8 @@ public:
     // Shows the page of that name (as Activate) with line reportIdx of its picker selected.
     TfrmHVReportDefPicker *ActivateReport(const QString &pageName, int reportIdx);
     // After the page changed: the shown picker loads its selected report (line 0 when none is
-    // selected and the list has one) and its category line is selected. The picker shown.
+    // selected and the list has one) and its category line is selected (none while the window
+    // stays on the page it was opened on for a name no page has). The picker shown.
     TfrmHVReportDefPicker *Changed();
     static bool HasReports(const TfrmHVReportDefPicker *picker);
     // Shows a page and selects its category line; -1 keeps the page shown.
@@ -107,9 +108,14 @@ public:
     QWidget *Panel(QWidget *owner);
 
 private:
+    void syncCategory();
+
     // In reading order: Tab walks from the categories into the page.
     QListWidget *m_categories;
     QStackedWidget *m_pages;
+    // Opened on a page name no page has: the first page shows, and no category line is chosen
+    // until one is.
+    bool m_noCategory = false;
 };
 
 } // namespace corvane

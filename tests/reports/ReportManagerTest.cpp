@@ -142,6 +142,38 @@ TEST_F(ReportManagerTest, PagesFollowTheCategoryListAndAnEmptyPageDisablesTheToo
 
 // Module forms run a report by name for one key; a name the page does not have is an error the
 // user sees and runs nothing.
+// Opened on a page name no page has: the first page shows with no category line chosen, also
+// once the window is shown; choosing a line from the keyboard then selects it as usual.
+TEST_F(ReportManagerTest, UnknownPageNameLeavesNoCategoryChosen)
+{
+    auto *emptyPicker = new TfrmHVReportDefPicker(&empty);
+    emptyPicker->setWindowTitle(QStringLiteral("Nothing"));
+    manager.LoadReportPage(emptyPicker, QStringLiteral("rpEmpty"));
+    QListWidget *categories = manager.CategoryList();
+    for (const QString &page : {QStringLiteral("rpNone"), QString()}) {
+        manager.SetActiveReport(page, 0);
+        manager.show();
+        EXPECT_EQ(manager.ActivePicker(), picker) << page.toStdString();
+        EXPECT_EQ(categories->currentRow(), -1) << page.toStdString();
+        EXPECT_TRUE(categories->selectedItems().isEmpty()) << page.toStdString();
+        manager.hide();
+    }
+    manager.show();
+    categories->setFocus();
+    categories->setCurrentRow(1);
+    EXPECT_EQ(manager.ActivePicker(), emptyPicker);
+    EXPECT_EQ(categories->currentRow(), 1);
+    // A known name selects its line.
+    manager.hide();
+    manager.SetActiveReport(QStringLiteral("rpDisp"), 1);
+    manager.show();
+    EXPECT_EQ(categories->currentRow(), 0);
+    EXPECT_EQ(picker->ReportList()->currentRow(), 1);
+    manager.hide();
+    manager.UnLoadReportPage(QStringLiteral("rpEmpty"));
+    delete emptyPicker;
+}
+
 TEST_F(ReportManagerTest, NamedReportsRunWithTheirKeyOrAreReportedMissing)
 {
     EXPECT_TRUE(manager.PreviewReport(QStringLiteral("rpDisp"), QStringLiteral("receipt"),
