@@ -158,8 +158,8 @@ bool TfrmHVReportDefPicker::ExecuteReport(TReportExecution execAction, const QSt
     const int row = FindReport(reportName);
     if (row < 0)
         return false;
-    auto *item =
-        static_cast<TReportItem *>(m_reportList->item(row)->data(Qt::UserRole).value<void *>());
+    auto *item = static_cast<TReportItem *>(m_reportList->item(row)->data(Qt::UserRole)
+                                                .value<void *>());
     parameters.AssignParameterValues(*item);
     FReportDefList->ExecuteReport(execAction, row, &parameters);
     return true;
@@ -184,8 +184,8 @@ void TfrmHVReportDefPicker::SetParameterValue(const QString &paramName, const QV
 void TfrmHVReportDefPicker::BackupDefaultValues()
 {
     if (m_backupExists)
-        throw EInvalidValue(
-            QStringLiteral("Report parameter backup already exists - perform restore first"));
+        throw EInvalidValue(QStringLiteral(
+            "Report parameter backup already exists - perform restore first"));
     for (int index = 0; index < FReportDefList->ReportCount(); ++index) {
         const TParameterCollection &sets = *FReportDefList->GetReportItem(index)->Parameters;
         for (int set = 0; set < sets.Count(); ++set)
@@ -264,10 +264,8 @@ void TPickerPages::UnLoad(int index)
 int TPickerPages::Find(const QString &pageName) const
 {
     for (int index = 0; index < Count(); ++index)
-        if (Picker(index)
-                ->property(kPageNameProperty)
-                .toString()
-                .compare(pageName, Qt::CaseInsensitive) == 0)
+        if (Picker(index)->property(kPageNameProperty).toString().compare(
+                pageName, Qt::CaseInsensitive) == 0)
             return index;
     return -1;
 }
