@@ -364,23 +364,33 @@ QStringList TParameterGrid::FillPickList(const TReportParameterDef &def) const
     return booleans.isEmpty() ? def.PickListValues : booleans;
 }
 
-QString TParameterGrid::GetEditMask(int, int row) const
+QString TParameterGrid::GetEditMask(int column, int row) const
 {
     const TReportParameterSet *set = setAt(row);
     if (!set)
         return {};
-    if (!set->ParameterDef->EditMask.isEmpty())
-        return set->ParameterDef->EditMask;
-    switch (set->ParameterDef->ReportParamType) {
-    case TReportParameterType::rptDate:
-        return QStringLiteral("!99/99/0000");
-    case TReportParameterType::rptTime:
-        return QStringLiteral("!90:00:00>LL;1;_");
-    case TReportParameterType::rptCurrency:
-        return QStringLiteral("!$99.00;1;_");
-    default:
-        return {};
+    QString mask;
+    if (!set->ParameterDef->EditMask.isEmpty()) {
+        // A definition's mask is at most 23 characters, as definitions have always kept it.
+        mask = set->ParameterDef->EditMask.left(kEditMaskLength);
+    } else {
+        switch (set->ParameterDef->ReportParamType) {
+        case TReportParameterType::rptDate:
+            mask = QStringLiteral("!99/99/0000");
+            break;
+        case TReportParameterType::rptTime:
+            mask = QStringLiteral("!90:00:00>LL;1;_");
+            break;
+        case TReportParameterType::rptCurrency:
+            mask = QStringLiteral("!$99.00;1;_");
+            break;
+        default:
+            break;
+        }
     }
+    if (OnGetEditMask)
+        OnGetEditMask(column, row, mask);
+    return mask;
 }
 
 void TParameterGrid::setCellText(int row, const QString &text)

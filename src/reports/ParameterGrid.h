@@ -33,6 +33,8 @@ public:
 
     // The visible rows of a grid; a longer collection gets one row per parameter.
     static constexpr int kMinimumRows = 14;
+    // The longest edit mask a parameter definition keeps.
+    static constexpr int kEditMaskLength = 23;
 
     // Dates and check lists are asked of the host.
     std::function<bool(QDate &newDate, const QPoint &pos)> OnSelectDate;
@@ -40,6 +42,8 @@ public:
         OnGetCheckList;
     // Asked for rows the grid lets the user select; may refuse.
     std::function<bool(int column, int row)> OnSelectCell;
+    // Asked last for a row's edit mask; may change it.
+    std::function<void(int column, int row, QString &mask)> OnGetEditMask;
 
     TLookupManager *LookupManager() const { return m_lookupManager; }
     void SetLookupManager(TLookupManager *manager) { m_lookupManager = manager; }

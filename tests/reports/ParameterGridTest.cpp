@@ -118,6 +118,42 @@ TEST_F(ParameterGridTest, EveryKindShowsItsValueAndEditor)
     EXPECT_EQ(form.ParameterCollection().GetUserValue(3).toString(), QStringLiteral("O'BRIEN"));
 }
 
+// The mask of a row: the definition's own (at most 23 characters), else the kind's; the grid's
+// event has the last word.
+TEST_F(ParameterGridTest, EditMaskComesFromTheDefinitionTheKindAndLastTheEvent)
+{
+    TReportParameterDef *surname = form.ParameterCollection().GetSetPointer(3)->ParameterDef;
+    const struct
+    {
+        int row;
+        const char *own;
+        const char *expected;
+    } cases[] = {
+        {3, "", ""},
+        {6, "", "!99/99/0000"},
+        {8, "", "!$99.00;1;_"},
+        {3, ">LLL;1;_", ">LLL;1;_"},
+        {3, ">LLLLLLLLLLLLLLLLLLLLLLLLLLLLLL;1;_", ">LLLLLLLLLLLLLLLLLLLLLL"},
+    };
+    for (const auto &c : cases) {
+        form.ParameterCollection().GetSetPointer(c.row)->ParameterDef->EditMask =
+            QLatin1String(c.own);
+        EXPECT_EQ(grid.GetEditMask(1, c.row), QLatin1String(c.expected)) << c.row << c.own;
+    }
+    surname->EditMask.clear();
+    QList<int> asked;
+    grid.OnGetEditMask = [&](int, int row, QString &mask) {
+        asked << row;
+        if (row == 3)
+            mask = QStringLiteral(">LL");
+    };
+    EXPECT_EQ(grid.GetEditMask(1, 3), QStringLiteral(">LL"));
+    EXPECT_EQ(grid.GetEditMask(1, 6), QStringLiteral("!99/99/0000"));
+    EXPECT_EQ(grid.GetEditMask(1, 20), QString()); // no parameter: not asked
+    EXPECT_EQ(asked, (QList<int>{3, 6}));
+    grid.OnGetEditMask = nullptr;
+}
+
 TEST_F(ParameterGridTest, LabelsToggleOwnAndAllValues)
 {
     auto &params = form.ParameterCollection();
