@@ -162,6 +162,26 @@ bool isDefaultMarkup(int metaID)
     return metaID >= 5200 && metaID <= 5203;
 }
 
+// What was typed, in capitals, the cursor staying where it was.
+QString typedInCapitals(QLineEdit *edit, const QString &typed)
+{
+    const QString upper = typed.toUpper();
+    if (upper != typed) {
+        const int cursor = edit->cursorPosition();
+        edit->setText(upper);
+        edit->setCursorPosition(cursor);
+    }
+    return upper;
+}
+
+// The layout of one panel of a page: its controls edge to edge.
+template<typename Layout> Layout *bareLayout(QWidget *panel)
+{
+    auto *layout = new Layout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return layout;
+}
+
 QString shortened(const QString &text)
 {
     return text.size() > 60 ? text.left(57) + QStringLiteral("...") : text;
@@ -368,8 +388,7 @@ void TfrmSettingsNEW::buildPages()
     connect(m_clientSettings, &QAction::triggered, this, &TfrmSettingsNEW::showClientPage);
 
     auto *body = new QWidget(PageControl());
-    auto *bodyLayout = new QHBoxLayout(body);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    auto *bodyLayout = bareLayout<QHBoxLayout>(body);
 
     m_settingsPanel = new QWidget(body);
     auto *listLayout = new QVBoxLayout(m_settingsPanel);
@@ -426,8 +445,7 @@ QWidget *TfrmSettingsNEW::buildOptionsPage()
 {
     auto *page = new QWidget(m_editors);
     page->setObjectName(QStringLiteral("tsOptions"));
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = bareLayout<QVBoxLayout>(page);
     m_options = new TqnCheckListBox(page);
     m_options->setObjectName(QStringLiteral("OptionsList"));
     m_optionsNote = new QLabel(QStringLiteral("This setting has no options to choose from."), page);
@@ -442,8 +460,7 @@ QWidget *TfrmSettingsNEW::buildEditsPage()
 {
     auto *page = new QWidget(m_editors);
     page->setObjectName(QStringLiteral("tsEdits"));
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = bareLayout<QVBoxLayout>(page);
     m_editPrompt = new QLabel(page);
     m_editPrompt->setObjectName(QStringLiteral("EditPrompt"));
     m_editPanels = new QStackedWidget(page);
@@ -479,28 +496,21 @@ QWidget *TfrmSettingsNEW::buildEditsPage()
 
     // A line of text.
     auto *text = new QWidget(m_editPanels);
-    auto *textLayout = new QVBoxLayout(text);
-    textLayout->setContentsMargins(0, 0, 0, 0);
+    auto *textLayout = bareLayout<QVBoxLayout>(text);
     m_text = new QLineEdit(text);
     m_text->setObjectName(QStringLiteral("SettingText"));
     m_text->setMaxLength(255);
     textLayout->addWidget(m_text);
     connect(m_text, &QLineEdit::textEdited, this, [this](const QString &typed) {
-        QString value = typed;
-        if (m_text->property("upperCase").toBool() && value != value.toUpper()) {
-            const int cursor = m_text->cursorPosition();
-            value = value.toUpper();
-            m_text->setText(value);
-            m_text->setCursorPosition(cursor);
-        }
-        writeSetting("META_VALUE", value);
+        writeSetting("META_VALUE", m_text->property("upperCase").toBool()
+                                       ? typedInCapitals(m_text, typed)
+                                       : typed);
     });
     m_editPanels->addWidget(text);
 
     // A whole-number setting: the mail server's port, the most packs of one script.
     auto *port = new QWidget(m_editPanels);
-    auto *portLayout = new QVBoxLayout(port);
-    portLayout->setContentsMargins(0, 0, 0, 0);
+    auto *portLayout = bareLayout<QVBoxLayout>(port);
     m_port = new QSpinBox(port);
     m_port->setObjectName(QStringLiteral("SettingPort"));
     m_port->setRange(1, 65535);
@@ -513,8 +523,7 @@ QWidget *TfrmSettingsNEW::buildEditsPage()
 
     // The password: masked, never loaded back, kept where SmtpPassword decides.
     auto *password = new QWidget(m_editPanels);
-    auto *passwordLayout = new QVBoxLayout(password);
-    passwordLayout->setContentsMargins(0, 0, 0, 0);
+    auto *passwordLayout = bareLayout<QVBoxLayout>(password);
     m_password = new QLineEdit(password);
     m_password->setObjectName(QStringLiteral("SettingPassword"));
     m_password->setEchoMode(QLineEdit::Password);
@@ -529,8 +538,7 @@ QWidget *TfrmSettingsNEW::buildEditsPage()
 
     // How the mail server is logged in to.
     auto *auth = new QWidget(m_editPanels);
-    auto *authLayout = new QVBoxLayout(auth);
-    authLayout->setContentsMargins(0, 0, 0, 0);
+    auto *authLayout = bareLayout<QVBoxLayout>(auth);
     m_auth = new QComboBox(auth);
     m_auth->setObjectName(QStringLiteral("SettingAuth"));
     m_auth->addItems({QStringLiteral("0 - None"), QStringLiteral("1 - User name and password"),
@@ -557,8 +565,7 @@ QWidget *TfrmSettingsNEW::buildEditsPage()
 
     // The code a new product starts with: typed, or chosen from its list (F4 or the button).
     auto *code = new QWidget(m_editPanels);
-    auto *codeLayout = new QGridLayout(code);
-    codeLayout->setContentsMargins(0, 0, 0, 0);
+    auto *codeLayout = bareLayout<QGridLayout>(code);
     m_code = new QLineEdit(code);
     m_code->setObjectName(QStringLiteral("SettingCode"));
     m_code->setMaxLength(10);
@@ -581,11 +588,7 @@ QWidget *TfrmSettingsNEW::buildEditsPage()
     connect(lookupKey, &QAction::triggered, this, &TfrmSettingsNEW::lookupDefaultCode);
     connect(codeButton, &QToolButton::clicked, this, &TfrmSettingsNEW::lookupDefaultCode);
     connect(m_code, &QLineEdit::textEdited, this, [this](const QString &typed) {
-        if (typed != typed.toUpper()) {
-            const int cursor = m_code->cursorPosition();
-            m_code->setText(typed.toUpper());
-            m_code->setCursorPosition(cursor);
-        }
+        typedInCapitals(m_code, typed);
         defaultCodeTyped(false);
     });
     connect(m_code, &QLineEdit::editingFinished, this, [this] { defaultCodeTyped(true); });
@@ -593,8 +596,7 @@ QWidget *TfrmSettingsNEW::buildEditsPage()
 
     // A new product's default markup on one price point: a percent, or empty for a fixed price.
     auto *percent = new QWidget(m_editPanels);
-    auto *percentLayout = new QGridLayout(percent);
-    percentLayout->setContentsMargins(0, 0, 0, 0);
+    auto *percentLayout = bareLayout<QGridLayout>(percent);
     m_percent = new QLineEdit(percent);
     m_percent->setObjectName(QStringLiteral("SettingPercent"));
     m_percent->setMaxLength(10);
@@ -612,8 +614,7 @@ QWidget *TfrmSettingsNEW::buildEditsPage()
 
     // The cost method a store's products start with.
     auto *costMethod = new QWidget(m_editPanels);
-    auto *costLayout = new QVBoxLayout(costMethod);
-    costLayout->setContentsMargins(0, 0, 0, 0);
+    auto *costLayout = bareLayout<QVBoxLayout>(costMethod);
     m_costMethod = new QComboBox(costMethod);
     m_costMethod->setObjectName(QStringLiteral("SettingCostMethod"));
     m_costMethod->addItems(CostMethodNames().mid(0, kStoreCostMethods));
@@ -631,8 +632,7 @@ QWidget *TfrmSettingsNEW::buildStringGridPage()
 {
     auto *page = new QWidget(m_editors);
     page->setObjectName(QStringLiteral("tsStringGrid"));
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = bareLayout<QVBoxLayout>(page);
     m_grid = new QTableWidget(page);
     m_grid->setObjectName(QStringLiteral("SettingsGrid"));
     m_grid->setTabKeyNavigation(false);
@@ -649,8 +649,7 @@ QWidget *TfrmSettingsNEW::buildTextListsPage()
 {
     auto *page = new QWidget(m_editors);
     page->setObjectName(QStringLiteral("tsTextLists"));
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = bareLayout<QVBoxLayout>(page);
     TZQuery &codes = m_settings->qryTextLists;
     m_codesSource = new TDataSource(this);
     m_codesSource->SetDataSet(&codes);
@@ -727,8 +726,7 @@ QWidget *TfrmSettingsNEW::buildStoresPage()
 {
     auto *page = new QWidget(m_editors);
     page->setObjectName(QStringLiteral("tsStores"));
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = bareLayout<QVBoxLayout>(page);
     m_storesSource = new TDataSource(this);
     m_storesSource->SetDataSet(&m_settings->qryStores);
     m_storesModel = new TDBGridModel(m_storesSource, this);
@@ -752,8 +750,7 @@ QWidget *TfrmSettingsNEW::buildClientPage()
 {
     auto *page = new QWidget(m_editors);
     page->setObjectName(QStringLiteral("tsClient"));
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = bareLayout<QVBoxLayout>(page);
     m_clientPages = new QStackedWidget(page);
     m_clientPages->setObjectName(QStringLiteral("ClientPages"));
     layout->addWidget(m_clientPages);
@@ -764,8 +761,7 @@ QWidget *TfrmSettingsNEW::buildTaxCodesPage()
 {
     auto *page = new QWidget(m_editors);
     page->setObjectName(QStringLiteral("tsTaxCodes"));
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = bareLayout<QVBoxLayout>(page);
     auto *label = new QLabel(
         QStringLiteral("&Tax codes a new line of this section is charged unless its product "
                        "says otherwise:"),

@@ -24,6 +24,15 @@ protected:
         : ScreenFixture("")
     {}
 
+    // Store 00, neither preferred filter nor generic order.
+    static TProductRequest storeRequest()
+    {
+        TProductRequest request;
+        request.Store = QStringLiteral("00");
+        request.Options = 4;
+        return request;
+    }
+
     void type(TfrmProductSelector &form, int column, const QString &text)
     {
         form.UserValues()->item(0, column)->setText(text);
@@ -76,13 +85,10 @@ TEST_F(ProductSelectorTest, TypeFindAndPickTheHighlightedProduct)
     EXPECT_EQ(chosen.ProductID, expected);
 }
 
-// The vendor row looks vendors up by name (F4), and the list then holds that vendor's products.
+// The vendor row looks vendors up by name (F4) and takes the chosen vendor's code.
 TEST_F(ProductSelectorTest, VendorRowLooksVendorsUp)
 {
-    TProductRequest request;
-    request.Store = QStringLiteral("00");
-    request.Options = 4;
-    TfrmProductSelector form(request, main.DataConnector());
+    TfrmProductSelector form(storeRequest(), main.DataConnector());
     form.show();
     TParameterGrid *grid = form.gParamGrid();
     const int vendorRow = 2;
@@ -111,9 +117,7 @@ TEST_F(ProductSelectorTest, VendorRowLooksVendorsUp)
 
 TEST_F(ProductSelectorTest, IdOrderEscapeAndNothingFound)
 {
-    TProductRequest request;
-    request.Store = QStringLiteral("00");
-    request.Options = 4;
+    const TProductRequest request = storeRequest();
     TfrmProductSelector form(request, main.DataConnector());
     form.show();
     const QString id = stored("select PRODUCT_ID from PRODUCTPICKERBYSTORE where STORE_ID = '00' "
