@@ -737,8 +737,7 @@ void TParameterGrid::currentChanged(const QModelIndex &current, const QModelInde
     m_displayText.clear();
     const int row = current.row();
     if (IsParameterSet(row)) {
-        if (OnSelectCell && current.column() == 1 && rowSelectable(row) &&
-            !OnSelectCell(current.column(), row)) {
+        if (OnSelectCell && rowSelectable(row) && !OnSelectCell(current.column(), row)) {
             if (previous.isValid() && previous != current)
                 setCurrentIndex(previous);
             return;
@@ -746,6 +745,27 @@ void TParameterGrid::currentChanged(const QModelIndex &current, const QModelInde
         BuildDisplayText(row);
     }
     emit RowSelected();
+}
+
+QModelIndex TParameterGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    QModelIndex next = QTableWidget::moveCursor(cursorAction, modifiers);
+    const auto readOnly = [this](int row) {
+        const TReportParameterSet *set = setAt(row);
+        return set && set->ReadOnly;
+    };
+    if (!next.isValid() || !readOnly(next.row()))
+        return next;
+    // On past the read-only rows, the way the key went; back where it was when none is left.
+    int way = next.row() < currentIndex().row() ? -1 : 1;
+    if (cursorAction == MoveHome)
+        way = 1;
+    else if (cursorAction == MoveEnd)
+        way = -1;
+    for (int row = next.row(); row >= 0 && row < rowCount(); row += way)
+        if (!readOnly(row))
+            return model()->index(row, next.column());
+    return currentIndex();
 }
 
 } // namespace corvane

@@ -40,7 +40,7 @@ public:
     std::function<bool(QDate &newDate, const QPoint &pos)> OnSelectDate;
     std::function<bool(const QStringList &items, int &checkedItems, const QRect &coords)>
         OnGetCheckList;
-    // Asked for rows the grid lets the user select; may refuse.
+    // Asked for rows the grid lets the user select (either cell); may refuse.
     std::function<bool(int column, int row)> OnSelectCell;
     // Asked last for a row's edit mask; may change it.
     std::function<void(int column, int row, QString &mask)> OnGetEditMask;
@@ -93,6 +93,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    // The keys pass over read-only rows: neither their label nor their value can be chosen.
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:
     friend class ParameterDelegate;

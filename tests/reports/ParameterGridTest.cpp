@@ -154,6 +154,43 @@ TEST_F(ParameterGridTest, EditMaskComesFromTheDefinitionTheKindAndLastTheEvent)
     grid.OnGetEditMask = nullptr;
 }
 
+// The keys pass over read-only rows, label and value alike; the select event is asked for the
+// rows the user may select, whichever cell, and may refuse.
+TEST_F(ParameterGridTest, KeysPassOverReadOnlyRowsAndTheSelectEventMayRefuse)
+{
+    form.ParameterCollection().GetSetPointer(0)->ReadOnly = true;
+    form.ParameterCollection().GetSetPointer(1)->ReadOnly = true;
+    QList<QPoint> asked;
+    bool refuse = false;
+    grid.OnSelectCell = [&](int column, int row) {
+        asked << QPoint(column, row);
+        return !(refuse && row == 4);
+    };
+    grid.setFocus();
+    grid.setCurrentCell(2, 0);
+    asked.clear();
+    const struct
+    {
+        Qt::Key key;
+        int row;
+    } moves[] = {{Qt::Key_Up, 2},
+                 {Qt::Key_Home, 2},
+                 {Qt::Key_Down, 3},
+                 {Qt::Key_Up, 2},
+                 {Qt::Key_PageUp, 2}};
+    for (const auto &m : moves) {
+        QTest::keyClick(&grid, m.key);
+        EXPECT_EQ(grid.currentRow(), m.row) << m.key;
+    }
+    EXPECT_EQ(grid.currentColumn(), 0);
+    EXPECT_EQ(asked, (QList<QPoint>{{0, 3}, {0, 2}}));
+    refuse = true;
+    QTest::keyClick(&grid, Qt::Key_Down);
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(grid.currentRow(), 3); // row 4 refused
+    grid.OnSelectCell = nullptr;
+}
+
 TEST_F(ParameterGridTest, LabelsToggleOwnAndAllValues)
 {
     auto &params = form.ParameterCollection();
