@@ -4,6 +4,7 @@
 #include "data/ValueOrder.h"
 #include "output/ExportWriter.h"
 #include "utils/Currency.h"
+#include "utils/NumberFormat.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -66,6 +67,49 @@ bool isIntegerType(TFieldType type)
 {
     return type == TFieldType::ftSmallint || type == TFieldType::ftInteger ||
            type == TFieldType::ftLargeint;
+}
+
+bool isDateTimeType(TFieldType type)
+{
+    return type == TFieldType::ftDate || type == TFieldType::ftTime ||
+           type == TFieldType::ftDateTime;
+}
+
+const QDate kDayZero(1899, 12, 30);
+constexpr double kMSecsPerDay = 86400000.0;
+
+QDateTime dateTimeOf(const QVariant &value)
+{
+    QDateTime stamp = value.toDateTime();
+    if (!stamp.isValid())
+        stamp = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    return stamp;
+}
+
+// A date, time or date and time as days since 30 December 1899 (a time: the part of a day).
+double dayCount(TFieldType type, const QVariant &value)
+{
+    if (type == TFieldType::ftTime)
+        return value.toTime().msecsSinceStartOfDay() / kMSecsPerDay;
+    if (type == TFieldType::ftDate)
+        return double(kDayZero.daysTo(value.toDate()));
+    const QDateTime stamp = dateTimeOf(value);
+    return double(kDayZero.daysTo(stamp.date())) +
+           stamp.time().msecsSinceStartOfDay() / kMSecsPerDay;
+}
+
+// The value of a day count, for the field's type.
+QVariant fromDayCount(TFieldType type, double days)
+{
+    const double whole = std::floor(days);
+    const qint64 msecs = std::llround((days - whole) * kMSecsPerDay) % qint64(kMSecsPerDay);
+    const QTime time = QTime(0, 0).addMSecs(int(msecs));
+    const QDate date = kDayZero.addDays(qint64(whole));
+    if (type == TFieldType::ftTime)
+        return time;
+    if (type == TFieldType::ftDate)
+        return date;
+    return QDateTime(date, time);
 }
 
 } // namespace
@@ -419,6 +463,14 @@ void TDbFreeReporter::countRow(TCycleData &cycle)
                 sumTooLarge(*agg.Field);
             agg.HasSum = true;
             break;
+        case TFieldType::ftDate:
+        case TFieldType::ftTime:
+        case TFieldType::ftDateTime:
+            // Added as days since 30 December 1899, the day count date fields have always
+            // summed as: times add up as parts of a day.
+            agg.RealSum += dayCount(agg.Field->DataType, value);
+            agg.HasSum = true;
+            break;
         default:
             break;
         }
@@ -544,16 +596,23 @@ QString formatValue(const TField &field, const QVariant &value, TDocType type)
         return {};
     const bool xml = type == TDocType::dtXml;
     const QLocale locale;
+    const bool formatted = !xml && !field.DisplayFormat.isEmpty();
     switch (field.DataType) {
     case TFieldType::ftFloat:
+        if (formatted)
+            return FormatNumber(field.DisplayFormat, value.toDouble(), locale);
         return xml ? numberText(value.toDouble()) : locale.toString(value.toDouble(), 'g', 15);
     case TFieldType::ftCurrency: {
         const Currency amount = toCurrency(value);
+        if (formatted)
+            return FormatNumber(field.DisplayFormat, amount.toString(4), locale);
         return xml ? numberText(amount.toDouble()) : amount.toString(2);
     }
     case TFieldType::ftSmallint:
     case TFieldType::ftInteger:
     case TFieldType::ftLargeint:
+        if (formatted)
+            return FormatNumber(field.DisplayFormat, QString::number(value.toLongLong()), locale);
         return QString::number(value.toLongLong());
     case TFieldType::ftDate: {
         const QDate date = value.toDate();
@@ -570,9 +629,7 @@ QString formatValue(const TField &field, const QVariant &value, TDocType type)
                                              : time.toString(field.DisplayFormat);
     }
     case TFieldType::ftDateTime: {
-        QDateTime stamp = value.toDateTime();
-        if (!stamp.isValid())
-            stamp = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+        const QDateTime stamp = dateTimeOf(value);
         if (xml)
             return stamp.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
         if (!field.DisplayFormat.isEmpty())
@@ -662,6 +719,8 @@ bool TDbFreeReporter::aggregateValue(const QString &tag, QString &value)
             sum = agg->IntSum;
         else if (field->DataType == TFieldType::ftCurrency)
             sum = QVariant::fromValue(Currency::fromRaw(agg->CurrencyRaw));
+        else if (isDateTimeType(field->DataType))
+            sum = fromDayCount(field->DataType, agg->RealSum);
         else
             sum = agg->RealSum;
     }
@@ -675,6 +734,8 @@ bool TDbFreeReporter::aggregateValue(const QString &tag, QString &value)
         value = formatValue(*field, agg->Max, type);
     } else if (sum.isNull() || agg->Count == 0) {
         value.clear();
+    } else if (isDateTimeType(field->DataType)) {
+        value = formatValue(*field, fromDayCount(field->DataType, agg->RealSum / agg->Count), type);
     } else if (field->DataType == TFieldType::ftCurrency) {
         // Money stays exact: the mean in ten-thousandths, halves away from zero.
         const double mean = double(agg->CurrencyRaw) / agg->Count;

@@ -198,11 +198,48 @@ TEST_F(TemplateTest, FieldValuesAreFormattedForTheDocument)
     EXPECT_EQ(render(tags("{items.AMOUNT}|{items.QTY}|{items.PRICE}"), TDocType::dtHtml),
               "2.10|1|0.5");
     EXPECT_EQ(render(tags("{version}"), TDocType::dtHtml), "3.0");
+    // Numbers follow their display format, sums and averages too; XML keeps the plain number.
+    items.FieldByName(QStringLiteral("PRICE")).DisplayFormat = QStringLiteral("#,##0.00");
+    items.FieldByName(QStringLiteral("AMOUNT")).DisplayFormat = QStringLiteral("$0.00;($0.00)");
+    items.FieldByName(QStringLiteral("QTY")).DisplayFormat = QStringLiteral("000");
+    EXPECT_EQ(render(tags("{items.AMOUNT}|{items.QTY}|{items.PRICE}"), TDocType::dtHtml),
+              "$2.10|001|0.50");
+    EXPECT_EQ(render(tags("{items.AMOUNT}|{items.QTY}|{items.PRICE}"), TDocType::dtXml),
+              "2.1|1|0.5");
+    EXPECT_EQ(
+        render(tags("{for items}{end}{sum(items.QTY)}|{sum(items.PRICE)}|{avg(items.AMOUNT)}"),
+               TDocType::dtHtml),
+        "007|3.75|$2.05");
+    items.FieldByName(QStringLiteral("PRICE")).DisplayFormat.clear();
+    items.FieldByName(QStringLiteral("AMOUNT")).DisplayFormat.clear();
+    items.FieldByName(QStringLiteral("QTY")).DisplayFormat.clear();
     // A field with a text handler of its own is written as the handler says.
     items.FieldByName(QStringLiteral("QTY")).OnGetText = [](TField &, QString &text, bool) {
         text = QStringLiteral("qty ") + text;
     };
     EXPECT_EQ(render(tags("{items.QTY}")), "qty 1");
+}
+
+// Dates and times are summed as days since 30 December 1899 (a time as the part of a day it
+// is), and written like the field: the hours of a roster add up.
+TEST_F(TemplateTest, DatesAndTimesAreSummedAsDays)
+{
+    connection.exec(QStringLiteral("CREATE TABLE SHIFTS (ID INTEGER, D DATE, T TIME)"));
+    connection.exec(QStringLiteral("INSERT INTO SHIFTS VALUES (1, '2024-01-01', '01:30:00')"));
+    connection.exec(QStringLiteral("INSERT INTO SHIFTS VALUES (2, '2024-01-02', '02:15:30')"));
+    connection.exec(QStringLiteral("INSERT INTO SHIFTS VALUES (3, NULL, NULL)"));
+    TZQuery shifts{&connection};
+    shifts.Name = QStringLiteral("shifts");
+    shifts.SetSQL(QStringLiteral("SELECT * FROM SHIFTS ORDER BY ID"));
+    shifts.Open();
+    shifts.FieldByName(QStringLiteral("D")).DisplayFormat = QStringLiteral("yyyy-MM-dd");
+    shifts.FieldByName(QStringLiteral("T")).DisplayFormat = QStringLiteral("HH:mm:ss");
+    TDbFreeReporter reporter;
+    reporter.SetDocType(TDocType::dtHtml);
+    reporter.AddDataSet(&shifts);
+    reporter.SplitTemplate(tags("{for shifts}{end}{sum(shifts.T)}|{avg(shifts.T)}|"
+                                "{sum(shifts.D)}|{avg(shifts.D)}|{count(shifts.T)}"));
+    EXPECT_EQ(reporter.Render(), "03:45:30|01:52:45|2148-01-04|2024-01-01|2");
 }
 
 TEST_F(TemplateTest, RtfFormattingInsideATagMovesBehindTheValue)

@@ -3,6 +3,7 @@
 #include "utils/CheckDigits.h"
 #include "utils/Currency.h"
 #include "utils/Exceptions.h"
+#include "utils/NumberFormat.h"
 #include "utils/TextUtils.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,47 @@ TEST(MoneyTest, RoundToNCentsByRoundingCode)
             << c.code << " " << c.value;
     EXPECT_THROW(RoundToNCents(QStringLiteral("2"), 1.0), EConvertError);
     EXPECT_THROW(RoundToNCents(QStringLiteral("2.x"), 1.0), EConvertError);
+}
+
+// Display formats as field definitions give them, in a locale with "," for the decimal point
+// and "." between thousands, and in the C locale.
+TEST(NumberFormatTest, DisplayFormatsPlaceDigitsPointsAndSections)
+{
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const struct
+    {
+        const char *format;
+        const char *value;
+        const char *c;
+        const char *de;
+    } cases[] = {
+        {"#,##0.00", "1234567.891", "1,234,567.89", "1.234.567,89"},
+        {"#,##0.00", "-0.004", "0.00", "0,00"}, // rounds to nothing: no sign
+        {"#,##0.00", "-12.5", "-12.50", "-12,50"},
+        {"0.0#", "2.1", "2.1", "2,1"},
+        {"0.0#", "2.125", "2.13", "2,13"}, // halves away from zero
+        {"0.0#", "9.999", "10.0", "10,0"},
+        {"#000.000", "12.5", "012.500", "012,500"},
+        {"#.##", "0.5", ".5", ",5"},
+        {"0%", "45", "45%", "45%"},
+        {"$#,##0.00;($#,##0.00);\"Nil\"", "-1234.5", "($1,234.50)", "($1.234,50)"},
+        {"$#,##0.00;($#,##0.00);\"Nil\"", "0", "Nil", "Nil"},
+        {"'No. '0", "7", "No. 7", "No. 7"},
+        {"", "-3.25", "-3.25", "-3,25"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(FormatNumber(QLatin1String(c.format), QLatin1String(c.value), QLocale::c()),
+                  QLatin1String(c.c))
+            << c.format << " " << c.value;
+        EXPECT_EQ(FormatNumber(QLatin1String(c.format), QLatin1String(c.value), german),
+                  QString::fromUtf8(c.de))
+            << c.format << " " << c.value;
+    }
+    // A double goes through its shortest decimal text, so 0.1 + 0.2 is not 0.30000000000000004.
+    EXPECT_EQ(FormatNumber(QStringLiteral("0.################"), 0.1 + 0.2, QLocale::c()),
+              QStringLiteral("0.3"));
+    EXPECT_EQ(FormatNumber(QStringLiteral("#,##0"), 1e9, QLocale::c()),
+              QStringLiteral("1,000,000,000"));
 }
 
 TEST(TextTest, VersionsWordsAndCase)
