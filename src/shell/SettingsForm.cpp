@@ -983,6 +983,7 @@ void TfrmSettingsNEW::sectionChanged(QTreeWidgetItem *item)
 {
     if (!item || FPageIsChanging)
         return;
+    keepTyped();
     FPageIsChanging = true;
     m_clientSettings->setEnabled(clientPageOf(item) != nullptr);
     const bool stores = item->data(0, roleStores).toBool();
@@ -1055,10 +1056,18 @@ bool TfrmSettingsNEW::SelectSetting(int metaID)
     return false;
 }
 
+void TfrmSettingsNEW::keepTyped()
+{
+    // What was typed into a checked field and not yet left counts as left.
+    defaultCodeTyped(true);
+    defaultMarkupTyped(true);
+}
+
 void TfrmSettingsNEW::settingsListClicked()
 {
     if (m_syncing)
         return;
+    keepTyped();
     const QModelIndex index = m_settingsList->currentIndex();
     if (!index.isValid())
         return;
@@ -1320,15 +1329,17 @@ void TfrmSettingsNEW::defaultCodeTyped(bool leaving)
     const TDefaultCode *code = defaultCodeOf(currentMetaID());
     if (!code)
         return;
+    // While typing the details say whether the list has the code; leaving the field keeps it,
+    // so that a code is never kept for the part of it typed so far.
     const QString typed = m_code->text().trimmed();
     showDefaultCodeDetails(code->metaID, typed);
+    if (!leaving || typed == settingField("META_VALUE").AsString())
+        return;
     if (typed.isEmpty() || m_codeDetails->property("found").toBool()) {
         writeSetting("META_VALUE", typed);
         m_problem->setVisible(false);
         return;
     }
-    if (!leaving)
-        return;
     // Only a code of the list is kept; the stored one comes back.
     const QString stored = settingField("META_VALUE").AsString();
     dialogs::Warning(QStringLiteral("The code '%1' is not in the list of %2, so the default "
@@ -1357,7 +1368,7 @@ void TfrmSettingsNEW::lookupDefaultCode()
     if (chosen.isEmpty())
         return;
     m_code->setText(chosen);
-    defaultCodeTyped(false);
+    defaultCodeTyped(true);
     m_code->setFocus();
 }
 
@@ -1365,9 +1376,13 @@ void TfrmSettingsNEW::defaultMarkupTyped(bool leaving)
 {
     if (m_loading || m_activePage != epEdits || !isDefaultMarkup(currentMetaID()))
         return;
+    // Checked as typed, kept on leaving the field: a number is never kept for its first digits.
     try {
-        writeSetting("META_VALUE", CheckedDefaultMarkup(m_percent->text()));
+        const QString percent = CheckedDefaultMarkup(m_percent->text());
         m_percentNote->setText(kMarkupNote);
+        if (!leaving || percent == settingField("META_VALUE").AsString())
+            return;
+        writeSetting("META_VALUE", percent);
         m_problem->setVisible(false);
     } catch (const EInvalidValue &error) {
         m_percentNote->setText(error.message());
@@ -1758,6 +1773,7 @@ void TfrmSettingsNEW::done(int result)
 {
     int modalResult = result;
     try {
+        keepTyped();
         if (modalResult == QDialog::Accepted)
             for (TDataSet *dataSet : m_settings->EditableDataSets())
                 if (dataSet->Active())

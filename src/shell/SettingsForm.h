@@ -136,6 +136,7 @@ private:
     void defaultCodeTyped(bool leaving);
     void lookupDefaultCode();
     void defaultMarkupTyped(bool leaving);
+    void keepTyped();
     void loadTaxCodes();
     // A check list of the bits of the current setting's value.
     void showCheckedBits(TqnCheckListBox &list, const QStringList &items);

@@ -555,6 +555,8 @@ TEST_F(SettingsDialog, NewProductDefaultsAreCheckedWhereTyped)
 {
     auto form = open();
     form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     ASSERT_TRUE(form->SelectSection(QStringLiteral("Inventory")));
 
     // Codes: typed in capitals and kept only when their list has them; F4 chooses from it.
@@ -569,6 +571,8 @@ TEST_F(SettingsDialog, NewProductDefaultsAreCheckedWhereTyped)
     QTest::keyClicks(code, QStringLiteral("s4"));
     EXPECT_EQ(code->text(), QStringLiteral("S4"));
     EXPECT_EQ(details->text(), QStringLiteral("PRESCRIPTION ONLY MEDICINE"));
+    QTest::keyClick(code, Qt::Key_Return); // kept on leaving the field (Enter does not close)
+    EXPECT_TRUE(form->isVisible());
     ASSERT_TRUE(form->SelectSetting(5024));
     code->setFocus();
     code->selectAll();
@@ -607,7 +611,10 @@ TEST_F(SettingsDialog, NewProductDefaultsAreCheckedWhereTyped)
         percent->selectAll();
         QTest::keyClick(percent, Qt::Key_Backspace);
         QTest::keyClicks(percent, QLatin1String(m.typed));
-        emit percent->editingFinished();
+        // Nothing is kept before the field is left.
+        EXPECT_EQ(form->Settings().qrySettings.FieldByName(QStringLiteral("META_VALUE")).AsString(),
+                  before);
+        QTest::keyClick(percent, Qt::Key_Return);
         const QString now =
             form->Settings().qrySettings.FieldByName(QStringLiteral("META_VALUE")).AsString();
         if (m.stored) {
@@ -620,8 +627,9 @@ TEST_F(SettingsDialog, NewProductDefaultsAreCheckedWhereTyped)
         }
     }
     ASSERT_TRUE(form->SelectSetting(5200));
+    percent->setFocus();
     percent->selectAll();
-    QTest::keyClicks(percent, QStringLiteral("62.5"));
+    QTest::keyClicks(percent, QStringLiteral("62.5")); // kept when the dialog is saved
 
     // The cost method a store starts with: the four store methods.
     ASSERT_TRUE(form->SelectSetting(5215));
