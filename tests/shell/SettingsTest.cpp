@@ -293,10 +293,10 @@ TEST_F(SettingsDialog, TreeShowsTheSectionsOfThisEditionAndTheirSettings)
         QList<int> ids;
         TfrmSettingsNEW::TEditorPage firstPage;
     } expected[] = {
-        {"Dispense", {1005, 1010, 1015, 1100}, TfrmSettingsNEW::epOptions},
+        {"Dispense", {1005, 1010, 1015, 1100}, TfrmSettingsNEW::epTaxCodes},
         {"Inventory",
          {5005, 5021, 5022, 5023, 5024, 5110, 5200, 5201, 5202, 5203, 5215},
-         TfrmSettingsNEW::epOptions},
+         TfrmSettingsNEW::epEdits},
         {"Global Defaults", {21005, 21010}, TfrmSettingsNEW::epStringGrid},
         {"Email Settings", {}, TfrmSettingsNEW::epEdits},
         {"Backups", {20230, 20231, 20232}, TfrmSettingsNEW::epEdits},
