@@ -687,8 +687,12 @@ TEST_F(SettingsDialog, SupportListPickerChoosesTheHighlightedCode)
         EXPECT_TRUE(form.tbxApply()->isHidden());
         EXPECT_TRUE(form.PageTree()->isHidden() || !form.PageTree()->isVisibleTo(&form));
         auto *codes = form.findChild<QTableView *>(QStringLiteral("CodesGrid"));
+        const int identifier =
+            static_cast<TDBGridModel *>(
+                static_cast<QSortFilterProxyModel *>(codes->model())->sourceModel())
+                ->ColumnOfField(QStringLiteral("IDENTIFIER"));
         for (int row = 0; row < codes->model()->rowCount(); ++row)
-            seen << codes->model()->index(row, 0).data().toString();
+            seen << codes->model()->index(row, identifier).data().toString();
         codes->setCurrentIndex(codes->model()->index(0, 0));
         QTest::keyClick(codes, Qt::Key_Down);
         QTest::keyClick(codes, Qt::Key_Return);
