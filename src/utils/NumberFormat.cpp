@@ -108,6 +108,8 @@ QString formatSection(const QString &section, QString whole, QString fraction,
     roundDigits(whole, fraction, fractionDigits);
     while (fraction.size() > fractionZeros && fraction.endsWith(QLatin1Char('0')))
         fraction.chop(1);
+    while (fraction.size() < fractionZeros)
+        fraction += QLatin1Char('0');
     while (whole.size() > 1 && whole.startsWith(QLatin1Char('0')))
         whole.remove(0, 1);
     if (whole == QLatin1String("0") && wholeZeros == 0)
