@@ -210,6 +210,7 @@ TEST_F(TemplateTest, FieldValuesAreFormattedForTheDocument)
         render(tags("{for items}{end}{sum(items.QTY)}|{sum(items.PRICE)}|{avg(items.AMOUNT)}"),
                TDocType::dtHtml),
         "007|3.75|$2.05");
+    items.First(); // the loop left the rows behind
     items.FieldByName(QStringLiteral("PRICE")).DisplayFormat.clear();
     items.FieldByName(QStringLiteral("AMOUNT")).DisplayFormat.clear();
     items.FieldByName(QStringLiteral("QTY")).DisplayFormat.clear();
