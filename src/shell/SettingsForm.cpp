@@ -1067,11 +1067,19 @@ void TfrmSettingsNEW::settingsListClicked()
 {
     if (m_syncing)
         return;
-    keepTyped();
     const QModelIndex index = m_settingsList->currentIndex();
     if (!index.isValid())
         return;
     const int source = m_settingsFilter->mapToSource(index).row();
+    // Keeping what was typed writes the setting being left, and the list, read again, shows
+    // that one: the setting chosen is shown again before it is opened.
+    keepTyped();
+    const QModelIndex chosen = m_settingsFilter->mapFromSource(m_settingsModel->index(source, 0));
+    if (chosen.isValid() && m_settingsList->currentIndex() != chosen) {
+        m_syncing = true;
+        m_settingsList->setCurrentIndex(chosen);
+        m_syncing = false;
+    }
     TDataSet &settings = m_settings->qrySettings;
     if (settings.RecNo() != source + 1)
         settings.SetRecNo(source + 1);

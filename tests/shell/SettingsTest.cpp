@@ -19,6 +19,7 @@
 #include "shell/SettingsForm.h"
 #include "shell/SettingsValues.h"
 #include "utils/Exceptions.h"
+#include "utils/TextUtils.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -668,7 +669,9 @@ TEST_F(SettingsDialog, NewProductDefaultsAreCheckedWhereTyped)
     EXPECT_EQ(value(5200), QStringLiteral("62.5"));
     EXPECT_EQ(value(5201), QString());
     EXPECT_EQ(value(5215), QStringLiteral("3"));
-    EXPECT_EQ(value(5110), QStringLiteral("Retail,Concession,Trade,Staff Rate"));
+    // Comma text, as the price screens read it back.
+    EXPECT_EQ(value(5110), QStringLiteral("Retail,Concession,Trade,\"Staff Rate\""));
+    EXPECT_EQ(FromCommaText(value(5110)).value(3), QStringLiteral("Staff Rate"));
     EXPECT_EQ(value(1100), QStringLiteral("5"));
 }
 
@@ -973,7 +976,7 @@ TEST_F(SettingsDialog, ModulesAddTheirWorkstationSettingsUnderTheirSection)
     {
         auto form = open();
         // Asked for the modules of the sections shown only; read once when the dialog opens.
-        EXPECT_EQ(askedModules, QList<int>{2});
+        EXPECT_EQ(askedModules, (QList<int>{2, 32}));
         EXPECT_EQ(pageCalls, QStringList{QStringLiteral("load")});
         ASSERT_TRUE(form->SelectSection(QStringLiteral("Email Settings")));
         EXPECT_FALSE(form->actClientSettings()->isEnabled());
