@@ -606,7 +606,7 @@ QWidget *TfrmSettingsNEW::buildEditsPage()
     m_percentNote->setWordWrap(true);
     percentLayout->addWidget(m_percent, 0, 0);
     percentLayout->addWidget(new QLabel(QStringLiteral("%"), percent), 0, 1);
-    percentLayout->addWidget(m_percentNote, 1, 0, 1, 2);
+    percentLayout->addWidget(m_percentNote, 1, 0, 1, 3);
     percentLayout->setColumnStretch(2, 1);
     connect(m_percent, &QLineEdit::textEdited, this, [this] { defaultMarkupTyped(false); });
     connect(m_percent, &QLineEdit::editingFinished, this, [this] { defaultMarkupTyped(true); });
