@@ -1,9 +1,19 @@
 #include "appearance/Themes.h"
 
+#include "appearance/Look.h"
+
+#include <QActionGroup>
 #include <QApplication>
+#include <QMenu>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+
+#ifdef CORVANE_HAVE_DBUS
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#endif
 
 namespace corvane {
 
@@ -11,6 +21,88 @@ namespace {
 
 TdmThemeManager *g_themeManager = nullptr;
 QString g_activeStyle;
+
+// The palette the platform gave before the program set one of its own.
+const QPalette &platformPalette()
+{
+    static const QPalette palette = QGuiApplication::palette();
+    return palette;
+}
+
+#ifdef CORVANE_HAVE_DBUS
+const char *const kPortalService = "org.freedesktop.portal.Desktop";
+const char *const kPortalPath = "/org/freedesktop/portal/desktop";
+const char *const kPortalSettings = "org.freedesktop.portal.Settings";
+
+// The portal wraps the value in one or two D-Bus variants, by version.
+QVariant unwrapped(QVariant value)
+{
+    while (value.metaType() == QMetaType::fromType<QDBusVariant>())
+        value = value.value<QDBusVariant>().variant();
+    return value;
+}
+
+ColourScheme schemeOf(const QVariant &value)
+{
+    bool ok = false;
+    const uint scheme = unwrapped(value).toUInt(&ok);
+    if (!ok)
+        return ColourScheme::NoPreference;
+    return scheme == 1   ? ColourScheme::Dark
+           : scheme == 2 ? ColourScheme::Light
+                         : ColourScheme::NoPreference;
+}
+
+// Follows a change of the desktop's preference while "Corvane" is the active look.
+class PortalWatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+public slots:
+    void settingChanged(const QString &group, const QString &key, const QDBusVariant &value)
+    {
+        if (group != QLatin1String("org.freedesktop.appearance") ||
+            key != QLatin1String("color-scheme") ||
+            g_activeStyle != QLatin1String(kDefaultVisualStyle))
+            return;
+        if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
+            app->setPalette(PaletteForScheme(schemeOf(value.variant())));
+            // Style sheets that name palette colours take the new ones.
+            const QString sheet = app->styleSheet();
+            app->setStyleSheet(QString());
+            app->setStyleSheet(sheet);
+        }
+    }
+};
+
+void watchPortal()
+{
+    static PortalWatcher *watcher = nullptr;
+    if (watcher)
+        return;
+    watcher = new PortalWatcher(QCoreApplication::instance());
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected())
+        bus.connect(QLatin1String(kPortalService), QLatin1String(kPortalPath),
+                    QLatin1String(kPortalSettings), QStringLiteral("SettingChanged"), watcher,
+                    SLOT(settingChanged(QString, QString, QDBusVariant)));
+}
+#endif
+
+// The modern look: palette colours only, so light and dark both read well.
+const char *const kCorvaneStyleSheet = R"(
+QLabel[role="header"] { color: palette(highlighted-text); background: palette(highlight);
+                        font-weight: bold; padding: 6px 10px; }
+QLabel[role="divider"] { font-weight: bold; padding: 4px 8px; background: palette(button);
+                         border-bottom: 1px solid palette(mid); }
+QPushButton[role="shortcut"] { text-align: left; padding: 6px 12px; border: 1px solid transparent;
+                               background: transparent; }
+QPushButton[role="shortcut"]:hover { background: palette(midlight); border-color: palette(mid);
+                                     border-radius: 3px; }
+)";
 
 // The program's own look: slate blue-grey chrome, white working areas, calm blue selection.
 QPalette slatePalette()
@@ -102,20 +194,148 @@ QSplitter::handle { background: #C8D1DB; }
 
 } // namespace
 
+QPalette LightPalette()
+{
+    QPalette p;
+    const QColor window(0xF2, 0xF3, 0xF5), base(0xFF, 0xFF, 0xFF), text(0x1E, 0x22, 0x28);
+    const QColor highlight(0x2A, 0x6F, 0xC9);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, QColor(0xF5, 0xF7, 0xFA));
+    p.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xF0));
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(0xEC, 0xED, 0xF0));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, QColor(0xC0, 0x1C, 0x28));
+    p.setColor(QPalette::Highlight, highlight);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, QColor(0x1A, 0x5F, 0xB4));
+    p.setColor(QPalette::LinkVisited, QColor(0x61, 0x35, 0x83));
+    p.setColor(QPalette::Light, Qt::white);
+    p.setColor(QPalette::Midlight, QColor(0xE1, 0xE4, 0xE8));
+    p.setColor(QPalette::Mid, QColor(0xB8, 0xBD, 0xC4));
+    p.setColor(QPalette::Dark, QColor(0x8A, 0x90, 0x99));
+    p.setColor(QPalette::Shadow, QColor(0x4A, 0x4F, 0x57));
+    p.setColor(QPalette::PlaceholderText, QColor(0x6E, 0x75, 0x7F));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, QColor(0x8E, 0x94, 0x9C));
+    p.setColor(QPalette::Disabled, QPalette::Base, window);
+    p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x9A, 0xA3, 0xAE));
+    return p;
+}
+
+QPalette DarkPalette()
+{
+    QPalette p;
+    const QColor window(0x2B, 0x2D, 0x31), base(0x1E, 0x1F, 0x22), text(0xE8, 0xEA, 0xED);
+    const QColor highlight(0x35, 0x84, 0xE4);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, QColor(0x26, 0x28, 0x2C));
+    p.setColor(QPalette::ToolTipBase, QColor(0x3A, 0x3D, 0x42));
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(0x36, 0x39, 0x3E));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, QColor(0xFF, 0x7B, 0x72));
+    p.setColor(QPalette::Highlight, highlight);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, QColor(0x78, 0xAE, 0xED));
+    p.setColor(QPalette::LinkVisited, QColor(0xC0, 0x97, 0xE8));
+    p.setColor(QPalette::Light, QColor(0x4A, 0x4D, 0x53));
+    p.setColor(QPalette::Midlight, QColor(0x3E, 0x41, 0x46));
+    p.setColor(QPalette::Mid, QColor(0x5A, 0x5E, 0x65));
+    p.setColor(QPalette::Dark, QColor(0x18, 0x19, 0x1B));
+    p.setColor(QPalette::Shadow, QColor(0x0A, 0x0A, 0x0B));
+    p.setColor(QPalette::PlaceholderText, QColor(0x9A, 0xA0, 0xA8));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, QColor(0x7C, 0x81, 0x89));
+    p.setColor(QPalette::Disabled, QPalette::Base, window);
+    p.setColor(QPalette::Disabled, QPalette::Button, QColor(0x30, 0x32, 0x36));
+    p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x4A, 0x50, 0x58));
+    return p;
+}
+
+bool IsDarkPalette(const QPalette &palette)
+{
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
+ColourScheme DesktopColourScheme()
+{
+#ifdef CORVANE_HAVE_DBUS
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return ColourScheme::NoPreference;
+    QDBusMessage read =
+        QDBusMessage::createMethodCall(QLatin1String(kPortalService), QLatin1String(kPortalPath),
+                                       QLatin1String(kPortalSettings), QStringLiteral("Read"));
+    read << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
+    // A desktop without the portal answers at once with an error; a hung one is not waited on.
+    const QDBusMessage reply = bus.call(read, QDBus::Block, 500);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return ColourScheme::NoPreference;
+    return schemeOf(reply.arguments().constFirst());
+#else
+    return ColourScheme::NoPreference;
+#endif
+}
+
+QPalette PaletteForScheme(ColourScheme scheme)
+{
+    switch (scheme) {
+    case ColourScheme::Dark:
+        return DarkPalette();
+    case ColourScheme::Light:
+        return LightPalette();
+    case ColourScheme::NoPreference:
+        break;
+    }
+    return platformPalette();
+}
+
 bool ApplyVisualStyle(QApplication &app, const QString &name)
 {
-    if (name.compare(QLatin1String(kDefaultVisualStyle), Qt::CaseInsensitive) == 0) {
-        app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        app.setPalette(slatePalette());
-        app.setStyleSheet(QLatin1String(kSlateStyleSheet));
-        g_activeStyle = QLatin1String(kDefaultVisualStyle);
+    platformPalette(); // kept before the first palette of ours replaces it
+    InstallIconFallback();
+    auto named = [&name](const char *style) {
+        return name.compare(QLatin1String(style), Qt::CaseInsensitive) == 0;
+    };
+    auto apply = [&app](QStyle *style, const QPalette &palette, const char *sheet) {
+        app.setStyleSheet(QString());
+        app.setStyle(style);
+        app.setPalette(palette);
+        app.setStyleSheet(QLatin1String(sheet));
+    };
+    if (named(kClassicVisualStyle)) {
+        apply(QStyleFactory::create(QStringLiteral("Fusion")), slatePalette(), kSlateStyleSheet);
+        g_activeStyle = QLatin1String(kClassicVisualStyle);
         return true;
     }
+    for (const char *modern : {kDefaultVisualStyle, kLightVisualStyle, kDarkVisualStyle})
+        if (named(modern)) {
+            QPalette palette;
+            if (modern == kLightVisualStyle)
+                palette = LightPalette();
+            else if (modern == kDarkVisualStyle)
+                palette = DarkPalette();
+            else
+                palette = PaletteForScheme(DesktopColourScheme());
+            apply(CreateModernStyle(), palette, kCorvaneStyleSheet);
+            g_activeStyle = QLatin1String(modern);
+#ifdef CORVANE_HAVE_DBUS
+            if (modern == kDefaultVisualStyle)
+                watchPortal();
+#endif
+            return true;
+        }
     for (const QString &key : QStyleFactory::keys())
         if (key.compare(name, Qt::CaseInsensitive) == 0) {
-            app.setStyleSheet(QString());
-            app.setStyle(QStyleFactory::create(key));
-            app.setPalette(app.style()->standardPalette());
+            QStyle *style = QStyleFactory::create(key);
+            apply(style, style->standardPalette(), "");
             g_activeStyle = key;
             return true;
         }
@@ -234,6 +454,34 @@ void TdmThemeManager::SetStyleManager(const QString &themeName)
     emit themeChanged();
 }
 
+void TdmThemeManager::FillThemeMenu(QMenu *menu, const std::function<void(const QString &)> &chosen)
+{
+    auto *group = new QActionGroup(menu);
+    for (const TLookChoice &choice : kLookChoices) {
+        QAction *item = menu->addAction(QLatin1String(choice.caption));
+        item->setCheckable(true);
+        item->setData(QLatin1String(choice.styleName));
+        group->addAction(item);
+        const QString style = QLatin1String(choice.styleName);
+        connect(item, &QAction::triggered, this, [this, style, chosen] {
+            auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+            if (!app || !ApplyVisualStyle(*app, style))
+                return;
+            SetStyleManager(style);
+            if (chosen)
+                chosen(style);
+        });
+    }
+    // The check follows the active look, however it was applied.
+    auto checkActive = [group] {
+        for (QAction *item : group->actions())
+            if (item->data().toString() == ActiveVisualStyle())
+                item->setChecked(true);
+    };
+    checkActive();
+    connect(menu, &QMenu::aboutToShow, menu, checkActive);
+}
+
 QColor TdmThemeManager::GetThemeColour(int colourID) const
 {
     const QPalette palette = QGuiApplication::palette();
@@ -248,3 +496,7 @@ QColor TdmThemeManager::GetThemeColour(int colourID) const
 }
 
 } // namespace corvane
+
+#ifdef CORVANE_HAVE_DBUS
+#include "Themes.moc"
+#endif

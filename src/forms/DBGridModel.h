@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QIcon>
 
 #include <functional>
 
@@ -26,6 +27,10 @@ public:
     std::function<QColor(int row)> RowColour;
     // The background of a row (tagged rows), or an invalid colour for the default.
     std::function<QColor(int row)> RowBackground;
+    // What a row's colour means, in words, or empty: shown as the first column's icon
+    // (RowSignIcon) and tool tip, so that colour is never the only sign.
+    std::function<QString(int row)> RowSign;
+    QIcon RowSignIcon;
 
     TDataSet *DataSet() const;
     TField *FieldOfColumn(int column) const;
