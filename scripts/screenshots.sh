@@ -34,14 +34,28 @@ export DISPLAY=":$display"
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 export QT_QPA_PLATFORM=xcb
 
-# Waits until a visible window's title contains the text.
+# Waits until a visible window's title contains the text, and gives it the keyboard (there is
+# no window manager to do that).
 wait_for() {
+  local id=""
   for _ in $(seq 1 60); do
-    if xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; then sleep 1.5; return 0; fi
+    id="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1)" || true
+    if [ -n "$id" ]; then
+      xdotool windowfocus --sync "$id" 2>/dev/null || true
+      sleep 1.5
+      return 0
+    fi
     sleep 0.5
   done
   echo "No window titled '$1' appeared" >&2
   return 1
+}
+# Gives the keyboard to the window shown last (a question whose caption varies).
+focus_newest() {
+  local id
+  id="$(xdotool search --onlyvisible --name . 2>/dev/null | tail -1)" || true
+  [ -n "$id" ] && xdotool windowfocus --sync "$id" 2>/dev/null || true
+  sleep 0.5
 }
 keys() { xdotool key --delay 120 "$@"; sleep 0.6; }
 type_text() { xdotool type --delay 60 "$1"; sleep 0.4; }
@@ -78,6 +92,7 @@ round() {
   wait_for "Patient:"
   shoot "patient-dialog-$suffix"
   keys Escape
+  wait_for "Role:"
 
   # A new script: the product selector on F4, a brand found, picked; directions and prescriber.
   keys F5
@@ -89,7 +104,7 @@ round() {
   sleep 1
   shoot "product-selector-$suffix"
   keys Return
-  sleep 1
+  wait_for "Script"
   keys Tab Tab
   type_text "ONE TWICE DAILY"
   keys Tab
@@ -100,11 +115,12 @@ round() {
   # Saved; Yes to the label question shows the label's preview.
   keys ctrl+s
   sleep 1.5
+  focus_newest
   keys alt+y
   wait_for "Preview"
   shoot "report-preview-$suffix"
   keys Escape
-  sleep 1
+  wait_for "Role:"
 
   # Tools > System Options.
   keys alt+t o

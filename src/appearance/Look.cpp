@@ -19,6 +19,8 @@ namespace corvane {
 
 namespace {
 
+constexpr int kSpacing = 7;
+
 class TModernStyle : public QProxyStyle
 {
 public:
@@ -40,9 +42,10 @@ public:
         case PM_LayoutBottomMargin:
             return widget && widget->isWindow() ? 11 : 9;
         case PM_LayoutHorizontalSpacing:
-            return 8;
         case PM_LayoutVerticalSpacing:
-            return 6;
+            // One value both ways: a grid passes its spacing on to the layouts inside it only
+            // when the two agree.
+            return kSpacing;
         case PM_ToolBarIconSize:
             return 22;
         case PM_SmallIconSize:
@@ -53,6 +56,12 @@ public:
         default:
             return QProxyStyle::pixelMetric(metric, option, widget);
         }
+    }
+
+    int layoutSpacing(QSizePolicy::ControlType, QSizePolicy::ControlType, Qt::Orientation,
+                      const QStyleOption *, const QWidget *) const override
+    {
+        return kSpacing;
     }
 
     QIcon standardIcon(StandardPixmap icon, const QStyleOption *option,
@@ -101,6 +110,22 @@ void nameField(QWidget *field, const QLabel *label)
     const QString name = labelName(label);
     if (!name.isEmpty())
         field->setAccessibleName(name);
+}
+
+// The field of a row laid out with its companions (a code and the name it stands for): the
+// first widget of the row that is not a label.
+QWidget *firstField(QLayout *row)
+{
+    if (!row)
+        return nullptr;
+    for (int i = 0; i < row->count(); ++i) {
+        QWidget *widget = row->itemAt(i)->widget();
+        if (widget && !qobject_cast<const QLabel *>(widget))
+            return widget;
+        if (QWidget *inner = firstField(row->itemAt(i)->layout()))
+            return inner;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -206,10 +231,13 @@ void ApplyAccessibleNames(QWidget *window)
         nameField(label->buddy(), label);
     for (const QFormLayout *form : window->findChildren<QFormLayout *>())
         for (int row = 0; row < form->rowCount(); ++row) {
-            const QLayoutItem *labelItem = form->itemAt(row, QFormLayout::LabelRole);
-            const QLayoutItem *fieldItem = form->itemAt(row, QFormLayout::FieldRole);
-            if (labelItem && fieldItem)
-                nameField(fieldItem->widget(), qobject_cast<const QLabel *>(labelItem->widget()));
+            QLayoutItem *labelItem = form->itemAt(row, QFormLayout::LabelRole);
+            QLayoutItem *fieldItem = form->itemAt(row, QFormLayout::FieldRole);
+            if (!labelItem || !fieldItem)
+                continue;
+            const auto *label = qobject_cast<const QLabel *>(labelItem->widget());
+            nameField(fieldItem->widget() ? fieldItem->widget() : firstField(fieldItem->layout()),
+                      label);
         }
     // A field without a label is named by the hint it shows while empty.
     auto byHint = [](QWidget *field, const QString &hint) {

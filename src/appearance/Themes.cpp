@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <utility>
+
 #ifdef CORVANE_HAVE_DBUS
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -194,69 +196,64 @@ QSplitter::handle { background: #C8D1DB; }
 
 } // namespace
 
-QPalette LightPalette()
+namespace {
+
+// The colours of a modern palette; text on tool tips, buttons and windows is the one text colour.
+struct TPaletteColours
+{
+    QRgb window, base, alternateBase, text, button, toolTip, brightText, highlight, link,
+        linkVisited, light, midlight, mid, dark, shadow, placeholder, disabledText, disabledButton,
+        disabledHighlight;
+};
+
+QPalette paletteOf(const TPaletteColours &c)
 {
     QPalette p;
-    const QColor window(0xF2, 0xF3, 0xF5), base(0xFF, 0xFF, 0xFF), text(0x1E, 0x22, 0x28);
-    const QColor highlight(0x2A, 0x6F, 0xC9);
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::AlternateBase, QColor(0xF5, 0xF7, 0xFA));
-    p.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xF0));
-    p.setColor(QPalette::ToolTipText, text);
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, QColor(0xEC, 0xED, 0xF0));
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::BrightText, QColor(0xC0, 0x1C, 0x28));
-    p.setColor(QPalette::Highlight, highlight);
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Link, QColor(0x1A, 0x5F, 0xB4));
-    p.setColor(QPalette::LinkVisited, QColor(0x61, 0x35, 0x83));
-    p.setColor(QPalette::Light, Qt::white);
-    p.setColor(QPalette::Midlight, QColor(0xE1, 0xE4, 0xE8));
-    p.setColor(QPalette::Mid, QColor(0xB8, 0xBD, 0xC4));
-    p.setColor(QPalette::Dark, QColor(0x8A, 0x90, 0x99));
-    p.setColor(QPalette::Shadow, QColor(0x4A, 0x4F, 0x57));
-    p.setColor(QPalette::PlaceholderText, QColor(0x6E, 0x75, 0x7F));
+    const std::pair<QPalette::ColorRole, QRgb> roles[] = {
+        {QPalette::Window, c.window},
+        {QPalette::WindowText, c.text},
+        {QPalette::Base, c.base},
+        {QPalette::AlternateBase, c.alternateBase},
+        {QPalette::ToolTipBase, c.toolTip},
+        {QPalette::ToolTipText, c.text},
+        {QPalette::Text, c.text},
+        {QPalette::Button, c.button},
+        {QPalette::ButtonText, c.text},
+        {QPalette::BrightText, c.brightText},
+        {QPalette::Highlight, c.highlight},
+        {QPalette::HighlightedText, 0xFFFFFF},
+        {QPalette::Link, c.link},
+        {QPalette::LinkVisited, c.linkVisited},
+        {QPalette::Light, c.light},
+        {QPalette::Midlight, c.midlight},
+        {QPalette::Mid, c.mid},
+        {QPalette::Dark, c.dark},
+        {QPalette::Shadow, c.shadow},
+        {QPalette::PlaceholderText, c.placeholder}};
+    for (const auto &[role, rgb] : roles)
+        p.setColor(role, QColor(rgb));
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, QColor(0x8E, 0x94, 0x9C));
-    p.setColor(QPalette::Disabled, QPalette::Base, window);
-    p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x9A, 0xA3, 0xAE));
+        p.setColor(QPalette::Disabled, role, QColor(c.disabledText));
+    p.setColor(QPalette::Disabled, QPalette::Base, QColor(c.window));
+    p.setColor(QPalette::Disabled, QPalette::Button, QColor(c.disabledButton));
+    p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(c.disabledHighlight));
     return p;
+}
+
+} // namespace
+
+QPalette LightPalette()
+{
+    return paletteOf({0xF2F3F5, 0xFFFFFF, 0xF5F7FA, 0x1E2228, 0xECEDF0, 0xFFFFF0, 0xC01C28,
+                      0x2A6FC9, 0x1A5FB4, 0x613583, 0xFFFFFF, 0xE1E4E8, 0xB8BDC4, 0x8A9099,
+                      0x4A4F57, 0x6E757F, 0x8E949C, 0xE6E8EB, 0x9AA3AE});
 }
 
 QPalette DarkPalette()
 {
-    QPalette p;
-    const QColor window(0x2B, 0x2D, 0x31), base(0x1E, 0x1F, 0x22), text(0xE8, 0xEA, 0xED);
-    const QColor highlight(0x35, 0x84, 0xE4);
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::AlternateBase, QColor(0x26, 0x28, 0x2C));
-    p.setColor(QPalette::ToolTipBase, QColor(0x3A, 0x3D, 0x42));
-    p.setColor(QPalette::ToolTipText, text);
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, QColor(0x36, 0x39, 0x3E));
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::BrightText, QColor(0xFF, 0x7B, 0x72));
-    p.setColor(QPalette::Highlight, highlight);
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Link, QColor(0x78, 0xAE, 0xED));
-    p.setColor(QPalette::LinkVisited, QColor(0xC0, 0x97, 0xE8));
-    p.setColor(QPalette::Light, QColor(0x4A, 0x4D, 0x53));
-    p.setColor(QPalette::Midlight, QColor(0x3E, 0x41, 0x46));
-    p.setColor(QPalette::Mid, QColor(0x5A, 0x5E, 0x65));
-    p.setColor(QPalette::Dark, QColor(0x18, 0x19, 0x1B));
-    p.setColor(QPalette::Shadow, QColor(0x0A, 0x0A, 0x0B));
-    p.setColor(QPalette::PlaceholderText, QColor(0x9A, 0xA0, 0xA8));
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, QColor(0x7C, 0x81, 0x89));
-    p.setColor(QPalette::Disabled, QPalette::Base, window);
-    p.setColor(QPalette::Disabled, QPalette::Button, QColor(0x30, 0x32, 0x36));
-    p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x4A, 0x50, 0x58));
-    return p;
+    return paletteOf({0x2B2D31, 0x1E1F22, 0x26282C, 0xE8EAED, 0x36393E, 0x3A3D42, 0xFF7B72,
+                      0x3584E4, 0x78AEED, 0xC097E8, 0x4A4D53, 0x3E4146, 0x5A5E65, 0x18191B,
+                      0x0A0A0B, 0x9AA0A8, 0x7C8189, 0x303236, 0x4A5058});
 }
 
 bool IsDarkPalette(const QPalette &palette)

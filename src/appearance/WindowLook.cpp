@@ -9,9 +9,8 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 #include <QWidget>
-
-#include <algorithm>
 
 namespace corvane {
 
@@ -35,29 +34,20 @@ bool keepsPlacement(const QWidget *window)
 }
 
 // A window never starts larger than the screen's free area (a form's starting size may be
-// meant for a larger screen): it shrinks as far as its contents allow and moves inside.
+// meant for a larger screen): it shrinks as far as its contents allow. Where it goes is left to
+// the dialog (centred on its parent) or to the place it was left at.
 void fitToScreen(QWidget *window)
 {
     const QScreen *screen = window->screen();
     if (!screen || qobject_cast<const QMainWindow *>(window))
         return;
-    const QRect room = screen->availableGeometry();
     // The window manager's frame: known once the window was shown, else a usual title bar.
     QSize frame = window->frameGeometry().size() - window->geometry().size();
     if (frame.isEmpty())
         frame = QSize(8, 38);
-    const QSize most = room.size() - frame;
+    const QSize most = screen->availableGeometry().size() - frame;
     if (window->width() > most.width() || window->height() > most.height())
         window->resize(window->size().boundedTo(most).expandedTo(window->minimumSizeHint()));
-    // The client area's top left, with room for the frame around it.
-    const int side = frame.width() / 2, title = frame.height() - side;
-    const QRect place = window->geometry();
-    const int x = std::max(room.left() + side,
-                           std::min(place.left(), room.right() + 1 - side - place.width()));
-    const int y = std::max(room.top() + title,
-                           std::min(place.top(), room.bottom() + 1 - side - place.height()));
-    if (QPoint(x, y) != place.topLeft())
-        window->move(x, y);
 }
 
 } // namespace
@@ -111,9 +101,14 @@ bool TWindowLook::eventFilter(QObject *watched, QEvent *event)
             SavePlacement(widget);
         return false;
     }
-    // Pages and panels may have been added since the last show.
-    ApplyActionIcons(widget);
-    ApplyAccessibleNames(widget);
+    // Pages and panels may have been added since the last show, and a window may fill itself
+    // in its own show event (which comes after this one): once now, once when it is done.
+    auto decorate = [widget] {
+        ApplyActionIcons(widget);
+        ApplyAccessibleNames(widget);
+    };
+    decorate();
+    QTimer::singleShot(0, widget, decorate);
     if (!widget->property(kDecorated).toBool()) {
         widget->setProperty(kDecorated, true);
         RestorePlacement(widget);

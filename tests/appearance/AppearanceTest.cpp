@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -88,7 +89,7 @@ TEST(ThemesTest, EachLookHasItsPaletteAndTheModernOnesShareOneStyle)
         ASSERT_TRUE(ApplyVisualStyle(*qApp, QLatin1String(c.name)));
         EXPECT_EQ(IsDarkPalette(QApplication::palette()), c.dark);
         // The modern looks share one style, with the program's spacing.
-        EXPECT_EQ(QApplication::style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing) == 8,
+        EXPECT_EQ(QApplication::style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing) == 7,
                   c.modern);
         // Text stays readable on its background, whichever look.
         const QPalette palette = QApplication::palette();
@@ -191,6 +192,12 @@ TEST(LookTest, FieldsAreNamedAfterTheirLabels)
     form->addRow(QStringLiteral("Qty && Pack:"), qty);
     auto *combo = new QComboBox(&window);
     form->addRow(new QLabel(QStringLiteral("<b>Type</b>"), &window), combo);
+    // A code with the name it stands for beside it: the code is the field.
+    auto *ward = new QLineEdit(&window);
+    auto *wardRow = new QHBoxLayout;
+    wardRow->addWidget(ward);
+    wardRow->addWidget(new QLabel(QStringLiteral("COMMUNITY"), &window));
+    form->addRow(QStringLiteral("&Ward:"), wardRow);
     auto *directions = new QPlainTextEdit(&window);
     directions->setPlaceholderText(QStringLiteral("Directions"));
     auto *hinted = new QLineEdit(&window);
@@ -207,6 +214,7 @@ TEST(LookTest, FieldsAreNamedAfterTheirLabels)
     EXPECT_EQ(named->accessibleName(), QStringLiteral("Given name")); // kept
     EXPECT_EQ(qty->accessibleName(), QStringLiteral("Qty & Pack"));
     EXPECT_TRUE(combo->accessibleName().isEmpty()); // a formatted text is no name
+    EXPECT_EQ(ward->accessibleName(), QStringLiteral("Ward"));
     EXPECT_EQ(directions->accessibleName(), QStringLiteral("Directions"));
     EXPECT_EQ(hinted->accessibleName(), QStringLiteral("Find")); // the label before the hint
 }
