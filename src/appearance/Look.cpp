@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QFile>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHash>
 #include <QIcon>
 #include <QLabel>
@@ -238,6 +239,22 @@ void ApplyAccessibleNames(QWidget *window)
             const auto *label = qobject_cast<const QLabel *>(labelItem->widget());
             nameField(fieldItem->widget() ? fieldItem->widget() : firstField(fieldItem->layout()),
                       label);
+        }
+    // A caption in a grid (ending with a colon, with no buddy) names what stands to its right.
+    for (QGridLayout *grid : window->findChildren<QGridLayout *>())
+        for (int i = 0; i < grid->count(); ++i) {
+            const auto *label = qobject_cast<const QLabel *>(grid->itemAt(i)->widget());
+            if (!label || label->buddy() || !label->text().trimmed().endsWith(QLatin1Char(':')))
+                continue;
+            int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+            grid->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
+            QLayoutItem *beside = grid->itemAtPosition(row, column + columnSpan);
+            if (!beside)
+                continue;
+            QWidget *field = beside->widget();
+            if (!field || qobject_cast<QLabel *>(field))
+                field = firstField(beside->layout());
+            nameField(field, label);
         }
     // A field without a label is named by the hint it shows while empty.
     auto byHint = [](QWidget *field, const QString &hint) {

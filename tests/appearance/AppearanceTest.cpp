@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -208,6 +209,15 @@ TEST(LookTest, FieldsAreNamedAfterTheirLabels)
                                                        directions, hintedLabel, hinted})
         layout->addWidget(w);
     layout->addLayout(form);
+    // A caption in a grid, the field to its right.
+    auto *grid = new QGridLayout;
+    auto *store = new QLineEdit(&window);
+    grid->addWidget(new QLabel(QStringLiteral("Store:"), &window), 0, 0);
+    grid->addWidget(store, 0, 1);
+    auto *note = new QLineEdit(&window);
+    grid->addWidget(new QLabel(QStringLiteral("A note"), &window), 1, 0);
+    grid->addWidget(note, 1, 1);
+    layout->addLayout(grid);
 
     ApplyAccessibleNames(&window);
     EXPECT_EQ(surname->accessibleName(), QStringLiteral("Surname"));
@@ -215,6 +225,8 @@ TEST(LookTest, FieldsAreNamedAfterTheirLabels)
     EXPECT_EQ(qty->accessibleName(), QStringLiteral("Qty & Pack"));
     EXPECT_TRUE(combo->accessibleName().isEmpty()); // a formatted text is no name
     EXPECT_EQ(ward->accessibleName(), QStringLiteral("Ward"));
+    EXPECT_EQ(store->accessibleName(), QStringLiteral("Store"));
+    EXPECT_TRUE(note->accessibleName().isEmpty()); // a sentence is no caption
     EXPECT_EQ(directions->accessibleName(), QStringLiteral("Directions"));
     EXPECT_EQ(hinted->accessibleName(), QStringLiteral("Find")); // the label before the hint
 }
