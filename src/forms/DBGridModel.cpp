@@ -122,12 +122,13 @@ QVariant TDBGridModel::data(const QModelIndex &index, int role) const
             return RowSignIcon;
         return {};
     case Qt::ToolTipRole:
+        // What the row's colour means, else the whole text of a cell a narrow column cuts short.
         if (RowSign) {
             const QString sign = RowSign(index.row());
             if (!sign.isEmpty())
                 return sign;
         }
-        return {};
+        return data(index, Qt::DisplayRole);
     case Qt::ForegroundRole:
         if (RowBackground && RowBackground(index.row()).isValid())
             return QColor(Qt::white);

@@ -28,7 +28,8 @@ public:
     // The background of a row (tagged rows), or an invalid colour for the default.
     std::function<QColor(int row)> RowBackground;
     // What a row's colour means, in words, or empty: shown as the first column's icon
-    // (RowSignIcon) and tool tip, so that colour is never the only sign.
+    // (RowSignIcon) and the row's tool tip, so that colour is never the only sign. Other tool
+    // tips show a cell's whole text.
     std::function<QString(int row)> RowSign;
     QIcon RowSignIcon;
 
