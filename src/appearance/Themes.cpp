@@ -1,9 +1,21 @@
 #include "appearance/Themes.h"
 
+#include "appearance/Look.h"
+
+#include <QActionGroup>
 #include <QApplication>
+#include <QMenu>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+
+#include <utility>
+
+#ifdef CORVANE_HAVE_DBUS
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#endif
 
 namespace corvane {
 
@@ -11,6 +23,88 @@ namespace {
 
 TdmThemeManager *g_themeManager = nullptr;
 QString g_activeStyle;
+
+// The palette the platform gave before the program set one of its own.
+const QPalette &platformPalette()
+{
+    static const QPalette palette = QGuiApplication::palette();
+    return palette;
+}
+
+#ifdef CORVANE_HAVE_DBUS
+const char *const kPortalService = "org.freedesktop.portal.Desktop";
+const char *const kPortalPath = "/org/freedesktop/portal/desktop";
+const char *const kPortalSettings = "org.freedesktop.portal.Settings";
+
+// The portal wraps the value in one or two D-Bus variants, by version.
+QVariant unwrapped(QVariant value)
+{
+    while (value.metaType() == QMetaType::fromType<QDBusVariant>())
+        value = value.value<QDBusVariant>().variant();
+    return value;
+}
+
+ColourScheme schemeOf(const QVariant &value)
+{
+    bool ok = false;
+    const uint scheme = unwrapped(value).toUInt(&ok);
+    if (!ok)
+        return ColourScheme::NoPreference;
+    return scheme == 1   ? ColourScheme::Dark
+           : scheme == 2 ? ColourScheme::Light
+                         : ColourScheme::NoPreference;
+}
+
+// Follows a change of the desktop's preference while "Corvane" is the active look.
+class PortalWatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+public slots:
+    void settingChanged(const QString &group, const QString &key, const QDBusVariant &value)
+    {
+        if (group != QLatin1String("org.freedesktop.appearance") ||
+            key != QLatin1String("color-scheme") ||
+            g_activeStyle != QLatin1String(kDefaultVisualStyle))
+            return;
+        if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
+            app->setPalette(PaletteForScheme(schemeOf(value.variant())));
+            // Style sheets that name palette colours take the new ones.
+            const QString sheet = app->styleSheet();
+            app->setStyleSheet(QString());
+            app->setStyleSheet(sheet);
+        }
+    }
+};
+
+void watchPortal()
+{
+    static PortalWatcher *watcher = nullptr;
+    if (watcher)
+        return;
+    watcher = new PortalWatcher(QCoreApplication::instance());
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected())
+        bus.connect(QLatin1String(kPortalService), QLatin1String(kPortalPath),
+                    QLatin1String(kPortalSettings), QStringLiteral("SettingChanged"), watcher,
+                    SLOT(settingChanged(QString, QString, QDBusVariant)));
+}
+#endif
+
+// The modern look: palette colours only, so light and dark both read well.
+const char *const kCorvaneStyleSheet = R"(
+QLabel[role="header"] { color: palette(highlighted-text); background: palette(highlight);
+                        font-weight: bold; padding: 6px 10px; }
+QLabel[role="divider"] { font-weight: bold; padding: 4px 8px; background: palette(button);
+                         border-bottom: 1px solid palette(mid); }
+QPushButton[role="shortcut"] { text-align: left; padding: 6px 12px; border: 1px solid transparent;
+                               background: transparent; }
+QPushButton[role="shortcut"]:hover { background: palette(midlight); border-color: palette(mid);
+                                     border-radius: 3px; }
+)";
 
 // The program's own look: slate blue-grey chrome, white working areas, calm blue selection.
 QPalette slatePalette()
@@ -102,20 +196,143 @@ QSplitter::handle { background: #C8D1DB; }
 
 } // namespace
 
+namespace {
+
+// The colours of a modern palette; text on tool tips, buttons and windows is the one text colour.
+struct TPaletteColours
+{
+    QRgb window, base, alternateBase, text, button, toolTip, brightText, highlight, link,
+        linkVisited, light, midlight, mid, dark, shadow, placeholder, disabledText, disabledButton,
+        disabledHighlight;
+};
+
+QPalette paletteOf(const TPaletteColours &c)
+{
+    QPalette p;
+    const std::pair<QPalette::ColorRole, QRgb> roles[] = {
+        {QPalette::Window, c.window},
+        {QPalette::WindowText, c.text},
+        {QPalette::Base, c.base},
+        {QPalette::AlternateBase, c.alternateBase},
+        {QPalette::ToolTipBase, c.toolTip},
+        {QPalette::ToolTipText, c.text},
+        {QPalette::Text, c.text},
+        {QPalette::Button, c.button},
+        {QPalette::ButtonText, c.text},
+        {QPalette::BrightText, c.brightText},
+        {QPalette::Highlight, c.highlight},
+        {QPalette::HighlightedText, 0xFFFFFF},
+        {QPalette::Link, c.link},
+        {QPalette::LinkVisited, c.linkVisited},
+        {QPalette::Light, c.light},
+        {QPalette::Midlight, c.midlight},
+        {QPalette::Mid, c.mid},
+        {QPalette::Dark, c.dark},
+        {QPalette::Shadow, c.shadow},
+        {QPalette::PlaceholderText, c.placeholder}};
+    for (const auto &[role, rgb] : roles)
+        p.setColor(role, QColor(rgb));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, QColor(c.disabledText));
+    p.setColor(QPalette::Disabled, QPalette::Base, QColor(c.window));
+    p.setColor(QPalette::Disabled, QPalette::Button, QColor(c.disabledButton));
+    p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(c.disabledHighlight));
+    return p;
+}
+
+} // namespace
+
+QPalette LightPalette()
+{
+    return paletteOf({0xF2F3F5, 0xFFFFFF, 0xF5F7FA, 0x1E2228, 0xECEDF0, 0xFFFFF0, 0xC01C28,
+                      0x2A6FC9, 0x1A5FB4, 0x613583, 0xFFFFFF, 0xE1E4E8, 0xB8BDC4, 0x8A9099,
+                      0x4A4F57, 0x6E757F, 0x8E949C, 0xE6E8EB, 0x9AA3AE});
+}
+
+QPalette DarkPalette()
+{
+    return paletteOf({0x2B2D31, 0x1E1F22, 0x26282C, 0xE8EAED, 0x36393E, 0x3A3D42, 0xFF7B72,
+                      0x3584E4, 0x78AEED, 0xC097E8, 0x4A4D53, 0x3E4146, 0x5A5E65, 0x18191B,
+                      0x0A0A0B, 0x9AA0A8, 0x7C8189, 0x303236, 0x4A5058});
+}
+
+bool IsDarkPalette(const QPalette &palette)
+{
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
+ColourScheme DesktopColourScheme()
+{
+#ifdef CORVANE_HAVE_DBUS
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return ColourScheme::NoPreference;
+    QDBusMessage read =
+        QDBusMessage::createMethodCall(QLatin1String(kPortalService), QLatin1String(kPortalPath),
+                                       QLatin1String(kPortalSettings), QStringLiteral("Read"));
+    read << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
+    // A desktop without the portal answers at once with an error; a hung one is not waited on.
+    const QDBusMessage reply = bus.call(read, QDBus::Block, 500);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return ColourScheme::NoPreference;
+    return schemeOf(reply.arguments().constFirst());
+#else
+    return ColourScheme::NoPreference;
+#endif
+}
+
+QPalette PaletteForScheme(ColourScheme scheme)
+{
+    switch (scheme) {
+    case ColourScheme::Dark:
+        return DarkPalette();
+    case ColourScheme::Light:
+        return LightPalette();
+    case ColourScheme::NoPreference:
+        break;
+    }
+    return platformPalette();
+}
+
 bool ApplyVisualStyle(QApplication &app, const QString &name)
 {
-    if (name.compare(QLatin1String(kDefaultVisualStyle), Qt::CaseInsensitive) == 0) {
-        app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        app.setPalette(slatePalette());
-        app.setStyleSheet(QLatin1String(kSlateStyleSheet));
-        g_activeStyle = QLatin1String(kDefaultVisualStyle);
+    platformPalette(); // kept before the first palette of ours replaces it
+    InstallIconFallback();
+    auto named = [&name](const char *style) {
+        return name.compare(QLatin1String(style), Qt::CaseInsensitive) == 0;
+    };
+    auto apply = [&app](QStyle *style, const QPalette &palette, const char *sheet) {
+        app.setStyleSheet(QString());
+        app.setStyle(style);
+        app.setPalette(palette);
+        app.setStyleSheet(QLatin1String(sheet));
+    };
+    if (named(kClassicVisualStyle)) {
+        apply(QStyleFactory::create(QStringLiteral("Fusion")), slatePalette(), kSlateStyleSheet);
+        g_activeStyle = QLatin1String(kClassicVisualStyle);
         return true;
     }
+    for (const char *modern : {kDefaultVisualStyle, kLightVisualStyle, kDarkVisualStyle})
+        if (named(modern)) {
+            QPalette palette;
+            if (modern == kLightVisualStyle)
+                palette = LightPalette();
+            else if (modern == kDarkVisualStyle)
+                palette = DarkPalette();
+            else
+                palette = PaletteForScheme(DesktopColourScheme());
+            apply(CreateModernStyle(), palette, kCorvaneStyleSheet);
+            g_activeStyle = QLatin1String(modern);
+#ifdef CORVANE_HAVE_DBUS
+            if (modern == kDefaultVisualStyle)
+                watchPortal();
+#endif
+            return true;
+        }
     for (const QString &key : QStyleFactory::keys())
         if (key.compare(name, Qt::CaseInsensitive) == 0) {
-            app.setStyleSheet(QString());
-            app.setStyle(QStyleFactory::create(key));
-            app.setPalette(app.style()->standardPalette());
+            QStyle *style = QStyleFactory::create(key);
+            apply(style, style->standardPalette(), "");
             g_activeStyle = key;
             return true;
         }
@@ -234,6 +451,34 @@ void TdmThemeManager::SetStyleManager(const QString &themeName)
     emit themeChanged();
 }
 
+void TdmThemeManager::FillThemeMenu(QMenu *menu, const std::function<void(const QString &)> &chosen)
+{
+    auto *group = new QActionGroup(menu);
+    for (const TLookChoice &choice : kLookChoices) {
+        QAction *item = menu->addAction(QLatin1String(choice.caption));
+        item->setCheckable(true);
+        item->setData(QLatin1String(choice.styleName));
+        group->addAction(item);
+        const QString style = QLatin1String(choice.styleName);
+        connect(item, &QAction::triggered, this, [this, style, chosen] {
+            auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+            if (!app || !ApplyVisualStyle(*app, style))
+                return;
+            SetStyleManager(style);
+            if (chosen)
+                chosen(style);
+        });
+    }
+    // The check follows the active look, however it was applied.
+    auto checkActive = [group] {
+        for (QAction *item : group->actions())
+            if (item->data().toString() == ActiveVisualStyle())
+                item->setChecked(true);
+    };
+    checkActive();
+    connect(menu, &QMenu::aboutToShow, menu, checkActive);
+}
+
 QColor TdmThemeManager::GetThemeColour(int colourID) const
 {
     const QPalette palette = QGuiApplication::palette();
@@ -248,3 +493,7 @@ QColor TdmThemeManager::GetThemeColour(int colourID) const
 }
 
 } // namespace corvane
+
+#ifdef CORVANE_HAVE_DBUS
+#include "Themes.moc"
+#endif

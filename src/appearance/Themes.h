@@ -4,18 +4,47 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QApplication;
+class QMenu;
+class QPalette;
 
 namespace corvane {
 
-// The visual styles the program offers, by name, and the one applied at start-up.
-inline constexpr const char *kDefaultVisualStyle = "Slate Classico";
+// The visual styles the program offers, by name, and the one applied at start-up. "Corvane"
+// is the Fusion style in a light or dark palette as the desktop prefers; "Corvane Light" and
+// "Corvane Dark" fix the choice; "Slate Classico" is the program's first, slate-blue look.
+inline constexpr const char *kDefaultVisualStyle = "Corvane";
+inline constexpr const char *kLightVisualStyle = "Corvane Light";
+inline constexpr const char *kDarkVisualStyle = "Corvane Dark";
+inline constexpr const char *kClassicVisualStyle = "Slate Classico";
 
-// Applies a named visual style to the whole application: "Slate Classico" (the program's own
-// slate-blue look) or any style the platform offers. False when the name is unknown; the
-// current look then stays.
+// Applies a named visual style to the whole application: one of the names above or any style
+// the platform offers. False when the name is unknown; the current look then stays.
 bool ApplyVisualStyle(QApplication &app, const QString &name);
 QString ActiveVisualStyle();
+
+// The desktop's preference between light and dark, as the freedesktop settings portal tells
+// it ("color-scheme" of "org.freedesktop.appearance"); NoPreference without a portal.
+enum class ColourScheme { NoPreference, Dark, Light };
+ColourScheme DesktopColourScheme();
+// The palette "Corvane" takes for a preference: without one, the platform's own palette.
+QPalette PaletteForScheme(ColourScheme scheme);
+QPalette LightPalette();
+QPalette DarkPalette();
+bool IsDarkPalette(const QPalette &palette);
+
+// The looks a user picks from, as menu captions with their style names, in menu order.
+struct TLookChoice
+{
+    const char *caption;
+    const char *styleName;
+};
+inline constexpr TLookChoice kLookChoices[] = {{"Follow the &Desktop", kDefaultVisualStyle},
+                                               {"&Light", kLightVisualStyle},
+                                               {"&Dark", kDarkVisualStyle},
+                                               {"&Slate Classico", kClassicVisualStyle}};
 
 enum class NavPaneTheme { Unchanged, Standard, XPBlue, XPSilver };
 
@@ -40,6 +69,9 @@ public:
     void LoadThemes(const QString &desktopTheme);
     // Tunes the navigation panels for a theme name.
     void SetStyleManager(const QString &themeName);
+    // Fills a menu with the looks to pick from, the active one checked. Picking one applies it
+    // and tells chosen its name, so the workstation can keep it.
+    void FillThemeMenu(QMenu *menu, const std::function<void(const QString &)> &chosen);
     // A colour of the current toolbar theme by its view-colour number (8192 window, 8193
     // gradient start, 65536 gradient end; others fall back to the window colour).
     QColor GetThemeColour(int colourID) const;

@@ -485,8 +485,8 @@ QWidget *TfrmScriptDialog::buildSummary()
         caption->setBackground(palette().brush(QPalette::Window));
         auto *value = new QTableWidgetItem;
         value->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        value->setBackground(QColor(Qt::white));
-        value->setForeground(QColor(Qt::black));
+        value->setBackground(palette().brush(QPalette::Base));
+        value->setForeground(palette().brush(QPalette::Text));
         if (row == kTotalRows - 1) {
             QFont bold = value->font();
             bold.setBold(true);

@@ -117,6 +117,18 @@ QVariant TDBGridModel::data(const QModelIndex &index, int role) const
                 return colour;
         }
         return {};
+    case Qt::DecorationRole:
+        if (index.column() == 0 && RowSign && !RowSign(index.row()).isEmpty())
+            return RowSignIcon;
+        return {};
+    case Qt::ToolTipRole:
+        // What the row's colour means, else the whole text of a cell a narrow column cuts short.
+        if (RowSign) {
+            const QString sign = RowSign(index.row());
+            if (!sign.isEmpty())
+                return sign;
+        }
+        return data(index, Qt::DisplayRole);
     case Qt::ForegroundRole:
         if (RowBackground && RowBackground(index.row()).isValid())
             return QColor(Qt::white);

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QIcon>
 
 #include <functional>
 
@@ -26,6 +27,11 @@ public:
     std::function<QColor(int row)> RowColour;
     // The background of a row (tagged rows), or an invalid colour for the default.
     std::function<QColor(int row)> RowBackground;
+    // What a row's colour means, in words, or empty: shown as the first column's icon
+    // (RowSignIcon) and the row's tool tip, so that colour is never the only sign. Other tool
+    // tips show a cell's whole text.
+    std::function<QString(int row)> RowSign;
+    QIcon RowSignIcon;
 
     TDataSet *DataSet() const;
     TField *FieldOfColumn(int column) const;

@@ -1,6 +1,7 @@
 #include "forms/PickerForms.h"
 
 #include "appearance/ExceptionDialog.h"
+#include "appearance/Look.h"
 #include "data/DataConnector.h"
 #include "data/DataSet.h"
 #include "data/DataSource.h"
@@ -80,6 +81,10 @@ TfrmPickerModuleTBX::TfrmPickerModuleTBX(QWidget *parent)
         return key && IsTagged(dataSet->RowValue(row, key->Index())) ? QColor(0x00, 0x80, 0x80)
                                                                      : QColor();
     };
+    m_model->RowSign = [this](int row) {
+        return m_model->RowBackground(row).isValid() ? QStringLiteral("Tagged") : QString();
+    };
+    m_model->RowSignIcon = ThemedIcon(QStringLiteral("emblem-default"));
     layout->addWidget(m_grid, 1);
 
     m_searchBar = new QWidget(this);

@@ -1,5 +1,6 @@
 #include "products/ProductSelector.h"
 
+#include "appearance/Look.h"
 #include "products/ProductLookups.h"
 
 #include "data/DataSource.h"
@@ -104,6 +105,10 @@ TfrmProductSelector::TfrmProductSelector(const TProductRequest &request,
             return QColor();
         return palette().color(QPalette::Active, QPalette::Link);
     };
+    m_model->RowSign = [this](int row) {
+        return m_model->RowColour(row).isValid() ? QStringLiteral("Preferred brand") : QString();
+    };
+    m_model->RowSignIcon = ThemedIcon(QStringLiteral("starred"));
     m_results = new QTableView(MainPanel());
     m_results->setObjectName(QStringLiteral("DBG_Products"));
     m_results->setModel(m_model);

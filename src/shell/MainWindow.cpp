@@ -3,6 +3,7 @@
 #include "appearance/ExceptionDialog.h"
 #include "appearance/Themes.h"
 #include "data/MainDataModule.h"
+#include "data/Query.h"
 #include "data/RuntimeData.h"
 #include "forms/CommonDialogs.h"
 #include "forms/ScreenContext.h"
@@ -244,6 +245,9 @@ void TfrmMainLite::buildMenus()
             });
     });
     options->setObjectName(QStringLiteral("actSystemOptions"));
+    // Filled with the looks once the theme manager is there.
+    m_lookMenu = tools->addMenu(QStringLiteral("&Look"));
+    m_lookMenu->setObjectName(QStringLiteral("mnuLook"));
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
@@ -273,7 +277,12 @@ QPushButton *TfrmMainLite::ShortcutButton(const QString &name) const
 
 QString TfrmMainLite::CaptionText() const
 {
-    return platform::applicationTitle() + QStringLiteral(" / Database: ") +
+    QString front;
+    if (!m_pharmacyName.isEmpty())
+        front = m_pharmacyName + QStringLiteral(" - ");
+    if (!m_panelHeader->text().isEmpty())
+        front += m_panelHeader->text() + QStringLiteral(" - ");
+    return front + platform::applicationTitle() + QStringLiteral(" / Database: ") +
            m_runtime->DatabaseName.toUpper() + QStringLiteral(" / Store: ") +
            m_runtime->DefaultStoreCode() + QStringLiteral(" / Role: ") + m_runtime->ActiveRole();
 }
@@ -284,6 +293,7 @@ void TfrmMainLite::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
+    readPharmacyName();
     setWindowTitle(CaptionText());
     try {
         loadModules();
@@ -292,8 +302,28 @@ void TfrmMainLite::showEvent(QShowEvent *event)
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         return;
     }
-    if (TdmThemeManager *themes = TdmThemeManager::Instance())
+    if (TdmThemeManager *themes = TdmThemeManager::Instance()) {
         themes->LoadThemes(m_runtime->DesktopTheme());
+        themes->FillThemeMenu(m_lookMenu,
+                              [this](const QString &look) { m_runtime->SetDesktopTheme(look); });
+    }
+}
+
+void TfrmMainLite::readPharmacyName()
+{
+    TAppContext *context = ScreenContext();
+    if (!context || !context->Connection())
+        return;
+    try {
+        TZQuery query(context->Connection());
+        query.SetSQL(QStringLiteral("select STORENAME from STORES where STORE_ID = :STORE_ID"));
+        query.ParamByName(QStringLiteral("STORE_ID")).SetValue(m_runtime->DefaultStoreCode());
+        query.Open();
+        if (!query.Eof())
+            m_pharmacyName = query.Fields(0).AsString().trimmed();
+    } catch (const std::exception &) {
+        // The caption then goes without the name; the screens say what is wrong with the file.
+    }
 }
 
 void TfrmMainLite::loadModules()
@@ -389,6 +419,8 @@ void TfrmMainLite::formsTreeChange(QTreeWidgetItem *item)
         return;
     m_pcMain->setCurrentWidget(form);
     m_panelHeader->setText(item->text(0));
+    if (m_shown)
+        setWindowTitle(CaptionText());
     QMenuBar *formMenu = THVModuleClass::GetMainMenu(form);
     if (formMenu)
         formMenu->hide(); // its menus show in the window's menu bar instead

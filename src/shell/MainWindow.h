@@ -43,7 +43,8 @@ public:
     QToolBox *NavPanel() const { return m_navPanel; }
     QPushButton *ShortcutButton(const QString &name) const;
 
-    // The caption from the run-time state, as set on first show.
+    // The caption from the run-time state, as set on first show: the pharmacy's name and the
+    // screen in front (when known), then the application title, database, store and role.
     QString CaptionText() const;
 
     // Makes the modules of the navigation pages; each registered kind is made once, when the
@@ -68,6 +69,7 @@ private:
     void loadModuleForms(int moduleID);
     void formsTreeChange(QTreeWidgetItem *item);
     void focusActiveForm();
+    void readPharmacyName();
 
     TRuntimeData *m_runtime;
     bool m_shown = false;
@@ -76,6 +78,8 @@ private:
     QTreeWidget *m_formsTree = nullptr;
     QToolBox *m_navPanel = nullptr;
     QStackedWidget *m_pcMain = nullptr;
+    QMenu *m_lookMenu = nullptr;
+    QString m_pharmacyName;
     QList<QAction *> m_ownMenus;
     std::vector<std::pair<int, std::unique_ptr<THVModuleClass>>> m_modules;
     THVModuleClass *m_activeModule = nullptr;

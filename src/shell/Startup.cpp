@@ -2,6 +2,7 @@
 
 #include "appearance/ExceptionDialog.h"
 #include "appearance/Themes.h"
+#include "appearance/WindowLook.h"
 #include "data/Backup.h"
 #include "data/DataConnector.h"
 #include "data/DbErrors.h"
@@ -25,6 +26,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QIcon>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -115,6 +117,14 @@ int RunApplication(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Corvane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION_STRING));
     QGuiApplication::setQuitOnLastWindowClosed(true);
+    // The desktop matches the windows to the installed corvane.desktop and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("corvane"));
+    QIcon appIcon;
+    for (const char *size : {"48", "128", "256"})
+        appIcon.addFile(QStringLiteral(":/icons/corvane-%1.png").arg(QLatin1String(size)));
+    QApplication::setWindowIcon(appIcon);
+    TWindowLook windowLook;
+    windowLook.Install();
 
     WidgetDialogBackend dialogBackend;
     dialogs::setBackend(&dialogBackend);
@@ -123,9 +133,13 @@ int RunApplication(int argc, char *argv[])
     InitializeHandler();
 
     auto runtime = std::make_unique<TRuntimeData>();
-    if (!ApplyVisualStyle(app, QLatin1String(kDefaultVisualStyle)))
+    // The look the workstation chose, else the one that follows the desktop.
+    const QString look = runtime->DesktopTheme().isEmpty()
+                             ? QString::fromLatin1(kDefaultVisualStyle)
+                             : runtime->DesktopTheme();
+    if (!ApplyVisualStyle(app, look) && !ApplyVisualStyle(app, QLatin1String(kDefaultVisualStyle)))
         std::fprintf(stderr, "The visual style %s is not available; the default look is used.\n",
-                     kDefaultVisualStyle);
+                     qPrintable(look));
 
     int exitCode = 0;
     {

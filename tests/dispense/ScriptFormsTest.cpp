@@ -1,6 +1,7 @@
 // The script dialog and the list of scripts as the pharmacist uses them: dispensing from the
 // patient list with the keyboard alone, the allergy stop, the label after a new script,
 // cancelling, read-only scripts, held scripts and repeats.
+#include "appearance/Look.h"
 #include "common/TestDatabase.h"
 
 #include "data/DataConnector.h"
@@ -28,8 +29,10 @@
 #include "products/ProductSelectorData.h"
 #include "utils/Exceptions.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -755,6 +758,46 @@ TEST_F(ScriptFormsTest, PlaceholdersNotesAndThePriceExplained)
     EXPECT_EQ(db(QStringLiteral("select NOTES from CLIENTS where ACCOUNT_ID = (select ACCOUNT_ID "
                                 "from PATIENTS_VIEW where PATIENT_ID = '1002A')")),
               QStringLiteral("NEEDS LARGE PRINT"));
+}
+
+// A screen reader names every field of the script dialog, and the dialog fits a 1366 x 768
+// screen.
+TEST_F(ScriptFormsTest, EveryFieldOfTheScriptDialogHasANameAndTheDialogFitsTheScreen)
+{
+    TdmDispense dispense(*context);
+    QStringList unnamed;
+    QString directions, notes;
+    QSize least;
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        auto *script = qobject_cast<TfrmScriptDialog *>(&dialog);
+        if (!script)
+            return int(QDialog::Rejected);
+        activate(dialog);
+        ApplyAccessibleNames(&dialog);
+        for (QWidget *widget : dialog.findChildren<QWidget *>()) {
+            const QWidget *parent = widget->parentWidget();
+            const bool inner = qobject_cast<const QAbstractSpinBox *>(parent) ||
+                               qobject_cast<const QComboBox *>(parent);
+            const bool field = (qobject_cast<QLineEdit *>(widget) && !inner) ||
+                               qobject_cast<QAbstractSpinBox *>(widget) ||
+                               qobject_cast<QComboBox *>(widget) ||
+                               qobject_cast<QPlainTextEdit *>(widget);
+            if (field && widget->isVisibleTo(&dialog) && widget->accessibleName().isEmpty())
+                unnamed << widget->objectName() + QLatin1Char('/') +
+                               widget->metaObject()->className();
+        }
+        directions = script->DIRECTIONS()->accessibleName();
+        notes = script->PatientNotes()->accessibleName();
+        least = dialog.minimumSizeHint();
+        return int(QDialog::Rejected);
+    });
+    TfrmScriptDialog::ShowMySelf(&dispense, 0, QStringLiteral("1002A"), true, false);
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(directions, QStringLiteral("Directions"));
+    EXPECT_EQ(notes, QStringLiteral("Patient Notes"));
+    ASSERT_TRUE(least.isValid());
+    EXPECT_LE(least.width(), 1366);
+    EXPECT_LE(least.height(), 700); // below a title bar and a panel
 }
 
 TEST_F(ScriptFormsTest, HistoryShowsTheScriptsRecordedChanges)

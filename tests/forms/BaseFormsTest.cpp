@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 
@@ -251,6 +252,18 @@ TEST_F(BaseFormsTest, GridShowsVisibleFieldsAndReadsRowsAsNeeded)
     EXPECT_EQ(scripts->RecNo(), 1); // drawing rows never moves the cursor
     model.RowColour = [](int row) { return row == 0 ? QColor(Qt::red) : QColor(); };
     EXPECT_EQ(model.data(model.index(0, 0), Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    // What the colour means shows too: an icon on the first column and words on every cell;
+    // other cells' tips show their whole text.
+    model.RowSign = [](int row) { return row == 0 ? QStringLiteral("Cancelled") : QString(); };
+    QPixmap mark(8, 8);
+    mark.fill(Qt::black);
+    model.RowSignIcon = QIcon(mark);
+    EXPECT_FALSE(model.data(model.index(0, 0), Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_FALSE(model.data(model.index(0, 1), Qt::DecorationRole).isValid());
+    EXPECT_FALSE(model.data(model.index(1, 0), Qt::DecorationRole).isValid());
+    EXPECT_EQ(model.data(model.index(0, 2), Qt::ToolTipRole).toString(),
+              QStringLiteral("Cancelled"));
+    EXPECT_EQ(model.data(model.index(1, 2), Qt::ToolTipRole), model.data(model.index(1, 2)));
     scripts->Close();
     EXPECT_EQ(model.rowCount(), 0);
 }
