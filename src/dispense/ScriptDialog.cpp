@@ -1078,10 +1078,8 @@ void TfrmScriptDialog::TakeTypedProduct(const QString &typed)
                 return;
             }
         }
-    } else if (scan.status == TProductScan::Expired) {
-        dialogs::Warning(scan.message, QStringLiteral("Expired Pack"));
     } else {
-        dialogs::Information(scan.message);
+        TellScanRefusal(scan);
     }
     // Ready for the next scan: the field shows the script's product, all of it selected.
     showProduct();

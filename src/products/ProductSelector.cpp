@@ -269,6 +269,14 @@ void TfrmProductSelector::showOtherName()
                                                           : QString());
 }
 
+void TellScanRefusal(const TProductScan &scan)
+{
+    if (scan.status == TProductScan::Expired)
+        dialogs::Warning(scan.message, QStringLiteral("Expired Pack"));
+    else
+        dialogs::Information(scan.message);
+}
+
 void TfrmProductSelector::Find()
 {
     TProductSearch search;
@@ -290,10 +298,7 @@ void TfrmProductSelector::Find()
         context ? FindScannedProduct(context->Lookups(), name->text()) : TProductScan();
     if (scan.status != TProductScan::NotACode) {
         if (scan.status != TProductScan::Found) {
-            if (scan.status == TProductScan::Expired)
-                dialogs::Warning(scan.message, QStringLiteral("Expired Pack"));
-            else
-                dialogs::Information(scan.message);
+            TellScanRefusal(scan);
             Reset(); // ready for the next scan
             return;
         }

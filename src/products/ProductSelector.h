@@ -26,6 +26,12 @@ class THVDataConnector;
 // the left: item order, store, vendor, client (whose price for one pack is shown) and the preferred
 // filter. Ctrl+O toggles the order, Ctrl+P the preferred filter; Escape clears the search, or
 // cancels when nothing is listed.
+struct TProductScan;
+
+// Says in plain words why a scanned code took no product: an expired pack as a warning, a
+// wrong check digit or a code of no product as information.
+void TellScanRefusal(const TProductScan &scan);
+
 class TfrmProductSelector : public TfrmCriteriaForm
 {
     Q_OBJECT
