@@ -42,6 +42,9 @@ INSERT INTO TaxCodes (TAXID, TAXCODE, RATE, TAXGROUP, TAXDESCRIP, GLID_TAXPAID,
   (2, 'INP', 0, 'GST', 'INPUT TAXED', 2310, 2320);
 
 UPDATE ZENTRO_META SET META_VALUE = '1' WHERE META_ID = 1100;
+-- The pack of a product picked by name is scanned before its label prints (the demonstration
+-- products carry in-store codes to scan or type).
+UPDATE ZENTRO_META SET META_VALUE = '1' WHERE META_ID = 1005;
 
 -- Code lists. Generics ("GE") come from the catalogue.
 INSERT INTO TEXTLISTS (LISTTYPE, IDENTIFIER, DETAILS) VALUES

@@ -92,7 +92,8 @@ TDispenseModule::TDispenseModule(QWidget *owner, THVDataConnector *connector)
     m_patients->SetScriptCommands(
         {guarded([](const QString &patient) { TfrmScriptPicker::ShowMySelf(patient, 0); }),
          guarded([](const QString &patient) { TfrmScriptPicker::NewScript(patient, false); }),
-         guarded([](const QString &patient) { TfrmScriptPicker::NewScript(patient, true); })});
+         guarded([](const QString &patient) { TfrmScriptPicker::NewScript(patient, true); }),
+         guarded([](const QString &label) { TfrmScriptPicker::OpenLabel(label); })});
     if (TAppContext *context = ScreenContext()) {
         TdmMetaData &meta = context->Meta();
         ModuleRounding = meta.GetMetaString(1010);
@@ -199,6 +200,9 @@ void TDispenseModule::FindScript()
     const auto text =
         dialogs::InputBox(QStringLiteral("Find Script No"), QStringLiteral("Script No"));
     if (!text)
+        return;
+    // A script label scanned into the box finds its script as its number does.
+    if (TfrmScriptPicker::OpenLabel(*text))
         return;
     bool ok = false;
     const int scriptNo = text->trimmed().toInt(&ok);

@@ -8,6 +8,7 @@
 #include "dispense/DispenseReports.h"
 #include "dispense/ScriptHistory.h"
 #include "dispensecore/Dispense.h"
+#include "dispensecore/PackCheck.h"
 #include "dispensecore/ScriptService.h"
 #include "forms/CommonControls.h"
 #include "forms/DBControls.h"
@@ -15,6 +16,7 @@
 #include "inventory/AppContext.h"
 #include "inventory/PriceExplanation.h"
 #include "inventory/PricePoints.h"
+#include "inventory/ProductScan.h"
 #include "inventory/TaxTables.h"
 #include "patients/AddressUnit.h"
 #include "platform/Dialogs.h"
@@ -309,12 +311,20 @@ QWidget *TfrmScriptDialog::buildProductPanel()
     panel->setObjectName(QStringLiteral("pnlBottomLeft"));
     auto *form = new QGridLayout(panel);
 
-    // The product is chosen in the product selector: F4, Alt+Down or the button open it.
+    // The product: a pack's code scanned (or typed) and Enter finds it; F4, Alt+Down, the
+    // button or a name typed and Enter open the product selector.
     m_product = new QLineEdit(panel);
     m_product->setObjectName(QStringLiteral("ProductIDBarcode"));
-    m_product->setReadOnly(true);
-    m_product->setPlaceholderText(QStringLiteral("F4 to choose the product"));
-    m_product->setToolTip(QStringLiteral("Press F4 or Alt+Down to choose the product"));
+    m_product->setPlaceholderText(QStringLiteral("Scan the pack, or F4 to choose the product"));
+    m_product->setToolTip(QStringLiteral("Scan the pack's barcode (or type its digits and press "
+                                         "Enter), or press F4 or Alt+Down to choose the product"));
+    connect(m_product, &QLineEdit::editingFinished, this, [this] {
+        // Typing left without Enter is not a product: the field shows the script's again.
+        if (!m_product->hasFocus() && m_product->isModified()) {
+            m_product->setModified(false);
+            showProduct();
+        }
+    });
     m_product->installEventFilter(this);
     m_productButton = new QToolButton(panel);
     m_productButton->setObjectName(QStringLiteral("btnProduct"));
@@ -1041,6 +1051,42 @@ void TfrmScriptDialog::PickProduct()
         m_product->setFocus(Qt::OtherFocusReason);
 }
 
+void TfrmScriptDialog::TakeTypedProduct(const QString &typed)
+{
+    if (!m_editAllowed || !m_productPanel->isEnabled())
+        return;
+    TLookupTools &lookups = m_dispense->Context().Lookups();
+    const TProductScan scan = FindScannedProduct(lookups, typed);
+    m_product->setModified(false);
+    if (scan.status == TProductScan::NotACode) {
+        // A name: the product selector.
+        showProduct();
+        PickProduct();
+        return;
+    }
+    if (scan.status == TProductScan::Found) {
+        TProductRequest request;
+        request.Store = fieldText(*m_script, "STORE_ID");
+        request.ClientID = fieldText(*m_script, "PATIENT_ID");
+        request.ProductID = scan.productId;
+        if (SetProductRequest(lookups, request, QStringLiteral("Dispense"))) {
+            request.PackScanned = true;
+            request.PackBatch = scan.pack.batch;
+            request.PackExpiry = scan.pack.expiry;
+            if (TakeProduct(request)) {
+                m_supply->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        }
+    } else {
+        TellScanRefusal(scan);
+    }
+    // Ready for the next scan: the field shows the script's product, all of it selected.
+    showProduct();
+    m_product->setFocus(Qt::OtherFocusReason);
+    m_product->selectAll();
+}
+
 bool TfrmScriptDialog::TakeProduct(const TProductRequest &picked)
 {
     // The allergy stop: the pharmacist is told what the patient is allergic to and decides,
@@ -1067,6 +1113,88 @@ bool TfrmScriptDialog::TakeProduct(const TProductRequest &picked)
     updatePrintActions();
     if (refused)
         std::rethrow_exception(refused);
+    // A product picked by name has its pack scanned before the label prints.
+    m_packToCheck = !picked.PackScanned;
+    return true;
+}
+
+bool TfrmScriptDialog::checkPack()
+{
+    const TField &product = m_script->FieldByName(QStringLiteral("PRODUCT_ID"));
+    if (!m_editAllowed || product.IsNull() || product.AsInteger() <= 0 ||
+        !(m_packToCheck || m_dispense->StagedRepeat() > 0) || !m_dispense->PackCheckWanted() ||
+        m_dispense->PackChecked())
+        return true;
+    const int productID = product.AsInteger();
+    TLookupTools &lookups = m_dispense->Context().Lookups();
+
+    QDialog box(this);
+    box.setObjectName(QStringLiteral("frmPackCheck"));
+    box.setWindowTitle(QStringLiteral("Check the Pack"));
+    auto *layout = new QVBoxLayout(&box);
+    auto *prompt = new QLabel(QStringLiteral("Scan the pack of %1 before the label prints.")
+                                  .arg(PackProductName(lookups, productID)),
+                              &box);
+    prompt->setWordWrap(true);
+    layout->addWidget(prompt);
+    auto *code = new QLineEdit(&box);
+    code->setObjectName(QStringLiteral("PackCode"));
+    code->setPlaceholderText(QStringLiteral("Scan the pack's barcode"));
+    prompt->setBuddy(code);
+    layout->addWidget(code);
+    auto *problem = new QLabel(&box);
+    problem->setObjectName(QStringLiteral("lblPackProblem"));
+    problem->setWordWrap(true);
+    problem->setStyleSheet(QStringLiteral("color: #b00020; font-weight: bold"));
+    layout->addWidget(problem);
+    auto *buttons = new QDialogButtonBox(&box);
+    QPushButton *skip =
+        buttons->addButton(QStringLiteral("S&kip Check"), QDialogButtonBox::ActionRole);
+    skip->setObjectName(QStringLiteral("btnSkipCheck"));
+    QPushButton *cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    // Enter belongs to the scan: no button is pressed by it.
+    for (QPushButton *button : {skip, cancel}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    layout->addWidget(buttons);
+
+    bool skipped = false;
+    TScannedPack pack;
+    connect(code, &QLineEdit::returnPressed, &box, [&] {
+        if (code->text().trimmed().isEmpty())
+            return;
+        const TPackCheck check = CheckPackForScript(lookups, productID, code->text());
+        if (check.outcome == TPackCheck::Right) {
+            pack = check.pack;
+            box.accept();
+            return;
+        }
+        problem->setText(check.message);
+        dialogs::Warning(check.message, QStringLiteral("Wrong Pack"));
+        code->setFocus(Qt::OtherFocusReason);
+        code->selectAll();
+    });
+    connect(skip, &QPushButton::clicked, &box, [&] {
+        if (!dialogs::ConfirmWarning(QStringLiteral("Print the label without scanning the pack? "
+                                                    "The skipped check is recorded with the "
+                                                    "script under your name."),
+                                     QStringLiteral("Skip the Pack Check")))
+            return;
+        skipped = true;
+        box.accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    code->setFocus(Qt::OtherFocusReason);
+    if (ExecModal(box) != QDialog::Accepted) {
+        m_product->setFocus(Qt::OtherFocusReason);
+        return false; // nothing saved
+    }
+    if (skipped)
+        m_dispense->SkipPackCheck();
+    else
+        m_dispense->TakeCheckedPack(pack.batch, pack.expiry);
+    m_packToCheck = false;
     return true;
 }
 
@@ -1189,6 +1317,9 @@ bool TfrmScriptDialog::save(bool userPrompt)
     // allergy recorded since): answered before anything is written; No saves nothing.
     if (!confirmPendingAllergies())
         return false;
+    // The pack taken from the shelf, when the pharmacy asks for it to be scanned.
+    if (!checkPack())
+        return false;
     // A refused save says why (after its write has ended) and keeps the dialog's data.
     try {
         if (m_useTransaction)
@@ -1268,6 +1399,12 @@ bool TfrmScriptDialog::eventFilter(QObject *watched, QEvent *event)
         if (key->key() == Qt::Key_F4 ||
             (key->key() == Qt::Key_Down && key->modifiers() & Qt::AltModifier)) {
             PickProduct();
+            return true;
+        }
+        // A scanner types the code and ends it with Enter.
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            m_product->isModified() && !m_product->text().trimmed().isEmpty()) {
+            TakeTypedProduct(m_product->text());
             return true;
         }
     }

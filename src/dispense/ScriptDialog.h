@@ -70,6 +70,11 @@ public:
 
     // The product field's command: the product selector, then TakeProduct.
     void PickProduct();
+    // Enter in the product field: a pack's code (EAN-13, UPC-A, GTIN-14, a GS1 element string)
+    // or the program's own barcode takes its product and keeps the pack's batch and expiry
+    // with the script; an expired pack, a wrong check digit or a code of no product is said
+    // in plain words and the field is ready for the next scan; a name opens the selector.
+    void TakeTypedProduct(const QString &typed);
     // Copies a picked product into the script, which prices it. A product whose generic the
     // patient is allergic to is taken only when the pharmacist says so. True when taken.
     bool TakeProduct(const TProductRequest &picked);
@@ -146,6 +151,10 @@ private:
     // Puts the allergy question for what the script's product matches and nothing answers yet;
     // false when the pharmacist declines.
     bool confirmPendingAllergies();
+    // With the dispensing option on, the pack of a product picked by name (and of a repeat) is
+    // scanned before the save that leads to the label: another product or strength is stopped
+    // with both named; a skipped check is recorded with the script. False saves nothing.
+    bool checkPack();
     bool save(bool userPrompt);
     void showPatientDetails();
     void loadScriptTypesAndOptions();
@@ -177,6 +186,7 @@ private:
     bool m_outsideRepeat = false;
     bool m_shown = false;
     bool m_pickingProduct = false;
+    bool m_packToCheck = false;
 
     QLabel *m_patientName = nullptr;
     QLabel *m_patientID = nullptr;

@@ -11,6 +11,7 @@
 #include "dispense/DispenseReports.h"
 #include "dispense/ScriptDialog.h"
 #include "dispensecore/Dispense.h"
+#include "dispensecore/LabelScan.h"
 #include "dispensecore/ScriptService.h"
 #include "forms/DBGridModel.h"
 #include "forms/ScreenContext.h"
@@ -414,6 +415,18 @@ bool TfrmScriptPicker::EditScript(int scriptID)
     return TfrmScriptDialog::ShowMySelf(dispense.get(), scriptID, QString(), true, false);
 }
 
+bool TfrmScriptPicker::OpenLabel(const QString &text)
+{
+    const TLabelScript label = FindLabelScript(RequireScreenContext().Lookups(), text);
+    if (!label.isLabel)
+        return false;
+    if (label.scriptID == 0)
+        dialogs::Information(label.message);
+    else
+        EditScript(label.scriptID);
+    return true;
+}
+
 bool TfrmScriptPicker::NewScript(const QString &patientID, bool outsideRepeat)
 {
     const auto dispense = makeDispense();
@@ -572,7 +585,7 @@ void TfrmScriptPicker::RepeatSelected()
         return;
     const TField &next = list.FieldByName(QStringLiteral("NEXTREPEAT_ID"));
     if (next.IsNull() || next.AsLargeInt() <= 0) {
-        dialogs::Information(QStringLiteral("This script has no repeat left to dispense."));
+        dialogs::Information(NoRepeatLeftMessage());
         return;
     }
     DispenseRepeat(next.AsString());
@@ -582,8 +595,20 @@ void TfrmScriptPicker::RepeatRepeatNo()
 {
     const auto text =
         dialogs::InputBox(QStringLiteral("Dispense this repeat no"), QStringLiteral("Repeat No"));
-    if (text)
+    if (!text)
+        return;
+    // A script's label scanned instead of the number: that script's next repeat.
+    const TLabelScript label = FindLabelScript(RequireScreenContext().Lookups(), *text);
+    if (!label.isLabel) {
         DispenseRepeat(text->trimmed());
+        return;
+    }
+    if (label.scriptID == 0)
+        dialogs::Information(label.message);
+    else if (label.nextRepeat <= 0)
+        dialogs::Information(NoRepeatLeftMessage());
+    else
+        DispenseRepeat(QString::number(label.nextRepeat));
 }
 
 bool TfrmScriptPicker::DispenseRepeat(const QString &repeatID)

@@ -31,6 +31,9 @@ public:
     static bool ShowMySelf(const QString &patientID, int scriptID);
     // Opens a script in the script dialog; false when it was not saved (or not found).
     static bool EditScript(int scriptID);
+    // A script label's code (scanned or typed): opens the script it names, or says in plain
+    // words that this pharmacy has no such script. False for text that is no label's code.
+    static bool OpenLabel(const QString &text);
     // A new script for a patient, then the label question; true when it was saved.
     static bool NewScript(const QString &patientID, bool outsideRepeat);
     // Dispenses a repeat by its number; true when it was saved.

@@ -37,14 +37,15 @@ const char *const kInsertColumns =
     "SCRIPT_ID STORE_ID DISPENSEDATE SOURCE FIRST_SCRIPT PATIENT_ID PRODUCT_ID DIRECTIONS "
     "DOCTOR_ID PHARMACIST SCRIPT_OWING REPEATS NODISPENSED SCRIPTTYPE AUTHORITY DETAILS "
     "WARDCHARGE STATUS EXTPROD_ID REPEAT_ID PHARMACY_ID EXTPHARMACY SCRIPT_DATE ACCOUNT_ID "
-    "WARD_ID TAXINC AMT_ROUND SUPPLY PACKSIZE PACKPRICE AMT_CLAIM TAXCODES OPTIONS LINKEDSCRIPT";
+    "WARD_ID TAXINC AMT_ROUND SUPPLY PACKSIZE PACKPRICE AMT_CLAIM TAXCODES OPTIONS LINKEDSCRIPT "
+    "PACKBATCH PACKEXPIRY PACKCHECK";
 // The key, store, patient, account, first-script, next-repeat and linked-script columns are
 // never changed after the insert.
 const char *const kModifyColumns =
     "DISPENSEDATE SOURCE PRODUCT_ID DIRECTIONS DOCTOR_ID PHARMACIST SCRIPT_OWING REPEATS "
     "NODISPENSED SCRIPTTYPE AUTHORITY DETAILS WARDCHARGE STATUS EXTPROD_ID REPEAT_ID "
     "PHARMACY_ID EXTPHARMACY SCRIPT_DATE WARD_ID TAXINC AMT_ROUND SUPPLY PACKSIZE PACKPRICE "
-    "AMT_CLAIM TAXCODES OPTIONS";
+    "AMT_CLAIM TAXCODES OPTIONS PACKBATCH PACKEXPIRY PACKCHECK";
 
 QStringList names(const char *columns)
 {
@@ -885,6 +886,8 @@ void TdmDispense::TakeProduct(const TProductRequest &Picked, const QList<TAllerg
     try {
         field(d, "PRODUCT_ID").SetValue(Picked.ProductID);
         ScatterProduct(Picked);
+        setPack(Picked.PackScanned ? QStringLiteral("S") : QString(), Picked.PackBatch,
+                Picked.PackExpiry);
         for (const TAllergyMatch &allergy : Overrides)
             ConfirmAllergyOverride(allergy);
     } catch (...) {
@@ -907,6 +910,46 @@ void TdmDispense::TakeProduct(const TProductRequest &Picked, const QList<TAllerg
         RefreshWarnings();
         throw;
     }
+}
+
+void TdmDispense::setPack(const QString &check, const QString &batch, const QDate &expiry)
+{
+    TDataSet &d = qryScriptsEdit;
+    const auto set = [&](const char *name, const QVariant &value, bool empty) {
+        if (empty)
+            field(d, name).Clear();
+        else
+            field(d, name).SetValue(value);
+    };
+    set("PACKCHECK", check, check.isEmpty());
+    set("PACKBATCH", batch, batch.isEmpty());
+    set("PACKEXPIRY", expiry, !expiry.isValid());
+}
+
+bool TdmDispense::PackCheckWanted() const
+{
+    bool ok = false;
+    const int options = m_context.Meta().GetMetaString(kDispenseOptionsMeta).trimmed().toInt(&ok);
+    return ok && (options & kScanPackBeforeLabel) != 0;
+}
+
+bool TdmDispense::PackChecked()
+{
+    return qryScriptsEdit.Active() && !field(qryScriptsEdit, "PACKCHECK").IsNull();
+}
+
+void TdmDispense::TakeCheckedPack(const QString &batch, const QDate &expiry)
+{
+    if (qryScriptsEdit.State() == TDataSetState::dsBrowse)
+        qryScriptsEdit.Edit();
+    setPack(QStringLiteral("S"), batch, expiry);
+}
+
+void TdmDispense::SkipPackCheck()
+{
+    if (qryScriptsEdit.State() == TDataSetState::dsBrowse)
+        qryScriptsEdit.Edit();
+    setPack(QStringLiteral("K"), {}, {});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1021,6 +1064,7 @@ void TdmDispense::StageRepeat(int RepeatID)
         field(d, "STATUS").SetValue(QStringLiteral("A"));
         field(d, "REPEAT_ID").SetValue(number);
         field(d, "NEXTREPEAT_ID").SetValue(0); // drawn as the repeat is saved, while one is left
+        setPack({}, {}, {});                   // a new pack is dispensed
     }
     m_stagedRepeat = RepeatID;
     RefreshTotals();

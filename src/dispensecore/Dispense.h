@@ -9,8 +9,8 @@
 #include "utils/Currency.h"
 #include "utils/Exceptions.h"
 
-#include <QHash>
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -66,6 +66,10 @@ constexpr int kDirectionsLength = 100;
 constexpr int kMaxRepeats = 9;
 constexpr int kMaxPacksMeta = 1015;
 constexpr int kDefaultMaxPacks = 99;
+// The dispensing options (a number of bits) and the bit that asks for the pack to be scanned
+// before the label of a product picked by name prints.
+constexpr int kDispenseOptionsMeta = 1005;
+constexpr int kScanPackBeforeLabel = 1;
 // The doctor code a script gets before its prescriber is known.
 inline constexpr const char *kUnknownDoctor = "0000";
 
@@ -202,7 +206,20 @@ public:
     // the allergy overrides the pharmacist confirmed for it. All of it or none: when the
     // product cannot be priced (a zero price, no pricing for the store), the record, its
     // totals and its overrides stay as they were and the error is thrown.
+    // The pack's batch and expiry, when its code was scanned, are kept with the script (so
+    // that a recall finds who received a batch) and the pack counts as checked; a product
+    // picked by name clears them.
     void TakeProduct(const TProductRequest &Picked, const QList<TAllergyMatch> &Overrides = {});
+    // Whether the pack of a product picked by name is to be scanned before the label prints
+    // (the dispensing option kScanPackBeforeLabel).
+    bool PackCheckWanted() const;
+    // Whether the record's pack was checked (scanned, or the check skipped).
+    bool PackChecked();
+    // The pack scanned for the check, found to be the script's product: checked, with its
+    // batch and expiry. Or the check skipped: recorded with the script, and so in the
+    // dispensing record under the operator's name.
+    void TakeCheckedPack(const QString &batch, const QDate &expiry);
+    void SkipPackCheck();
 
     // Type 4 needs a repatriation number; type 2 a concession number or a concession that has
     // not expired; every other type is allowed.
@@ -283,6 +300,8 @@ protected:
 private:
     void setupBrowse();
     void setupEdit();
+    // The record's pack: its check ("S", "K" or empty), batch and expiry (empty: none).
+    void setPack(const QString &check, const QString &batch, const QDate &expiry);
     void setupPatient();
     void setupRepeats();
     void setupWarningsAndOverrides();

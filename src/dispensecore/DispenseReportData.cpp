@@ -9,6 +9,7 @@
 #include "reportengine/ReportHandlerFR.h"
 #include "reportengine/ReportPages.h"
 #include "utils/Exceptions.h"
+#include "utils/Gs1.h"
 #include "utils/TextUtils.h"
 
 #include <QSettings>
@@ -31,7 +32,7 @@ const char *const kScriptsSql =
     "S.SUPPLY * S.PACKSIZE as UNITS, T.AMT_TAX, T.AMT_GROSS as PATIENTCHG, "
     "ST.STORENAME, ST.ST_ADDRES1 as STOREADDRESS1, ST.ST_ADDRES2 as STOREADDRESS2, "
     "ST.ST_SUBURB as STORESUBURB, ST.ST_STATE as STORESTATE, ST.ST_PSTCODE as STOREPOSTCODE, "
-    "ST.PHONE1 as STOREPHONE, %2 as WARNINGS, PV.PATIENTNAME "
+    "ST.PHONE1 as STOREPHONE, %2 as WARNINGS, PV.PATIENTNAME, %3 as SCRIPTCODE "
     "from SCRIPTS S "
     "left join PRODUCTS P on P.PRODUCT_ID = S.PRODUCT_ID "
     "left join DOCTORS D on D.DOCTOR_ID = S.DOCTOR_ID and D.Store_ID = S.Store_ID "
@@ -137,10 +138,12 @@ TdmReportsDispense::TdmReportsDispense(THVDataConnector *connector, const QStrin
     qryRxInvoice.Name = QStringLiteral("qryRxInvoice");
     qryDoctors.Name = QStringLiteral("qryDoctors");
     qryDrugDist.Name = QStringLiteral("qryDrugDist");
-    // The label's WARNINGS: the warnings of the product's generic, one a line.
-    qryScripts.SetSQL(QString::fromLatin1(kScriptsSql)
-                          .arg(QLatin1String(kScriptTotals),
-                               GenericWarningsText(QStringLiteral("P.GENERIC_ID"))));
+    // The label's WARNINGS: the warnings of the product's generic, one a line; its SCRIPTCODE:
+    // the code its barcode carries, to find the script again when the label is scanned.
+    qryScripts.SetSQL(
+        QString::fromLatin1(kScriptsSql)
+            .arg(QLatin1String(kScriptTotals), GenericWarningsText(QStringLiteral("P.GENERIC_ID")),
+                 ScriptLabelCodeSql(QStringLiteral("S.STORE_ID"), QStringLiteral("S.SCRIPT_ID"))));
     qryPatients.SetSQL(QLatin1String(kPatientsSql));
     qryRepeat.SetSQL(QLatin1String(kRepeatSql));
     qryRxInvoice.SetSQL(QString::fromLatin1(kRxInvoiceSql).arg(QLatin1String(kScriptTotals)));

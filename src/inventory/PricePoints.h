@@ -2,6 +2,7 @@
 
 #include "utils/Currency.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -68,6 +69,11 @@ struct TProductRequest
     int MinOrderQty = 0;
     int OuterSize = 0;
     int StockBalance = 0;
+    // Whether the product was found by scanning the pack's code, and the pack's batch and
+    // expiry when the code gave them.
+    bool PackScanned = false;
+    QString PackBatch;
+    QDate PackExpiry;
 };
 
 // A part pack to price from the whole pack's price.

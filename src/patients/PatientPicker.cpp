@@ -1,5 +1,7 @@
 #include "patients/PatientPicker.h"
 
+#include "utils/Gs1.h"
+
 #include "data/DataConnector.h"
 #include "data/DataSource.h"
 #include "data/MainDataModule.h"
@@ -165,6 +167,7 @@ void TfrmPatientPicker::setupActions()
 
 void TfrmPatientPicker::SetScriptCommands(TScriptCommands commands)
 {
+    m_openLabel = std::move(commands.OpenLabel);
     // The rights on scripts decide: viewing them lists them, changing them dispenses.
     TDataSet *list = &m_patients->qryPatientsBrowse;
     const TPermissions scriptRights = TControlAccessList::DBRightsToPermissions(
@@ -244,6 +247,20 @@ void TfrmPatientPicker::DeletePatient()
     } catch (const EAbort &) {
         // The user said no.
     }
+}
+
+void TfrmPatientPicker::RunSearch(const QString &text)
+{
+    QString store;
+    qint64 script = 0;
+    if (!m_openLabel || !ReadScriptLabelCode(text, &store, &script)) {
+        TfrmDBSearchModuleTBX::RunSearch(text);
+        return;
+    }
+    m_openLabel(text);
+    // Ready for the next scan.
+    SearchEdit()->setFocus();
+    SearchEdit()->selectAll();
 }
 
 bool TfrmPatientPicker::eventFilter(QObject *watched, QEvent *event)

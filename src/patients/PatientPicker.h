@@ -39,6 +39,9 @@ public:
         std::function<void(const QString &patientID)> Scripts;
         std::function<void(const QString &patientID)> AddScript;
         std::function<void(const QString &patientID)> OutsideRepeat;
+        // A script label's code scanned into the search: opens the script it names, or says
+        // why not.
+        std::function<void(const QString &labelCode)> OpenLabel;
     };
     void SetScriptCommands(TScriptCommands commands);
     // The current row's patient, or empty.
@@ -46,6 +49,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A script label scanned into the search opens its script; any other text searches.
+    void RunSearch(const QString &text) override;
 
 private:
     TfrmPatientPicker(QWidget *owner, THVModuleClass *moduleOwner,
@@ -55,6 +60,7 @@ private:
 
     std::unique_ptr<TdmPatients> m_patients;
     THVModuleClass *m_moduleOwner;
+    std::function<void(const QString &)> m_openLabel;
 };
 
 } // namespace corvane

@@ -2,6 +2,7 @@
 
 #include "forms/ScreenContext.h"
 #include "inventory/AppContext.h"
+#include "inventory/ProductScan.h"
 #include "products/GenericsManager.h"
 #include "products/ProductDialog.h"
 #include "products/ProductSelector.h"
@@ -19,6 +20,7 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -184,6 +186,36 @@ void TfrmProducts::showEvent(QShowEvent *event)
     QuerySearch(QString(), QString(), true);
     ListGrid()->resizeColumnsToContents();
     SearchEdit()->setFocus();
+}
+
+void TfrmProducts::RunSearch(const QString &text)
+{
+    // A pack's code scanned (or typed) into a search by name or text finds its product; the
+    // product's number searched for is a number, whatever its shape.
+    const TProductScan scan = SearchField() == QLatin1String("PRODUCT_ID")
+                                  ? TProductScan()
+                                  : FindScannedProduct(RequireScreenContext().Lookups(), text);
+    if (scan.status == TProductScan::NotACode) {
+        TfrmDBSearchModuleTBX::RunSearch(text);
+        return;
+    }
+    if (scan.status == TProductScan::Found) {
+        DoQuerySearch(QStringLiteral("PRODUCT_ID"), QString::number(scan.productId));
+        if (!ActiveDataSet()->Active() || ActiveDataSet()->IsEmpty()) {
+            SearchStatus()->setText(
+                QStringLiteral("The product with the code %1 is not listed here.").arg(scan.code));
+            SearchEdit()->setFocus();
+            SearchEdit()->selectAll();
+            return;
+        }
+        SearchStatus()->clear();
+        ListGrid()->setFocus();
+        return;
+    }
+    // Said on the search bar, the code left selected for the next scan to replace.
+    SearchStatus()->setText(scan.message);
+    SearchEdit()->setFocus();
+    SearchEdit()->selectAll();
 }
 
 void TfrmProducts::applyArchiveRule()

@@ -12,7 +12,8 @@ class THVModuleClass;
 // The "Products" window: the products held by the store, found by typing. From it the
 // pharmacist opens a product in the product dialog, adds one with the new product wizard,
 // finds one through the product selector, archives one, keeps the generic names and
-// previews a report of the list. The window owns its products data module.
+// previews a report of the list. A pack's code scanned into the search finds its product. The
+// window owns its products data module.
 class TfrmProducts : public TfrmDBSearchModuleTBX
 {
     Q_OBJECT
@@ -33,6 +34,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void RunSearch(const QString &text) override;
 
 private:
     TfrmProducts(QWidget *owner, THVModuleClass *moduleOwner,

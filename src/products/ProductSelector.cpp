@@ -9,6 +9,7 @@
 #include "forms/DBGridModel.h"
 #include "forms/ScreenContext.h"
 #include "inventory/AppContext.h"
+#include "inventory/ProductScan.h"
 #include "platform/Dialogs.h"
 #include "products/ProductSelectorData.h"
 #include "reports/ParameterGrid.h"
@@ -278,6 +279,14 @@ void TfrmProductSelector::showOtherName()
                                                           : QString());
 }
 
+void TellScanRefusal(const TProductScan &scan)
+{
+    if (scan.status == TProductScan::Expired)
+        dialogs::Warning(scan.message, QStringLiteral("Expired Pack"));
+    else
+        dialogs::Information(scan.message);
+}
+
 void TfrmProductSelector::Find()
 {
     TProductSearch search;
@@ -289,6 +298,26 @@ void TfrmProductSelector::Find()
     search.PreferredOnly = PreferredFilter();
     for (int c = 0; c < m_userValues->columnCount(); ++c)
         search.UserValues << m_userValues->item(0, c)->text();
+
+    // A pack's code scanned (or typed) where the name goes: its product, picked at once.
+    m_scannedPack = {};
+    m_packScanned = false;
+    QTableWidgetItem *name = m_userValues->item(0, TdmProductSelector::uvName);
+    TAppContext *context = ScreenContext();
+    const TProductScan scan =
+        context ? FindScannedProduct(context->Lookups(), name->text()) : TProductScan();
+    if (scan.status != TProductScan::NotACode) {
+        if (scan.status != TProductScan::Found) {
+            TellScanRefusal(scan);
+            Reset(); // ready for the next scan
+            return;
+        }
+        m_scannedPack = scan.pack;
+        m_packScanned = true;
+        search.Vendor.clear();
+        search.PreferredOnly = false;
+        search.UserValues = {QString::number(scan.productId)};
+    }
     try {
         m_data->DoProductSearch(search,
                                 m_brandOrder ? QStringLiteral("BRAND") : QStringLiteral("GENERIC"));
@@ -307,6 +336,8 @@ void TfrmProductSelector::Find()
     m_results->resizeColumnsToContents();
     showOtherName();
     updateSelect();
+    if (m_packScanned)
+        Select();
 }
 
 void TfrmProductSelector::Reset()
@@ -415,6 +446,11 @@ bool TfrmProductSelector::ShowProductSelector(TProductRequest &request, const QS
     if (dialog.exec() != QDialog::Accepted)
         return false;
     GatherProductRequest(dialog.DataModule().qryProds, request, context);
+    if (const TScannedPack *pack = dialog.ScannedPack()) {
+        request.PackScanned = true;
+        request.PackBatch = pack->batch;
+        request.PackExpiry = pack->expiry;
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "inventory/PricePoints.h"
 #include "reports/CriteriaForm.h"
+#include "utils/Gs1.h"
 
 #include <memory>
 
@@ -21,10 +22,17 @@ class TProductLookupMgr;
 
 // The dialog through which a product is chosen: the start of a brand or generic name and
 // optional manufacturer, form, strength, pack or unit size are typed in one row, Enter finds,
-// and Enter (or a double click) in the list picks the highlighted product. Criteria at the left:
-// item order, store, vendor, client (whose price for one pack is shown) and the preferred
+// and Enter (or a double click) in the list picks the highlighted product. A pack's code
+// scanned (or typed) where the name goes, ended by Enter, picks its product at once. Criteria at
+// the left: item order, store, vendor, client (whose price for one pack is shown) and the preferred
 // filter. Ctrl+O toggles the order, Ctrl+P the preferred filter; Escape clears the search, or
 // cancels when nothing is listed.
+struct TProductScan;
+
+// Says in plain words why a scanned code took no product: an expired pack as a warning, a
+// wrong check digit or a code of no product as information.
+void TellScanRefusal(const TProductScan &scan);
+
 class TfrmProductSelector : public TfrmCriteriaForm
 {
     Q_OBJECT
@@ -49,6 +57,8 @@ public:
     // The list is open, not empty and has a current row.
     bool CanSelect();
     void Select();
+    // What the code of the pack picked by scanning said; null when picked by name.
+    const TScannedPack *ScannedPack() const { return m_packScanned ? &m_scannedPack : nullptr; }
 
     QTableWidget *UserValues() const { return m_userValues; }
     QTableView *ResultGrid() const { return m_results; }
@@ -69,6 +79,8 @@ private:
     void showOtherName();
 
     TProductRequest m_request;
+    TScannedPack m_scannedPack;
+    bool m_packScanned = false;
     int m_options = 0;
     bool m_brandOrder = true;
     std::unique_ptr<TdmProductSelector> m_data;

@@ -170,6 +170,11 @@ QString ScriptLabelCode(const QString &storeID, qint64 scriptID)
     return QStringLiteral("RX%1-%2").arg(storeID).arg(scriptID);
 }
 
+QString ScriptLabelCodeSql(const QString &storeColumn, const QString &scriptColumn)
+{
+    return QStringLiteral("'RX' || %1 || '-' || %2").arg(storeColumn, scriptColumn);
+}
+
 bool ReadScriptLabelCode(const QString &scanned, QString *storeID, qint64 *scriptID)
 {
     QString text = scanned.trimmed().toUpper();

@@ -40,6 +40,9 @@ TScannedPack ReadScannedPack(const QString &scanned);
 // number ("RX00-1234"). Its letters and dash keep it from ever being read as a pack's code or
 // the program's own product barcode.
 QString ScriptLabelCode(const QString &storeID, qint64 scriptID);
+// The same code as an SQL expression over a script's store and number columns, for the
+// reports that print it.
+QString ScriptLabelCodeSql(const QString &storeColumn, const QString &scriptColumn);
 // Reads a scanned label's code; false for any other text.
 bool ReadScriptLabelCode(const QString &scanned, QString *storeID, qint64 *scriptID);
 

@@ -58,8 +58,16 @@ QString makeDatabase(const QString &path, initdb::Content content)
 QString copyOfDemoDatabase(const QString &targetPath)
 {
     static QTemporaryDir cache;
-    static const QString demo =
-        makeDatabase(cache.filePath(QStringLiteral("demo.db3")), initdb::Content::Demo);
+    // The tests of other things dispense without the pack check the demonstration pharmacy
+    // asks for; the check's own tests switch it on.
+    static const QString demo = [] {
+        const QString made =
+            makeDatabase(cache.filePath(QStringLiteral("demo.db3")), initdb::Content::Demo);
+        if (SqlFile(made).exec(QStringLiteral(
+                "UPDATE ZENTRO_META SET META_VALUE = '0' WHERE META_ID = 1005")) != 0)
+            throw std::runtime_error("cannot switch the pack check off in the demo database");
+        return made;
+    }();
     QFile::remove(targetPath);
     if (!QFile::copy(demo, targetPath))
         throw std::runtime_error("cannot copy the demo database to " + targetPath.toStdString());

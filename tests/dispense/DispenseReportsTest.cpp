@@ -19,6 +19,7 @@
 #include "reports/ReportPicker.h"
 #include "shell/MainWindow.h"
 #include "utils/Exceptions.h"
+#include "utils/Gs1.h"
 
 #include <QAction>
 #include <QDir>
@@ -31,6 +32,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +88,7 @@ struct Output
 {
     std::vector<TRenderedPage> pages;
     QString text; // as pdftotext reads the PDF written from the pages
+    QString pdf;  // the PDF file
 };
 
 QString pdfText(const QString &pdf)
@@ -140,7 +143,7 @@ protected:
                             .arg(QString::fromUtf8(
                                 ::testing::UnitTest::GetInstance()->current_test_info()->name()))
                             .arg(outputs.size())));
-            outputs.push_back({std::move(pages), pdfText(pdf)});
+            outputs.push_back({std::move(pages), pdfText(pdf), pdf});
         };
     }
 
@@ -268,6 +271,36 @@ TEST_F(DispenseReportsTest, TheLabelOfAScriptShowsWhatThePackNeeds)
     EXPECT_TRUE(other.text.contains(QStringLiteral("AS DIRECTED")));
     EXPECT_TRUE(other.text.contains(QStringLiteral("Rx 90003")));
     EXPECT_FALSE(other.text.contains(QStringLiteral("TWICE A DAY")));
+}
+
+// The barcode on each shipped label, printed at a label printer's resolution and read by a real
+// decoder, gives the code that finds the script again.
+TEST_F(DispenseReportsTest, TheLabelsBarcodeReadsBackAsItsScript)
+{
+    const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
+    if (zbarimg.isEmpty())
+        GTEST_SKIP() << "zbarimg (zbar-tools) is not installed: the label's barcode is not read";
+    for (const QString &report : {QStringLiteral("Script Label"), kScriptLabelMultiReport}) {
+        SCOPED_TRACE(report.toStdString());
+        const Output out = label(90001, report);
+        const QString prefix = folder.filePath(QStringLiteral("label"));
+        QProcess render;
+        render.start(QStringLiteral("pdftoppm"),
+                     {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
+                      QStringLiteral("-singlefile"), out.pdf, prefix});
+        ASSERT_TRUE(render.waitForFinished(30000));
+        ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+        QProcess read;
+        read.start(zbarimg, {QStringLiteral("-q"), QStringLiteral("--raw"),
+                             prefix + QStringLiteral(".png")});
+        ASSERT_TRUE(read.waitForFinished(30000));
+        const QString codes = QString::fromUtf8(read.readAllStandardOutput()).trimmed();
+        EXPECT_EQ(codes, ScriptLabelCode(QStringLiteral("00"), 90001));
+        QString store;
+        qint64 script = 0;
+        ASSERT_TRUE(ReadScriptLabelCode(codes, &store, &script));
+        EXPECT_EQ(script, 90001);
+    }
 }
 
 // Two scripts in one run of each shipped label: every label names its own patient, prescriber

@@ -5,6 +5,7 @@
 #include "common/TestDatabase.h"
 
 #include "data/DataConnector.h"
+#include "data/DispensingLog.h"
 #include "data/MainDataModule.h"
 #include "data/MetaData.h"
 #include "data/Query.h"
@@ -28,11 +29,13 @@
 #include "products/ProductSelector.h"
 #include "products/ProductSelectorData.h"
 #include "utils/Exceptions.h"
+#include "utils/Gs1.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -339,6 +342,204 @@ TEST_F(ScriptFormsTest, TheWholeListOpensNewestFirstAndFitsTheScreen)
     EXPECT_EQ(seen.leading, (QStringList{QStringLiteral("Store"), QStringLiteral("Patient"),
                                          QStringLiteral("Script #")}));
     EXPECT_TRUE(seen.datesWhole);
+}
+
+// A pack's code scanned into the product field, as a scanner types it and ends it with Enter:
+// an expired pack and a code of no product are said in plain words and the field waits for
+// the next scan; the pack's own code (with its batch and expiry, as the 2D code gives them)
+// takes its product, and the batch and expiry are saved with the script.
+TEST_F(ScriptFormsTest, ScanningThePackIntoTheProductField)
+{
+    TdmDispense dispense(*context);
+    const QString product =
+        db(QStringLiteral("select min(PRODUCT_ID) from PRODUCTS where SCHEDULE = 'S4'"));
+    const QString code =
+        db(QStringLiteral("select APN from PRODUCTS where PRODUCT_ID = %1").arg(product));
+    const QString brand =
+        db(QStringLiteral("select BRAND from PRODUCTS where PRODUCT_ID = %1").arg(product));
+    ASSERT_EQ(code.size(), 13);
+    const QDate expiry = QDate::currentDate().addYears(1);
+    struct Scan
+    {
+        QString typed;
+        QString said; // in the message, or empty when the product is taken
+    };
+    const Scan scans[] = {
+        {QStringLiteral("(01)0") + code + QStringLiteral("(17)200131(10)OLD1"), "expired on"},
+        {QStringLiteral("2000000000008"), "No product has the code 2000000000008"},
+        {code.left(12) + QString::number((code.back().digitValue() + 1) % 10), "check digit"},
+        {QStringLiteral("(01)0") + code + QStringLiteral("(17)") +
+             expiry.toString(QStringLiteral("yyMMdd")) + QStringLiteral("(10)B12345"),
+         QString()},
+    };
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        auto &script = static_cast<TfrmScriptDialog &>(dialog);
+        activate(dialog);
+        QLineEdit *field = script.ProductIDBarcode();
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        for (const Scan &scan : scans) {
+            SCOPED_TRACE(scan.typed.toStdString());
+            QTest::keyClicks(QApplication::focusWidget(), scan.typed);
+            press(Qt::Key_Return);
+            const QStringList said = dialogs::TakeShownTexts();
+            if (scan.said.isEmpty()) {
+                EXPECT_TRUE(said.isEmpty()) << said.join(QLatin1Char('\n')).toStdString();
+                EXPECT_EQ(field->text(), brand);
+                EXPECT_EQ(QApplication::focusWidget(), script.SUPPLY());
+                continue;
+            }
+            EXPECT_EQ(said.size(), 1);
+            EXPECT_TRUE(said.value(0).contains(scan.said)) << said.value(0).toStdString();
+            // Nothing taken, and the field ready for the next scan.
+            EXPECT_TRUE(field->text().isEmpty());
+            EXPECT_EQ(QApplication::focusWidget(), field);
+        }
+        prescribe(script);
+        QTest::keyClick(&dialog, Qt::Key_S, Qt::ControlModifier);
+        return dialog.result();
+    });
+    ASSERT_TRUE(TfrmScriptDialog::ShowMySelf(&dispense, 0, QStringLiteral("1002A"), true, false));
+    EXPECT_EQ(db(QStringLiteral("select PRODUCT_ID || '|' || PACKBATCH || '|' || PACKEXPIRY from "
+                                "SCRIPTS where SCRIPT_ID = %1")
+                     .arg(newestScript("1002A"))),
+              product + QStringLiteral("|B12345|") + expiry.toString(Qt::ISODate));
+}
+
+// With the pharmacy's "Scan Pack Before Label" on, a product picked by name asks for its pack
+// before the save that leads to the label: a pack of another strength is stopped with both
+// named and the box waits for the right pack, which is kept with its batch; a skipped check is
+// recorded with the script and sealed in the operator's name.
+TEST_F(ScriptFormsTest, PackPickedByNameIsScannedBeforeTheLabel)
+{
+    ASSERT_TRUE(meta.SetMetaValue(kDispenseOptionsMeta, QStringLiteral("1")));
+    meta.InitialiseConnection(main.DataConnector());
+    TdmDispense dispense(*context);
+    // Two strengths of one brand.
+    const QString pair = db(QStringLiteral(
+        "select A.PRODUCT_ID || ' ' || B.PRODUCT_ID from PRODUCTS A join PRODUCTS B on B.BRAND "
+        "= A.BRAND and B.DOSE_STRENGTH <> A.DOSE_STRENGTH and B.PRODUCT_ID > A.PRODUCT_ID "
+        "where A.SCHEDULE = 'S4' order by A.PRODUCT_ID limit 1"));
+    const int product = pair.section(QLatin1Char(' '), 0, 0).toInt();
+    const int other = pair.section(QLatin1Char(' '), 1, 1).toInt();
+    ASSERT_GT(other, 0);
+    const auto of = [&](const char *column, int id) {
+        return db(QStringLiteral("select %1 from PRODUCTS where PRODUCT_ID = %2")
+                      .arg(QLatin1String(column))
+                      .arg(id));
+    };
+    const QString future = QDate::currentDate().addYears(1).toString(QStringLiteral("yyMMdd"));
+    for (const bool skip : {false, true}) {
+        SCOPED_TRACE(skip ? "skipped" : "scanned");
+        dialogs::TakeShownTexts();
+        QStringList said;
+        SetModalRunnerForTesting([&](QDialog &dialog) {
+            if (dialog.objectName() == QLatin1String("frmPackCheck")) {
+                activate(dialog);
+                auto *code = dialog.findChild<QLineEdit *>(QStringLiteral("PackCode"));
+                EXPECT_EQ(QApplication::focusWidget(), code);
+                if (skip) {
+                    dialogs::QueueAnswer(dialogs::Yes); // skip the check, after asking
+                    press(Qt::Key_Tab);                 // to Skip Check
+                    press(Qt::Key_Space);
+                    EXPECT_EQ(dialog.result(), int(QDialog::Accepted))
+                        << dialogs::TakeShownTexts().join(QLatin1Char('|')).toStdString();
+                    return dialog.result();
+                }
+                typeKeys(of("APN", other));
+                press(Qt::Key_Return);
+                said << dialogs::TakeShownTexts();
+                EXPECT_TRUE(dialog.isVisible());
+                EXPECT_EQ(QApplication::focusWidget(), code);
+                code->clear();
+                typeKeys(QStringLiteral("(01)0") + of("APN", product) + QStringLiteral("(17)") +
+                         future + QStringLiteral("(10)LOT42"));
+                press(Qt::Key_Return);
+                return dialog.result();
+            }
+            auto &script = static_cast<TfrmScriptDialog &>(dialog);
+            activate(dialog);
+            EXPECT_TRUE(script.TakeProduct(picked(product)));
+            prescribe(script);
+            QTest::keyClick(&dialog, Qt::Key_S, Qt::ControlModifier);
+            return dialog.result();
+        });
+        ASSERT_TRUE(
+            TfrmScriptDialog::ShowMySelf(&dispense, 0, QStringLiteral("1002A"), true, false))
+            << dialogs::TakeShownTexts().join(QLatin1Char('|')).toStdString();
+        const int saved = newestScript("1002A");
+        if (skip) {
+            EXPECT_EQ(db(QStringLiteral("select PACKCHECK || '|' || coalesce(PACKBATCH, '') from "
+                                        "SCRIPTS where SCRIPT_ID = %1")
+                             .arg(saved)),
+                      QStringLiteral("K|"));
+            EXPECT_EQ(db(QStringLiteral("select D.OPERATOR from DISPENSING_LOG D join logheaders "
+                                        "L on L.LOG_ID = D.LOG_ID where L.TABLENAME = 'SCRIPTS' "
+                                        "and L.RECORD_ID = %1 and L.ACTION = 'I'")
+                             .arg(saved)),
+                      dispensinglog::currentOperator());
+            continue;
+        }
+        ASSERT_EQ(said.size(), 1);
+        for (const int id : {product, other})
+            EXPECT_TRUE(
+                said.first().contains(of("BRAND", id) + QLatin1Char(' ') + of("DOSE_STRENGTH", id)))
+                << said.first().toStdString();
+        EXPECT_EQ(db(QStringLiteral("select PRODUCT_ID || '|' || PACKCHECK || '|' || PACKBATCH "
+                                    "from SCRIPTS where SCRIPT_ID = %1")
+                         .arg(saved)),
+                  QString::number(product) + QStringLiteral("|S|LOT42"));
+    }
+}
+
+// A script's label scanned into the patient list's search opens that script, and the search
+// waits for the next scan; a label of no script here is said in plain words. F6 in the list of
+// scripts takes a scanned label as it takes a repeat number, and dispenses that script's next
+// repeat.
+TEST_F(ScriptFormsTest, AScannedLabelOpensItsScriptAndF6DispensesItsNextRepeat)
+{
+    TDispenseModule module(nullptr, main.DataConnector());
+    TfrmPatientPicker &patients = *module.PatientPicker();
+    activate(patients);
+    int opened = 0;
+    int staged = 0;
+    SetModalRunnerForTesting([&](QDialog &dialog) {
+        if (auto *script = qobject_cast<TfrmScriptDialog *>(&dialog)) {
+            auto *dispense = static_cast<TdmDispense *>(script->DataModule());
+            opened = dispense->qryScriptsEdit.FieldByName(QStringLiteral("SCRIPT_ID")).AsInteger();
+            staged = dispense->StagedRepeat();
+        }
+        return int(QDialog::Rejected);
+    });
+    dialogs::TakeShownTexts();
+    for (const QString &label : {ScriptLabelCode(QStringLiteral("00"), 13),
+                                 ScriptLabelCode(QStringLiteral("00"), 999999)}) {
+        SCOPED_TRACE(label.toStdString());
+        opened = 0;
+        patients.SearchEdit()->setFocus();
+        patients.SearchEdit()->clear();
+        typeKeys(label);
+        press(Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), patients.SearchEdit());
+        const QStringList said = dialogs::TakeShownTexts();
+        if (label.endsWith(QLatin1String("-13"))) {
+            EXPECT_EQ(opened, 13);
+            EXPECT_TRUE(said.isEmpty());
+        } else {
+            EXPECT_EQ(opened, 0);
+            EXPECT_EQ(said, QStringList{QStringLiteral(
+                                "No script of this pharmacy has the label code RX00-999999.")});
+        }
+    }
+
+    const int next =
+        db(QStringLiteral("select NEXTREPEAT_ID from SCRIPTS where SCRIPT_ID = 13")).toInt();
+    ASSERT_GT(next, 0);
+    TfrmScriptPicker list;
+    list.SetPatientFilter(QStringLiteral("1002A"));
+    activate(list);
+    dialogs::QueueInput(ScriptLabelCode(QStringLiteral("00"), 13));
+    QTest::keyClick(list.ListGrid(), Qt::Key_F6);
+    EXPECT_EQ(staged, next);
 }
 
 // John Smith is allergic to amoxicillin, with keys alone: the banner shows it, the first pick of

@@ -5,7 +5,9 @@
 #include "data/LookupTools.h"
 #include "data/Query.h"
 #include "dispensecore/Dispense.h"
+#include "dispensecore/PackCheck.h"
 #include "dispensecore/ScriptService.h"
+#include "initdb/DatabaseBuilder.h"
 #include "inventory/PricePoints.h"
 #include "utils/Exceptions.h"
 
@@ -141,4 +143,59 @@ TEST_F(ScriptServiceTest, CancelFromTheListOnlyAnActiveScript)
               QStringLiteral("C"));
     dispense.ShowScript(key);
     EXPECT_THROW(service.CancelListedScript(), EInvalidValue);
+}
+
+// The pack taken from the shelf checked against the script's product: the right pack passes
+// with its batch; another strength is stopped with both named; an expired pack, a code of no
+// product and typing that is no code are stopped with the reason. The demonstration pharmacy
+// asks for the check (the tests' copies of it do not).
+TEST_F(ScriptServiceTest, ThePackScannedIsCheckedAgainstTheScriptsProduct)
+{
+    const QString pair = stored(
+        "SELECT A.PRODUCT_ID || ' ' || B.PRODUCT_ID FROM PRODUCTS A JOIN PRODUCTS B ON B.BRAND = "
+        "A.BRAND AND B.DOSE_STRENGTH <> A.DOSE_STRENGTH AND B.PRODUCT_ID > A.PRODUCT_ID "
+        "ORDER BY A.PRODUCT_ID LIMIT 1");
+    const int right = pair.section(QLatin1Char(' '), 0, 0).toInt();
+    const int other = pair.section(QLatin1Char(' '), 1, 1).toInt();
+    ASSERT_GT(other, 0);
+    const auto apn = [&](int id) {
+        return stored(QStringLiteral("SELECT APN FROM PRODUCTS WHERE PRODUCT_ID = %1").arg(id));
+    };
+    const QString pack = QStringLiteral("(01)0") + apn(right) + QStringLiteral("(17)%1(10)AB12");
+    const QDate today(2026, 12, 14);
+    struct Case
+    {
+        QString scanned;
+        TPackCheck::Outcome outcome;
+        QStringList said;
+    };
+    const Case cases[] = {
+        {apn(right), TPackCheck::Right, {}},
+        {pack.arg(QStringLiteral("270630")), TPackCheck::Right, {}},
+        {apn(other),
+         TPackCheck::WrongPack,
+         {QStringLiteral("Wrong pack"), PackProductName(main.Lookups(), other),
+          PackProductName(main.Lookups(), right)}},
+        {pack.arg(QStringLiteral("261130")), TPackCheck::WrongPack, {QStringLiteral("expired on")}},
+        {QStringLiteral("2000000000008"), TPackCheck::WrongPack, {QStringLiteral("No product")}},
+        {QStringLiteral("AMOXIL"), TPackCheck::WrongPack, {QStringLiteral("not a pack's code")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.scanned.toStdString());
+        const TPackCheck check = CheckPackForScript(main.Lookups(), right, c.scanned, today);
+        EXPECT_EQ(check.outcome, c.outcome);
+        for (const QString &words : c.said)
+            EXPECT_TRUE(check.message.contains(words)) << check.message.toStdString();
+    }
+    EXPECT_EQ(CheckPackForScript(main.Lookups(), right, pack.arg(QStringLiteral("270630")), today)
+                  .pack.batch,
+              QStringLiteral("AB12"));
+    EXPECT_NE(PackProductName(main.Lookups(), other), PackProductName(main.Lookups(), right));
+
+    EXPECT_FALSE(dispense.PackCheckWanted());
+    const QString demo = corvane::test::makeDatabase(folder.filePath(QStringLiteral("fresh.db3")),
+                                                     initdb::Content::Demo);
+    EXPECT_EQ(SqlFile(demo).text(
+                  QStringLiteral("SELECT META_VALUE FROM ZENTRO_META WHERE META_ID = 1005")),
+              QStringLiteral("1"));
 }

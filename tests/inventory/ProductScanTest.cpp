@@ -4,6 +4,8 @@
 #include "data/MainDataModule.h"
 #include "inventory/ProductScan.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 using namespace corvane;
@@ -62,6 +64,27 @@ TEST_F(ProductScanTest, CodesFindTheirProductOrSayWhyNot)
         main.Lookups(), QStringLiteral("(01)04006381333931(17)270131(10)B7"), today);
     EXPECT_EQ(pack.pack.batch, QStringLiteral("B7"));
     EXPECT_EQ(pack.pack.expiry, QDate(2027, 1, 31));
+}
+
+// The demo pharmacy's packs carry in-store codes (GS1 prefixes 200 to 299, never a real pack),
+// each its own and with a right check digit, so that a new user can scan or type them.
+TEST_F(ProductScanTest, EveryDemoProductCarriesItsOwnInStorePackCode)
+{
+    const QStringList codes =
+        stored("SELECT group_concat(APN, ' ') FROM PRODUCTS WHERE PRODUCT_ID <> 1")
+            .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    ASSERT_FALSE(codes.isEmpty());
+    EXPECT_EQ(QSet<QString>(codes.begin(), codes.end()).size(), codes.size());
+    for (const QString &code : codes) {
+        SCOPED_TRACE(code.toStdString());
+        ASSERT_EQ(code.size(), 13);
+        EXPECT_EQ(code.front(), QLatin1Char('2'));
+        EXPECT_EQ(Gs1CheckDigit(code.left(12)), code.back().digitValue());
+    }
+    const QString code = stored("SELECT APN FROM PRODUCTS WHERE PRODUCT_ID = 7");
+    const TProductScan scan = FindScannedProduct(main.Lookups(), code);
+    EXPECT_EQ(scan.status, TProductScan::Found);
+    EXPECT_EQ(scan.productId, 7);
 }
 
 } // namespace

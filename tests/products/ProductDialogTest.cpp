@@ -16,11 +16,14 @@
 #include "shell/SettingsForm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 #include <functional>
 
@@ -217,6 +220,42 @@ TEST_F(ProductDialogTest, WindowArchivesProductsButNotTheFirstTwo)
     });
     window.EditProduct();
     EXPECT_EQ(list.FieldByName(QStringLiteral("BRAND")).AsString(), QStringLiteral("ZZRENAMED"));
+}
+
+// A pack's code scanned into the window's search finds its product; a code of no product is
+// said on the search bar and the search waits for the next scan.
+TEST_F(ProductDialogTest, WindowFindsAScannedPack)
+{
+    TfrmProducts window(nullptr);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    TZQuery &list = window.Products().qryProductsBrowse;
+    const int product =
+        stored("select min(PRODUCT_ID) from PRODUCTS where PRODUCT_ID > 2 and APN is not null")
+            .toInt();
+    const QString code =
+        stored(QStringLiteral("select APN from PRODUCTS where PRODUCT_ID = %1").arg(product));
+    ASSERT_EQ(code.size(), 13);
+    for (const QString &typed : {QStringLiteral("2000000000008"), code}) {
+        SCOPED_TRACE(typed.toStdString());
+        window.SearchEdit()->setFocus();
+        window.SearchEdit()->clear();
+        QTest::keyClicks(window.SearchEdit(), typed);
+        QTest::keyClick(window.SearchEdit(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        if (typed != code) {
+            EXPECT_TRUE(window.SearchStatus()->text().contains(
+                QLatin1String("No product has the code 2000000000008")))
+                << window.SearchStatus()->text().toStdString();
+            EXPECT_EQ(QApplication::focusWidget(), window.SearchEdit());
+            continue;
+        }
+        ASSERT_TRUE(list.Active());
+        EXPECT_EQ(list.RecordCount(), 1);
+        EXPECT_EQ(list.FieldByName(QStringLiteral("PRODUCT_ID")).AsInteger(), product);
+        EXPECT_EQ(QApplication::focusWidget(), window.ListGrid());
+    }
 }
 
 TEST_F(ProductDialogTest, WindowOpensTheCodeListsOfProducts)

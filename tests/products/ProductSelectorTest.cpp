@@ -5,10 +5,13 @@
 #include "data/Query.h"
 #include "forms/BaseForms.h"
 #include "forms/PickerForms.h"
+#include "platform/Dialogs.h"
 #include "products/ProductSelector.h"
 #include "products/ProductSelectorData.h"
 #include "reports/ParameterGrid.h"
 
+#include <QApplication>
+#include <QDate>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -150,6 +153,55 @@ TEST_F(ProductSelectorTest, IdOrderEscapeAndNothingFound)
     QTest::keyClick(&form, Qt::Key_Escape);
     EXPECT_EQ(form.result(), int(QDialog::Rejected));
     EXPECT_FALSE(form.isVisible());
+}
+
+// A pack's code scanned where the name goes, as a scanner types it and ends it with Enter: a
+// code of no product and an expired pack are said and the selector waits for the next scan;
+// the pack's code picks its product at once, with what its 2D code says of the pack.
+TEST_F(ProductSelectorTest, AScannedCodePicksItsProduct)
+{
+    TProductRequest request;
+    request.Store = QStringLiteral("00");
+    request.Options = 4;
+    TfrmProductSelector form(request, main.DataConnector());
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    const QString product = stored("select min(PRODUCT_ID) from PRODUCTPICKERBYSTORE where "
+                                   "STORE_ID = '00' and PRODUCT_ID > 2");
+    const QString code =
+        stored(QStringLiteral("select APN from PRODUCTS where PRODUCT_ID = %1").arg(product));
+    const auto scan = [&](const QString &typed) {
+        form.UserValues()->setFocus();
+        form.UserValues()->setCurrentCell(0, TdmProductSelector::uvName);
+        for (const QChar c : typed)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    };
+    const std::pair<QString, const char *> refused[] = {
+        {QStringLiteral("2000000000008"), "No product has the code 2000000000008"},
+        {QStringLiteral("(01)0") + code + QStringLiteral("(17)200131(10)OLD1"), "expired on"},
+    };
+    for (const auto &[typed, said] : refused) {
+        SCOPED_TRACE(typed.toStdString());
+        scan(typed);
+        const QStringList shown = dialogs::TakeShownTexts();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown.first().contains(QLatin1String(said))) << shown.first().toStdString();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.focusWidget(), form.UserValues());
+        EXPECT_TRUE(form.UserValues()->item(0, TdmProductSelector::uvName)->text().isEmpty());
+    }
+    const QString future = QDate::currentDate().addYears(2).toString(QStringLiteral("yyMMdd"));
+    scan(QStringLiteral("(01)0") + code + QStringLiteral("(17)") + future +
+         QStringLiteral("(10)LOT7"));
+    EXPECT_EQ(form.result(), int(QDialog::Accepted));
+    EXPECT_EQ(form.DataModule().qryProds.FieldByName(QStringLiteral("PRODUCT_ID")).AsString(),
+              product);
+    ASSERT_NE(form.ScannedPack(), nullptr);
+    EXPECT_EQ(form.ScannedPack()->batch, QStringLiteral("LOT7"));
+    EXPECT_TRUE(dialogs::TakeShownTexts().isEmpty());
 }
 
 // With a client the list shows the client's price for one pack; without one it stays empty.

@@ -389,6 +389,18 @@ TEST_F(SettingsDialog, RoundingIsStoredAsMethodDotCents)
     EXPECT_EQ(value(1010), QStringLiteral("0.0"));
 }
 
+// The dispensing options the program reads are named in the list: the pack check.
+TEST_F(SettingsDialog, DispensingOptionsNameThePackCheck)
+{
+    auto form = open();
+    form->SelectSection(QStringLiteral("Dispense"));
+    ASSERT_TRUE(form->SelectSetting(1005));
+    auto *options = child<TqnCheckListBox>(*form, "OptionsList");
+    ASSERT_EQ(options->count(), 1);
+    EXPECT_EQ(options->item(0)->text(), QStringLiteral("Scan Pack Before Label"));
+    form->done(QDialog::Rejected);
+}
+
 TEST_F(SettingsDialog, OptionsAreBitsOfTheStoredValueAndUnlistedBitsAreKept)
 {
     // Three options, A and C on, and a bit no option of this list stands for.

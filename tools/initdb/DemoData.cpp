@@ -7,6 +7,7 @@
 #include "data/Connection.h"
 #include "data/Query.h"
 #include "utils/CheckDigits.h"
+#include "utils/Gs1.h"
 
 #include <QDate>
 #include <QFile>
@@ -121,6 +122,15 @@ const char *const kSigCodes[] = {"TAKE ONE DAILY",
                                  "INHALE TWO PUFFS WHEN REQUIRED",
                                  "TAKE ONE DAILY IN THE MORNING WITH FOOD"};
 
+// A pack's EAN-13 for a demonstration product: GS1 keeps the prefixes 200 to 299 for codes
+// used only inside a business, so these never match a real pack on a shelf. The product's
+// number makes each one its own, and the check digit is GS1's.
+QString demoPackCode(std::int64_t productId)
+{
+    const QString digits = QStringLiteral("29300%1").arg(productId, 7, 10, QLatin1Char('0'));
+    return digits + QString::number(Gs1CheckDigit(digits));
+}
+
 // Writes products, patients and scripts with the program's own key rules, keeping the key
 // counters in step so that the program continues where the data left off.
 class DataWriter
@@ -136,10 +146,10 @@ public:
                           "HIRE_TAXCODES, SUPPLIER, MARKUP_1, MARKUP_2, MARKUP_3, MARKUP_4, "
                           "PRICEOUT_1, PRICEOUT_2, PRICEOUT_3, PRICEOUT_4, COSTOFGOODS, "
                           "LAST_COST, STOCK_BAL, STOCKVALUE, LOCATION, COSTPERUNIT, DISCOUNT, "
-                          "SUPPLIER_REF, ACTIVE_COST, MIN_STOCK, MAX_STOCK) VALUES (?1, '00', "
+                          "SUPPLIER_REF, ACTIVE_COST, MIN_STOCK, MAX_STOCK, APN) VALUES (?1, '00', "
                           "?2, ?3, ?4, ?5, '0000', ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, "
                           "?16, ?17, ?18, ?18, ?18, ?19, 50, 40, 30, 20, ?20, ?21, ?22, ?23, ?24, "
-                          "?24, ?25, ?26, ?27, ?28, ?29, ?30, 0, ?31, ?32)")
+                          "?24, ?25, ?26, ?27, ?28, ?29, ?30, 0, ?31, ?32, ?33)")
         , m_insertScript(db.handle(),
                          "INSERT INTO SCRIPTS (STORE_ID, DISPENSEDATE, SOURCE, PATIENT_ID, "
                          "PRODUCT_ID, DIRECTIONS, DOCTOR_ID, PHARMACIST, REPEATS, NODISPENSED, "
@@ -276,6 +286,7 @@ public:
                 QStringLiteral("%1-%2").arg(supplier.left(3)).arg(info.id, 5, 10, QLatin1Char('0')))
             .bind(31, double(2 * packSize))
             .bind(32, double(20 * packSize))
+            .bind(33, demoPackCode(info.id))
             .run();
         return info;
     }
