@@ -14,6 +14,7 @@
 #include "inventory/AppContext.h"
 #include "inventory/InventoryTools.h"
 #include "inventory/LineItems.h"
+#include "inventory/PriceExplanation.h"
 #include "inventory/TaxTables.h"
 #include "products/ProductSelectorData.h"
 #include "utils/Exceptions.h"
@@ -22,6 +23,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -33,6 +35,37 @@ namespace {
 const int kScripts = 1000;
 
 struct RawDispenseStatements;
+
+// A client's price list read by hand from the rows of the client pricing statement.
+TClientPriceList RawPriceList(RawStatement &rows, const QByteArray &client)
+{
+    TClientPriceList prices;
+    rows.text(":CLIENT_ID", client);
+    sqlite3_stmt *row = rows.handle();
+    for (bool first = true; rows.step(); first = false) {
+        if (first) {
+            TClientPricing &c = prices.Client;
+            c.PricePoint = sqlite3_column_int(row, 0);
+            c.HiValue = Currency::fromDouble(sqlite3_column_double(row, 1));
+            c.HiMarkupStored = sqlite3_column_double(row, 2);
+            c.LowMarkupStored = sqlite3_column_double(row, 3);
+            c.HiMarkup = Currency::fromDouble(c.HiMarkupStored);
+            c.LowMarkup = Currency::fromDouble(c.LowMarkupStored);
+            c.MarkupOptions = sqlite3_column_int(row, 4);
+            c.MinMarkup = Currency::fromDouble(sqlite3_column_double(row, 5));
+        }
+        if (sqlite3_column_type(row, 6) != SQLITE_NULL)
+            prices.Specials.insert(
+                sqlite3_column_int(row, 6),
+                {QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(row, 7))),
+                 Currency::fromDouble(sqlite3_column_double(row, 8)),
+                 QDate::fromString(
+                     QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(row, 9))),
+                     Qt::ISODate)});
+    }
+    rows.reset();
+    return prices;
+}
 
 // What both sides of the benchmark share: the program's modules on a connection of their own.
 struct DispenseBench
@@ -53,6 +86,7 @@ struct DispenseBench
     std::vector<std::pair<QByteArray, int>> pairs; // patient and product of each script
     std::vector<TProductRequest> picked;           // each product as the selector returns it
     QByteArray patient;                            // the patient whose scripts are listed
+    QByteArray doctor;                             // the prescriber of every script
     QByteArray patientListSQL;
     std::unique_ptr<RawDispenseStatements> raw; // the raw side's, prepared once
 };
@@ -109,6 +143,8 @@ void oursDispense(DispenseBench &bench)
     for (std::size_t i = 0; i < bench.pairs.size(); ++i) {
         const auto &[patient, productID] = bench.pairs[i];
         dm.NewScript(QString::fromLatin1(patient));
+        dm.qryScriptsEdit.FieldByName(QStringLiteral("DOCTOR_ID"))
+            .SetValue(QString::fromLatin1(bench.doctor));
         dm.qryScriptsEdit.FieldByName(QStringLiteral("PRODUCT_ID")).SetValue(productID);
         dm.ScatterProduct(bench.picked[i]);
         dm.qryScriptsEdit.Post();
@@ -125,8 +161,8 @@ struct RawDispenseStatements
         : patient(db, dm.qryPatients.SQL().toUtf8())
         , allergies(db, dm.qryAllergies.SQL().toUtf8())
         , store(db, "select APPROVALNO from Stores where STORE_ID = :STORE_ID")
-        , doctor(db, "select SURNAME, FIRSTNAME from DOCTORS where DOCTOR_ID = :DOCTOR_ID and "
-                     "STORE_ID = :STORE_ID")
+        , doctor(db, "select SURNAME || ', ' || coalesce(FIRSTNAME, '') from DOCTORS where "
+                     "DOCTOR_ID = :DOCTOR_ID and STORE_ID = :STORE_ID")
         , ward(db, "select CCNAME from CCENTRES Where CLIENT_ID2 = :CLIENT_ID")
         , wardName(db, "select CLIENTNAME from CLIENTS_VIEW Where CLIENT_ID2 = :CLIENT_ID")
         , script(db, dm.qryScriptsEdit.SQL().toUtf8())
@@ -171,7 +207,7 @@ void rawDispense(DispenseBench &bench)
         script.run();
         overrides.run();
         warnings.integer(":GENERIC_ID", 0).run();
-        doctor.text(":DOCTOR_ID", "0000").text(":STORE_ID", "00").run();
+        doctor.text(":DOCTOR_ID", bench.doctor).text(":STORE_ID", "00").run();
         ward.text(":CLIENT_ID", patientID).run();
         wardName.text(":CLIENT_ID", patientID).run();
         const qint64 generic = bench.picked[i].GenericID;
@@ -190,7 +226,7 @@ void rawDispense(DispenseBench &bench)
             .text(":SOURCE", "D")
             .text(":PATIENT_ID", patientID)
             .integer(":PRODUCT_ID", productID)
-            .text(":DOCTOR_ID", "0000")
+            .text(":DOCTOR_ID", bench.doctor)
             .text(":PHARMACIST", "DefaultUser")
             .integer(":SCRIPT_OWING", 0)
             .integer(":REPEATS", 0)
@@ -222,6 +258,15 @@ void rawDispense(DispenseBench &bench)
 void addDispenseScenarios(std::vector<Scenario> &scenarios, const QString &databasePath)
 {
     auto bench = std::make_shared<DispenseBench>(databasePath);
+    {
+        RawStatement doctor(bench->main.Connection()->handle(),
+                            "SELECT DOCTOR_ID FROM DOCTORS WHERE STORE_ID = '00' AND DOCTOR_ID <> "
+                            "'0000' ORDER BY DOCTOR_ID LIMIT 1");
+        if (doctor.step())
+            bench->doctor =
+                QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(doctor.handle(), 0)));
+        doctor.reset();
+    }
     bench->pairs = scriptPairs(*bench);
     scenarios.push_back({QStringLiteral("dispense"), 5, [bench] { oursDispense(*bench); },
                          [bench] { rawDispense(*bench); }});
@@ -283,18 +328,49 @@ void addDispenseScenarios(std::vector<Scenario> &scenarios, const QString &datab
     auto clientRows = std::make_shared<RawStatement>(db, TdmInventoryTools::ClientPriceListSQL());
     auto allergyRows = std::make_shared<RawStatement>(db, TAllergyMatcher::AllergiesSQL());
     auto noneKnown = std::make_shared<RawStatement>(db, TAllergyMatcher::NoneKnownSQL());
-    scenarios.push_back({QStringLiteral("product-search"), 21,
-                         [selector, forClient] {
-                             selector->DoProductSearch(*forClient, QStringLiteral("BRAND"));
-                             ReadRows(selector->qryProds, 50);
-                         },
-                         [rawSearch, clientRows, allergyRows, noneKnown, forClient] {
-                             const QByteArray client = forClient->Client.toUtf8();
-                             allergyRows->text(":PATIENT_ID", client).run();
-                             noneKnown->text(":PATIENT_ID", client).run();
-                             clientRows->text(":CLIENT_ID", client).run();
-                             rawSearch->run(50);
-                         }});
+    // The raw side prices each row the same way, from the pricing it read once.
+    auto column = [stmt = rawSearch->handle()](const char *name) {
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+            if (qstricmp(sqlite3_column_name(stmt, c), name) == 0)
+                return c;
+        return -1;
+    };
+    const std::array<int, 7> pricing = {
+        column("PRODUCT_ID"), column("PRICEOUT_1"),  column("PRICEOUT_2"), column("PRICEOUT_3"),
+        column("PRICEOUT_4"), column("COSTOFGOODS"), column("OVERIDE_PR")};
+    scenarios.push_back(
+        {QStringLiteral("product-search"), 21,
+         [selector, forClient] {
+             selector->DoProductSearch(*forClient, QStringLiteral("BRAND"));
+             ReadRows(selector->qryProds, 50);
+         },
+         [rawSearch, clientRows, allergyRows, noneKnown, forClient, bench, pricing] {
+             const QByteArray client = forClient->Client.toUtf8();
+             allergyRows->text(":PATIENT_ID", client).run();
+             noneKnown->text(":PATIENT_ID", client).run();
+             const TClientPriceList prices = RawPriceList(*clientRows, client);
+             const QDate today = QDate::currentDate();
+             const TDefaultMarkups &bands = bench->context->InventoryTools().DefaultMarkups();
+             std::size_t sink = 0;
+             sqlite3_stmt *row = rawSearch->handle();
+             for (int n = 0; n < 50 && rawSearch->step(); ++n) {
+                 TouchColumns(row, sink);
+                 TProductPricing product;
+                 product.ProductID = sqlite3_column_int(row, pricing[0]);
+                 for (int i = 0; i < 4; ++i)
+                     product.PriceOut[i] =
+                         Currency::fromDouble(sqlite3_column_double(row, pricing[1 + i]));
+                 product.CostOfGoods = Currency::fromDouble(sqlite3_column_double(row, pricing[5]));
+                 product.OverridePrice =
+                     Currency::fromDouble(sqlite3_column_double(row, pricing[6]));
+                 TPriceCalc calc(nullptr);
+                 PriceForClient(product, prices.ForProduct(product.ProductID), bands, {}, today,
+                                calc);
+                 sink += std::size_t(calc.Value().raw());
+             }
+             rawSearch->reset();
+             g_sink = sink;
+         }});
 }
 
 } // namespace corvane::bench

@@ -96,12 +96,14 @@ std::vector<Scenario> makeScenarios(SqliteConnection &connection)
 
     // Every raw side prepares its statements once, as the program keeps its own prepared.
     auto first = std::make_shared<RawStatement>(db, kFirstScreenSQL);
+    // The program's screens keep their queries and open them again; so does each ours side.
+    auto firstScreen = std::shared_ptr<TZQuery>(
+        connector->CreateNewQuery(QString::fromLatin1(kFirstScreenSQL)).release());
     scenarios.push_back({QStringLiteral("open-first-screen"), 21,
-                         [connector] {
-                             auto query =
-                                 connector->CreateNewQuery(QString::fromLatin1(kFirstScreenSQL));
-                             query->Open();
-                             ReadRows(*query, 50);
+                         [firstScreen] {
+                             firstScreen->Open();
+                             ReadRows(*firstScreen, 50);
+                             firstScreen->Close();
                          },
                          [first] { first->run(50); }});
 
@@ -158,14 +160,16 @@ std::vector<Scenario> makeScenarios(SqliteConnection &connection)
     QString searchSQL = QString::fromLatin1(kSearchPattern);
     searchSQL.replace(QStringLiteral("%CRITERIA"), QString::fromLatin1(kSearchCriteria));
     auto found = std::make_shared<RawStatement>(db, searchSQL.toUtf8());
+    auto patientSearch = std::make_shared<TZMacroQuery>(&connection);
+    patientSearch->SetSQL(QString::fromLatin1(kSearchPattern));
     scenarios.push_back({QStringLiteral("search"), 21,
-                         [&connection] {
-                             TZMacroQuery query(&connection);
-                             query.SetSQL(QString::fromLatin1(kSearchPattern));
+                         [patientSearch] {
+                             TZMacroQuery &query = *patientSearch;
                              query.MacroByName(QStringLiteral("CRITERIA"))
                                  .SetAsString(QString::fromLatin1(kSearchCriteria));
                              query.Open();
                              ReadRows(query, -1);
+                             query.Close();
                          },
                          [found] { found->run(); }});
 

@@ -60,6 +60,10 @@ void TParam::SetAsString(const QString &value)
 
 TParam *TParams::FindParam(const QString &name) const
 {
+    // An exact match first (the usual case, and cheap), then one without regard to case.
+    for (const auto &param : m_items)
+        if (param->Name() == name)
+            return param.get();
     for (const auto &param : m_items)
         if (param->Name().compare(name, Qt::CaseInsensitive) == 0)
             return param.get();
