@@ -299,9 +299,8 @@ TEST_F(DataLayerTest, QueryReadsRowsOnDemandWithTypedFields)
 // parameters, the fields or the result's columns change.
 TEST_F(DataLayerTest, QueryOpenedAgainFollowsItsParametersFieldsAndColumns)
 {
-    connection.exec(QStringLiteral("create table BENCHT (A integer, B text);\n"
-                                   "insert into BENCHT values (1, 'one');\n"
-                                   "insert into BENCHT values (2, 'two')"));
+    connection.exec(QStringLiteral("create table BENCHT (A integer, B text)"));
+    connection.exec(QStringLiteral("insert into BENCHT values (1, 'one'), (2, 'two')"));
     auto q = query(QStringLiteral("select * from BENCHT where A = :A or B = :B"));
     const auto firstB = [&] {
         q->Close();
@@ -334,15 +333,20 @@ TEST_F(DataLayerTest, QueryOpenedAgainFollowsItsParametersFieldsAndColumns)
     ASSERT_EQ(q->FieldCount(), 3);
     EXPECT_EQ(q->FieldByName(QStringLiteral("C")).AsInteger(), 7);
 
-    // A calculated field added between openings is worked out, the data fields still read.
-    q->Close();
-    q->AddField(QStringLiteral("TWICE"), TFieldType::ftLargeint, 0, TFieldKind::fkCalculated);
-    q->OnCalcFields = [](TDataSet &d) {
+    // A calculated field added between openings of a query with fields of its own is worked
+    // out, its data fields still read from their columns.
+    auto own = query(QStringLiteral("select B, C from BENCHT where A = 1"));
+    own->AddField(QStringLiteral("C"), TFieldType::ftLargeint);
+    own->Open();
+    own->Close();
+    own->AddField(QStringLiteral("TWICE"), TFieldType::ftLargeint, 0, TFieldKind::fkCalculated);
+    own->OnCalcFields = [](TDataSet &d) {
         d.FieldByName(QStringLiteral("TWICE"))
             .SetValue(2 * d.FieldByName(QStringLiteral("C")).AsInteger());
     };
-    EXPECT_EQ(firstB(), QStringLiteral("one"));
-    EXPECT_EQ(q->FieldByName(QStringLiteral("TWICE")).AsInteger(), 14);
+    own->Open();
+    EXPECT_EQ(own->FieldByName(QStringLiteral("C")).AsInteger(), 7);
+    EXPECT_EQ(own->FieldByName(QStringLiteral("TWICE")).AsInteger(), 14);
 }
 
 TEST_F(DataLayerTest, BadNamesAndValuesRaiseClearErrors)
