@@ -1,5 +1,7 @@
 #include "DispenseScenario.h"
+#include "RawStatement.h"
 
+#include "data/AllergyMatcher.h"
 #include "data/Connection.h"
 #include "data/DataConnector.h"
 #include "data/DbErrors.h"
@@ -8,16 +10,20 @@
 #include "data/RuntimeData.h"
 #include "data/Transaction.h"
 #include "dispensecore/Dispense.h"
+#include "forms/ScreenContext.h"
 #include "inventory/AppContext.h"
 #include "inventory/InventoryTools.h"
 #include "inventory/LineItems.h"
+#include "inventory/PriceExplanation.h"
 #include "inventory/TaxTables.h"
+#include "products/ProductSelectorData.h"
 #include "utils/Exceptions.h"
 
 #include <QDate>
 
 #include <sqlite3.h>
 
+#include <array>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -28,68 +34,38 @@ namespace {
 
 const int kScripts = 1000;
 
-volatile std::size_t g_dispenseSink = 0;
+struct RawDispenseStatements;
 
-// A statement prepared by hand, bound by parameter name.
-class RawStatement
+// A client's price list read by hand from the rows of the client pricing statement.
+TClientPriceList RawPriceList(RawStatement &rows, const QByteArray &client)
 {
-public:
-    RawStatement(sqlite3 *db, const QByteArray &sql)
-        : m_db(db)
-    {
-        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &m_stmt, nullptr) != SQLITE_OK)
-            throw EZSQLException(QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_errcode(db));
-    }
-    ~RawStatement() { sqlite3_finalize(m_stmt); }
-    RawStatement(const RawStatement &) = delete;
-    RawStatement &operator=(const RawStatement &) = delete;
-
-    RawStatement &text(const char *name, const QByteArray &value)
-    {
-        if (const int i = sqlite3_bind_parameter_index(m_stmt, name))
-            sqlite3_bind_text(m_stmt, i, value.constData(), int(value.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    RawStatement &integer(const char *name, qint64 value)
-    {
-        if (const int i = sqlite3_bind_parameter_index(m_stmt, name))
-            sqlite3_bind_int64(m_stmt, i, value);
-        return *this;
-    }
-    RawStatement &real(const char *name, double value)
-    {
-        if (const int i = sqlite3_bind_parameter_index(m_stmt, name))
-            sqlite3_bind_double(m_stmt, i, value);
-        return *this;
-    }
-    // Steps to the end, reading every column of every row; the first column of the first row.
-    qint64 run()
-    {
-        qint64 first = 0;
-        std::size_t sink = 0;
-        bool firstRow = true;
-        int rc;
-        while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
-            const int columns = sqlite3_column_count(m_stmt);
-            for (int c = 0; c < columns; ++c)
-                sink += std::size_t(sqlite3_column_bytes(m_stmt, c)) +
-                        (sqlite3_column_text(m_stmt, c) != nullptr);
-            if (firstRow)
-                first = sqlite3_column_int64(m_stmt, 0);
-            firstRow = false;
+    TClientPriceList prices;
+    rows.text(":CLIENT_ID", client);
+    sqlite3_stmt *row = rows.handle();
+    for (bool first = true; rows.step(); first = false) {
+        if (first) {
+            TClientPricing &c = prices.Client;
+            c.PricePoint = sqlite3_column_int(row, 0);
+            c.HiValue = Currency::fromDouble(sqlite3_column_double(row, 1));
+            c.HiMarkupStored = sqlite3_column_double(row, 2);
+            c.LowMarkupStored = sqlite3_column_double(row, 3);
+            c.HiMarkup = Currency::fromDouble(c.HiMarkupStored);
+            c.LowMarkup = Currency::fromDouble(c.LowMarkupStored);
+            c.MarkupOptions = sqlite3_column_int(row, 4);
+            c.MinMarkup = Currency::fromDouble(sqlite3_column_double(row, 5));
         }
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
-        if (rc != SQLITE_DONE)
-            throw EZSQLException(QString::fromUtf8(sqlite3_errmsg(m_db)), rc);
-        g_dispenseSink = sink;
-        return first;
+        if (sqlite3_column_type(row, 6) != SQLITE_NULL)
+            prices.Specials.insert(
+                sqlite3_column_int(row, 6),
+                {QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(row, 7))),
+                 Currency::fromDouble(sqlite3_column_double(row, 8)),
+                 QDate::fromString(
+                     QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(row, 9))),
+                     Qt::ISODate)});
     }
-
-private:
-    sqlite3 *m_db;
-    sqlite3_stmt *m_stmt = nullptr;
-};
+    rows.reset();
+    return prices;
+}
 
 // What both sides of the benchmark share: the program's modules on a connection of their own.
 struct DispenseBench
@@ -110,7 +86,9 @@ struct DispenseBench
     std::vector<std::pair<QByteArray, int>> pairs; // patient and product of each script
     std::vector<TProductRequest> picked;           // each product as the selector returns it
     QByteArray patient;                            // the patient whose scripts are listed
+    QByteArray doctor;                             // the prescriber of every script
     QByteArray patientListSQL;
+    std::unique_ptr<RawDispenseStatements> raw; // the raw side's, prepared once
 };
 
 // Patients and products spread over the database that can be priced, the same on every run.
@@ -165,6 +143,8 @@ void oursDispense(DispenseBench &bench)
     for (std::size_t i = 0; i < bench.pairs.size(); ++i) {
         const auto &[patient, productID] = bench.pairs[i];
         dm.NewScript(QString::fromLatin1(patient));
+        dm.qryScriptsEdit.FieldByName(QStringLiteral("DOCTOR_ID"))
+            .SetValue(QString::fromLatin1(bench.doctor));
         dm.qryScriptsEdit.FieldByName(QStringLiteral("PRODUCT_ID")).SetValue(productID);
         dm.ScatterProduct(bench.picked[i]);
         dm.qryScriptsEdit.Post();
@@ -174,37 +154,50 @@ void oursDispense(DispenseBench &bench)
     }
 }
 
+// The raw side's statements, prepared once.
+struct RawDispenseStatements
+{
+    RawDispenseStatements(sqlite3 *db, TdmDispense &dm, TAppContext &context)
+        : patient(db, dm.qryPatients.SQL().toUtf8())
+        , allergies(db, dm.qryAllergies.SQL().toUtf8())
+        , store(db, "select APPROVALNO from Stores where STORE_ID = :STORE_ID")
+        , doctor(db, "select SURNAME || ', ' || coalesce(FIRSTNAME, '') from DOCTORS where "
+                     "DOCTOR_ID = :DOCTOR_ID and STORE_ID = :STORE_ID")
+        , ward(db, "select CCNAME from CCENTRES Where CLIENT_ID2 = :CLIENT_ID")
+        , wardName(db, "select CLIENTNAME from CLIENTS_VIEW Where CLIENT_ID2 = :CLIENT_ID")
+        , script(db, dm.qryScriptsEdit.SQL().toUtf8())
+        , overrides(db, dm.qryAllergyOverrides.SQL().toUtf8())
+        , warnings(db, dm.qryGenericWarnings.SQL().toUtf8())
+        , price(db, context.InventoryTools().qryProducts().SQL().toUtf8())
+        , client(db, "Select C.PricePoint, C.HI_VALUE, C.HI_MARKUP, C.LOW_MARKUP, "
+                     "C.MARKUPOPTIONS, C.MINMARKUP, S.SPECIAL_TYPE, S.SPECIAL_VALUE, "
+                     "S.expiry_date from CCentres C left join specialpricing S on S.account_id "
+                     "= C.account_id and s.product_id = :productId where C.CLIENT_ID2 = "
+                     ":CLIENT_ID")
+        , sequence(db, "SELECT seq FROM SQLITE_SEQUENCE WHERE name = 'SCRIPTS' LIMIT 1")
+        , counter(db, dm.updScriptsEdit.InsertSQL.split(QStringLiteral(";\n"), Qt::SkipEmptyParts)
+                          .value(0)
+                          .toUtf8())
+        , insert(db, dm.updScriptsEdit.InsertSQL.split(QStringLiteral(";\n"), Qt::SkipEmptyParts)
+                         .value(1)
+                         .toUtf8())
+    {}
+    RawStatement patient, allergies, store, doctor, ward, wardName, script, overrides, warnings,
+        price, client, sequence, counter, insert;
+};
+
 // The same reads and writes by hand: the patient, allergies, store, doctor and ward, the
 // empty script, the product's price lookups and warnings, then the key, the insert and the
 // saved row read back, each script in a savepoint of its own. (The product itself comes from
 // the selector on both sides.)
 void rawDispense(DispenseBench &bench)
 {
-    TdmDispense &dm = *bench.dispense;
     sqlite3 *db = bench.main.Connection()->handle();
+    if (!bench.raw)
+        bench.raw = std::make_unique<RawDispenseStatements>(db, *bench.dispense, *bench.context);
+    auto &[patient, allergies, store, doctor, ward, wardName, script, overrides, warnings, price,
+           client, sequence, counter, insert] = *bench.raw;
     TUnitOfWork outer(*bench.main.Connection());
-    RawStatement patient(db, dm.qryPatients.SQL().toUtf8());
-    RawStatement allergies(db, dm.qryAllergies.SQL().toUtf8());
-    RawStatement store(db, "select APPROVALNO from Stores where STORE_ID = :STORE_ID");
-    RawStatement doctor(db,
-                        "select SURNAME, FIRSTNAME from DOCTORS where DOCTOR_ID = :DOCTOR_ID and "
-                        "STORE_ID = :STORE_ID");
-    RawStatement ward(db, "select CCNAME from CCENTRES Where CLIENT_ID2 = :CLIENT_ID");
-    RawStatement wardName(db, "select CLIENTNAME from CLIENTS_VIEW Where CLIENT_ID2 = :CLIENT_ID");
-    RawStatement script(db, dm.qryScriptsEdit.SQL().toUtf8());
-    RawStatement overrides(db, dm.qryAllergyOverrides.SQL().toUtf8());
-    RawStatement warnings(db, dm.qryGenericWarnings.SQL().toUtf8());
-    RawStatement price(db, bench.context->InventoryTools().qryProducts().SQL().toUtf8());
-    RawStatement client(
-        db, "Select C.PricePoint, C.HI_VALUE, C.HI_MARKUP, C.LOW_MARKUP, C.MARKUPOPTIONS, "
-            "C.MINMARKUP, S.SPECIAL_TYPE, S.SPECIAL_VALUE, S.expiry_date from CCentres C left "
-            "join specialpricing S on S.account_id = C.account_id and s.product_id = :productId "
-            "where C.CLIENT_ID2 = :CLIENT_ID");
-    RawStatement sequence(db, "SELECT seq FROM SQLITE_SEQUENCE WHERE name = 'SCRIPTS' LIMIT 1");
-    const QStringList batch =
-        dm.updScriptsEdit.InsertSQL.split(QStringLiteral(";\n"), Qt::SkipEmptyParts);
-    RawStatement counter(db, batch.value(0).toUtf8());
-    RawStatement insert(db, batch.value(1).toUtf8());
     const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toUtf8();
     for (std::size_t i = 0; i < bench.pairs.size(); ++i) {
         const auto &[patientID, productID] = bench.pairs[i];
@@ -214,7 +207,7 @@ void rawDispense(DispenseBench &bench)
         script.run();
         overrides.run();
         warnings.integer(":GENERIC_ID", 0).run();
-        doctor.text(":DOCTOR_ID", "0000").text(":STORE_ID", "00").run();
+        doctor.text(":DOCTOR_ID", bench.doctor).text(":STORE_ID", "00").run();
         ward.text(":CLIENT_ID", patientID).run();
         wardName.text(":CLIENT_ID", patientID).run();
         const qint64 generic = bench.picked[i].GenericID;
@@ -233,7 +226,7 @@ void rawDispense(DispenseBench &bench)
             .text(":SOURCE", "D")
             .text(":PATIENT_ID", patientID)
             .integer(":PRODUCT_ID", productID)
-            .text(":DOCTOR_ID", "0000")
+            .text(":DOCTOR_ID", bench.doctor)
             .text(":PHARMACIST", "DefaultUser")
             .integer(":SCRIPT_OWING", 0)
             .integer(":REPEATS", 0)
@@ -265,41 +258,119 @@ void rawDispense(DispenseBench &bench)
 void addDispenseScenarios(std::vector<Scenario> &scenarios, const QString &databasePath)
 {
     auto bench = std::make_shared<DispenseBench>(databasePath);
+    {
+        RawStatement doctor(bench->main.Connection()->handle(),
+                            "SELECT DOCTOR_ID FROM DOCTORS WHERE STORE_ID = '00' AND DOCTOR_ID <> "
+                            "'0000' ORDER BY DOCTOR_ID LIMIT 1");
+        if (doctor.step())
+            bench->doctor =
+                QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(doctor.handle(), 0)));
+        doctor.reset();
+    }
     bench->pairs = scriptPairs(*bench);
     scenarios.push_back({QStringLiteral("dispense"), 5, [bench] { oursDispense(*bench); },
                          [bench] { rawDispense(*bench); }});
 
-    // The patient of the newest script, and the list as the script browse shows it.
+    // The patient with the most scripts, and the list as the script browse shows it.
     sqlite3 *db = bench->main.Connection()->handle();
+    AddTracedConnection(db);
     {
-        sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(db, "SELECT PATIENT_ID FROM SCRIPTS ORDER BY SCRIPT_ID DESC LIMIT 1", -1,
-                           &stmt, nullptr);
-        if (sqlite3_step(stmt) == SQLITE_ROW)
+        RawStatement most(db, "SELECT PATIENT_ID FROM SCRIPTS GROUP BY PATIENT_ID "
+                              "ORDER BY count(*) DESC, PATIENT_ID LIMIT 1");
+        if (most.step())
             bench->patient =
-                QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-        sqlite3_finalize(stmt);
+                QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(most.handle(), 0)));
+        most.reset();
     }
     TZQuery &list = bench->dispense->qryScriptsBrowse;
     bench->dispense->SetPatientFilter(QString::fromLatin1(bench->patient));
     list.SetSQL(list.SQL() + QStringLiteral("\nORDER BY DISPENSEDATE DESC"));
-    bench->patientListSQL = list.SQL().toUtf8();
+    auto rawList = std::make_shared<RawStatement>(db, list.SQL().toUtf8());
     scenarios.push_back({QStringLiteral("patient-scripts"), 21,
                          [bench] {
                              TDataSet &d = bench->dispense->qryScriptsBrowse;
                              d.Close();
                              d.Open();
-                             std::size_t sink = 0;
-                             for (d.First(); !d.Eof(); d.Next())
-                                 for (int f = 0; f < d.FieldCount(); ++f)
-                                     sink += std::size_t(d.Fields(f).Value().isNull());
-                             g_dispenseSink = sink;
+                             ReadRows(d, -1);
                          },
-                         [bench] {
-                             RawStatement list(bench->main.Connection()->handle(),
-                                               bench->patientListSQL);
-                             list.text(":PATIENTID", bench->patient).run();
-                         }});
+                         [bench, rawList] { rawList->text(":PATIENTID", bench->patient).run(); }});
+
+    // The product selector's first screen for the most common two-letter brand start, for a
+    // patient (each row priced for the patient and matched against the patient's allergies)
+    // and for nobody, against its statements as they run, by hand.
+    SetScreenContext(bench->context.get());
+    auto selector = std::make_shared<TdmProductSelector>(bench->main.DataConnector());
+    auto search = std::make_shared<TProductSearch>();
+    search->Store = QStringLiteral("00");
+    search->UserValues = QStringList(8);
+    {
+        RawStatement brands(db, "select upper(substr(BRAND, 1, 2)) from PRODUCTS group by 1 "
+                                "order by count(*) desc limit 1");
+        search->UserValues[TdmProductSelector::uvName] =
+            brands.step() ? QString::fromUtf8(reinterpret_cast<const char *>(
+                                sqlite3_column_text(brands.handle(), 0)))
+                          : QStringLiteral("PA");
+        brands.reset();
+    }
+    selector->DoProductSearch(*search, QStringLiteral("BRAND"));
+    auto rawSearch = std::make_shared<RawStatement>(db, selector->qryProds.ExecutedSQL().toUtf8());
+    selector->qryProds.Close();
+    scenarios.push_back({QStringLiteral("product-search-noclient"), 21,
+                         [selector, search] {
+                             selector->DoProductSearch(*search, QStringLiteral("BRAND"));
+                             ReadRows(selector->qryProds, 50);
+                         },
+                         [rawSearch] { rawSearch->run(50); }});
+
+    auto forClient = std::make_shared<TProductSearch>(*search);
+    forClient->Client =
+        QString::fromLatin1(bench->pairs.empty() ? bench->patient : bench->pairs.front().first);
+    auto clientRows = std::make_shared<RawStatement>(db, TdmInventoryTools::ClientPriceListSQL());
+    auto allergyRows = std::make_shared<RawStatement>(db, TAllergyMatcher::AllergiesSQL());
+    auto noneKnown = std::make_shared<RawStatement>(db, TAllergyMatcher::NoneKnownSQL());
+    // The raw side prices each row the same way, from the pricing it read once.
+    auto column = [stmt = rawSearch->handle()](const char *name) {
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+            if (qstricmp(sqlite3_column_name(stmt, c), name) == 0)
+                return c;
+        return -1;
+    };
+    const std::array<int, 7> pricing = {
+        column("PRODUCT_ID"), column("PRICEOUT_1"),  column("PRICEOUT_2"), column("PRICEOUT_3"),
+        column("PRICEOUT_4"), column("COSTOFGOODS"), column("OVERIDE_PR")};
+    scenarios.push_back(
+        {QStringLiteral("product-search"), 21,
+         [selector, forClient] {
+             selector->DoProductSearch(*forClient, QStringLiteral("BRAND"));
+             ReadRows(selector->qryProds, 50);
+         },
+         [rawSearch, clientRows, allergyRows, noneKnown, forClient, bench, pricing] {
+             const QByteArray client = forClient->Client.toUtf8();
+             allergyRows->text(":PATIENT_ID", client).run();
+             noneKnown->text(":PATIENT_ID", client).run();
+             const TClientPriceList prices = RawPriceList(*clientRows, client);
+             const QDate today = QDate::currentDate();
+             const TDefaultMarkups &bands = bench->context->InventoryTools().DefaultMarkups();
+             std::size_t sink = 0;
+             sqlite3_stmt *row = rawSearch->handle();
+             for (int n = 0; n < 50 && rawSearch->step(); ++n) {
+                 TouchColumns(row, sink);
+                 TProductPricing product;
+                 product.ProductID = sqlite3_column_int(row, pricing[0]);
+                 for (int i = 0; i < 4; ++i)
+                     product.PriceOut[i] =
+                         Currency::fromDouble(sqlite3_column_double(row, pricing[1 + i]));
+                 product.CostOfGoods = Currency::fromDouble(sqlite3_column_double(row, pricing[5]));
+                 product.OverridePrice =
+                     Currency::fromDouble(sqlite3_column_double(row, pricing[6]));
+                 TPriceCalc calc(nullptr);
+                 PriceForClient(product, prices.ForProduct(product.ProductID), bands, {}, today,
+                                calc);
+                 sink += std::size_t(calc.Value().raw());
+             }
+             rawSearch->reset();
+             g_sink = sink;
+         }});
 }
 
 } // namespace corvane::bench

@@ -7,7 +7,8 @@
 
 namespace corvane {
 class SqliteConnection;
-}
+class TDataSet;
+} // namespace corvane
 
 namespace corvane::bench {
 
@@ -20,6 +21,9 @@ struct Scenario
     std::function<void()> ours;
     std::function<void()> raw;
 };
+
+// Reads up to limit rows (all when negative) of an open dataset, and every field of each.
+void ReadRows(TDataSet &dataSet, int limit);
 
 std::vector<Scenario> makeScenarios(SqliteConnection &connection);
 

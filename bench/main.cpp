@@ -1,16 +1,19 @@
-// corvane-bench DBPATH [SCENARIO...]: times each scenario through the data layer and through
-// raw SQLite calls in the same process, and prints one line per scenario:
+// corvane-bench [--trace] DBPATH [SCENARIO...]: times each scenario through the data layer and
+// through raw SQLite calls in the same process, and prints one line per scenario:
 //   SCENARIO ours_ms=A raw_ms=B ratio=A/B rss_mb=C
-// Each side runs several times; the median is reported.
+// Each side runs several times; the median is reported. With --trace each line also gives the
+// statements each side started and the rows they returned in one run:
+//   ... ours_statements=N ours_rows=M raw_statements=N raw_rows=M
+#include "RawStatement.h"
 #include "ReportScenario.h"
 #include "Scenarios.h"
 
 #include "data/Connection.h"
 #include "utils/Exceptions.h"
 
-#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QStringList>
 
 #include <algorithm>
@@ -68,18 +71,21 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments().mid(1);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    const bool trace = args.removeAll(QStringLiteral("--trace")) > 0;
     if (args.isEmpty() || args.first().startsWith(QLatin1Char('-'))) {
-        std::fputs("usage: corvane-bench DBPATH [SCENARIO...]\n"
-                   "scenarios: open-first-screen scan apply search price product-search dispense "
-                   "patient-scripts report-pdf report-pdf-barcode "
-                   "(all when none is named)\n",
+        std::fputs("usage: corvane-bench [--trace] DBPATH [SCENARIO...]\n"
+                   "scenarios: open-first-screen scan apply search price dispense "
+                   "patient-scripts product-search product-search-noclient report-pdf "
+                   "report-pdf-barcode (all when none is named)\n"
+                   "--trace: also count the statements and rows of each side\n",
                    stderr);
         return 2;
     }
     try {
         corvane::SqliteConnection connection;
         connection.open(args.first());
+        corvane::bench::AddTracedConnection(connection.handle());
         const std::vector<corvane::bench::Scenario> scenarios =
             corvane::bench::makeScenarios(connection);
         const QStringList wanted = args.mid(1);
@@ -95,17 +101,32 @@ int main(int argc, char *argv[])
         for (const auto &scenario : scenarios) {
             if (!wanted.isEmpty() && !wanted.contains(scenario.name))
                 continue;
-            // One untimed round each warms the page cache and the statement cache.
-            scenario.ours();
-            scenario.raw();
+            // One untimed round each warms the page cache and the statement cache (and is
+            // the round a trace counts).
+            corvane::bench::TraceCounts oursWork, rawWork;
+            if (trace) {
+                oursWork = corvane::bench::Traced(scenario.ours);
+                rawWork = corvane::bench::Traced(scenario.raw);
+            } else {
+                scenario.ours();
+                scenario.raw();
+            }
             std::vector<double> ours, raw;
             for (int i = 0; i < scenario.repetitions; ++i) {
                 ours.push_back(timeIt(scenario.ours));
                 raw.push_back(timeIt(scenario.raw));
             }
             const double a = median(ours), b = median(raw);
-            std::printf("%s ours_ms=%.3f raw_ms=%.3f ratio=%.2f rss_mb=%.1f\n",
+            std::printf("%s ours_ms=%.3f raw_ms=%.3f ratio=%.2f rss_mb=%.1f",
                         qPrintable(scenario.name), a, b, b > 0 ? a / b : 0.0, residentMegabytes());
+            if (trace)
+                std::printf(" ours_statements=%lld ours_rows=%lld raw_statements=%lld "
+                            "raw_rows=%lld",
+                            static_cast<long long>(oursWork.Statements),
+                            static_cast<long long>(oursWork.Rows),
+                            static_cast<long long>(rawWork.Statements),
+                            static_cast<long long>(rawWork.Rows));
+            std::printf("\n");
             std::fflush(stdout);
         }
         if (wanted.isEmpty() || wanted.contains(reportPdf))

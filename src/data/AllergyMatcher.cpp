@@ -43,6 +43,20 @@ TAllergyMatcher::TAllergyMatcher(SqliteConnection &connection)
     : m_connection(connection)
 {}
 
+const char *TAllergyMatcher::AllergiesSQL()
+{
+    return "select I.INFOTYPE, I.INFOLINK, coalesce(G.DETAILS, C.NAME, '') from PATIENTINFO I\n"
+           "left join TEXTLISTS G on I.INFOTYPE = 0 and G.TEXTLIST_ID = I.INFOLINK\n"
+           "left join DRUGCLASSES C on I.INFOTYPE = 1 and C.CLASS_ID = I.INFOLINK\n"
+           "where I.PATIENT_ID = :PATIENT_ID and I.INFOTYPE in (0, 1)\n"
+           "order by I.INFOTYPE, 3";
+}
+
+const char *TAllergyMatcher::NoneKnownSQL()
+{
+    return "select RECORDED, OPERATOR from NOKNOWNALLERGIES where PATIENT_ID = :PATIENT_ID";
+}
+
 void TAllergyMatcher::SetPatient(const QString &patientID)
 {
     m_allergies.clear();
@@ -50,20 +64,14 @@ void TAllergyMatcher::SetPatient(const QString &patientID)
     if (patientID.trimmed().isEmpty())
         return;
     TZQuery query(&m_connection);
-    query.SetSQL(QStringLiteral(
-        "select I.INFOTYPE, I.INFOLINK, coalesce(G.DETAILS, C.NAME, '') from PATIENTINFO I\n"
-        "left join TEXTLISTS G on I.INFOTYPE = 0 and G.TEXTLIST_ID = I.INFOLINK\n"
-        "left join DRUGCLASSES C on I.INFOTYPE = 1 and C.CLASS_ID = I.INFOLINK\n"
-        "where I.PATIENT_ID = :PATIENT_ID and I.INFOTYPE in (0, 1)\n"
-        "order by I.INFOTYPE, 3"));
+    query.SetSQL(QString::fromLatin1(AllergiesSQL()));
     query.ParamByName(QStringLiteral("PATIENT_ID")).SetValue(patientID);
     query.Open();
     for (query.First(); !query.Eof(); query.Next())
         m_allergies.append(
             {query.Fields(0).AsInteger(), query.Fields(1).AsInteger(), query.Fields(2).AsString()});
     query.Close();
-    query.SetSQL(QStringLiteral("select RECORDED, OPERATOR from NOKNOWNALLERGIES where "
-                                "PATIENT_ID = :PATIENT_ID"));
+    query.SetSQL(QString::fromLatin1(NoneKnownSQL()));
     query.ParamByName(QStringLiteral("PATIENT_ID")).SetValue(patientID);
     query.Open();
     if (!query.Eof())

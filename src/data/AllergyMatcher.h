@@ -58,8 +58,10 @@ class TAllergyMatcher
 public:
     explicit TAllergyMatcher(SqliteConnection &connection);
 
-    // Reads the patient's allergies (none for an empty key).
+    // Reads the patient's allergies (none for an empty key), with these two statements.
     void SetPatient(const QString &patientID);
+    static const char *AllergiesSQL();
+    static const char *NoneKnownSQL();
     const QList<TPatientAllergy> &Allergies() const { return m_allergies; }
     // What the patient's record says about allergies, for a banner: "ALLERGIES: AMOXICILLIN,
     // PENICILLINS", "No known allergies (recorded 02/03/2026 by JB)", or "Allergies not

@@ -522,6 +522,11 @@ TField &TDataSet::Fields(int index) const
 
 TField *TDataSet::FindField(const QString &name) const
 {
+    // Names are nearly always written as the field was named: an exact match, which most
+    // fields fail on their length alone, is tried before a match without regard to case.
+    for (const auto &field : m_fields)
+        if (field->FieldName == name)
+            return field.get();
     for (const auto &field : m_fields)
         if (field->FieldName.compare(name, Qt::CaseInsensitive) == 0)
             return field.get();

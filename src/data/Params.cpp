@@ -2,6 +2,8 @@
 
 #include "data/DbErrors.h"
 
+#include <atomic>
+
 namespace corvane {
 
 namespace {
@@ -58,6 +60,10 @@ void TParam::SetAsString(const QString &value)
 
 TParam *TParams::FindParam(const QString &name) const
 {
+    // An exact match first (the usual case, and cheap), then one without regard to case.
+    for (const auto &param : m_items)
+        if (param->Name() == name)
+            return param.get();
     for (const auto &param : m_items)
         if (param->Name().compare(name, Qt::CaseInsensitive) == 0)
             return param.get();
@@ -71,8 +77,21 @@ TParam &TParams::ParamByName(const QString &name) const
     throw EZDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
 }
 
+int TParams::NextRevision()
+{
+    static std::atomic<int> counter{0};
+    return ++counter;
+}
+
+void TParams::Clear()
+{
+    m_items.clear();
+    m_revision = NextRevision();
+}
+
 TParam &TParams::CreateParam(TFieldType dataType, const QString &name, TParamType type)
 {
+    m_revision = NextRevision();
     m_items.push_back(std::make_unique<TParam>(name, type, dataType));
     return *m_items.back();
 }

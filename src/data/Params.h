@@ -69,13 +69,18 @@ public:
     // Throws EZDatabaseError naming the parameter when there is none of that name.
     TParam &ParamByName(const QString &name) const;
     TParam &CreateParam(TFieldType dataType, const QString &name, TParamType type);
-    void Clear() { m_items.clear(); }
+    void Clear();
+    // Changes whenever parameters are added or removed (never the same for two collections),
+    // so that callers may keep parameter positions.
+    int Revision() const { return m_revision; }
     // Copies the values of same-named parameters of other.
     void AssignValues(const TParams &other);
     QStringList Names() const;
 
 private:
     std::vector<std::unique_ptr<TParam>> m_items;
+    int m_revision = NextRevision();
+    static int NextRevision();
 };
 
 // The names of the ":NAME" parameters of a statement text in order of first appearance,

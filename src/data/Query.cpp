@@ -268,8 +268,8 @@ TParams refreshParams(const QString &sql, const TDataSet &dataSet,
 // Runs a statement that returns at most one row and hands each column that has a data field of
 // the same name, with its value, to take; false when there is no row.
 bool readOneRow(SqliteConnection &connection, const QString &sql, const TParams &params,
-             const TDataSet &dataSet,
-             const std::function<void(const TField &field, const QVariant &value)> &take)
+                const TDataSet &dataSet,
+                const std::function<void(const TField &field, const QVariant &value)> &take)
 {
     const QByteArray piece = connection.splitStatements(sql.toUtf8()).back();
     sqlite3_stmt *stmt = connection.acquireStatement(piece);
@@ -297,9 +297,10 @@ bool readOneRow(SqliteConnection &connection, const QString &sql, const TParams 
 void reloadRow(SqliteConnection &connection, const QString &sql, const TParams &params,
                const TDataSet &dataSet, TRecordData &record)
 {
-    readOneRow(connection, sql, params, dataSet, [&record](const TField &field, const QVariant &value) {
-        record.values[std::size_t(field.Index())] = value;
-    });
+    readOneRow(connection, sql, params, dataSet,
+               [&record](const TField &field, const QVariant &value) {
+                   record.values[std::size_t(field.Index())] = value;
+               });
 }
 
 } // namespace
@@ -531,7 +532,7 @@ void TZQuery::InternalOpen()
     BeforeExecute();
     takeMasterValues();
     const QString sql = ExecutableSQL();
-    const std::vector<QByteArray> pieces = connection.splitStatements(sql.toUtf8());
+    const std::vector<QByteArray> &pieces = openPlan(connection, sql).pieces;
     if (pieces.empty())
         throw EZDatabaseError(QStringLiteral("%1: no statement to open")
                                   .arg(Name.isEmpty() ? QStringLiteral("Query") : Name));
@@ -544,12 +545,23 @@ void TZQuery::InternalOpen()
     m_suspended = false;
     m_peeked = false;
     try {
-        bindParams(stmt, m_params);
+        bindOpenParams(stmt);
         const int rc = sqlite3_step(stmt);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             connection.raiseError(rc, sql);
         m_peeked = rc == SQLITE_ROW;
-        defineFields(stmt, m_peeked);
+        // The same text gives the same columns: the fields stay matched to them as long as
+        // nobody adds or removes one; only their types are taken again.
+        const int columns = sqlite3_column_count(stmt);
+        if (m_openPlan.layoutVersion != LayoutVersion() || m_openPlan.columns != columns ||
+            m_fetchPlan.size() != std::size_t(FieldCount())) {
+            defineFields(stmt, m_peeked);
+            m_openPlan.layoutVersion = LayoutVersion();
+            m_openPlan.columns = columns;
+        } else {
+            for (std::size_t f = 0; f < m_fetchPlan.size(); ++f)
+                m_fetchPlan[f].second = Fields(int(f)).DataType;
+        }
     } catch (...) {
         releaseCursor();
         throw;
@@ -558,6 +570,40 @@ void TZQuery::InternalOpen()
         connection.addCursor(this);
     else
         releaseCursor();
+}
+
+const TZQuery::OpenPlan &TZQuery::openPlan(SqliteConnection &connection, const QString &sql)
+{
+    if (m_openPlan.pieces.empty() || m_openPlan.sql != sql) {
+        m_openPlan = OpenPlan();
+        m_openPlan.pieces = connection.splitStatements(sql.toUtf8());
+        m_openPlan.sql = sql;
+    }
+    return m_openPlan;
+}
+
+void TZQuery::bindOpenParams(sqlite3_stmt *stmt)
+{
+    // Each placeholder is matched to its parameter by name once; later opens bind by position.
+    std::vector<int> &paramOf = m_openPlan.paramOfSlot;
+    const int count = sqlite3_bind_parameter_count(stmt);
+    if (m_openPlan.paramsRevision != m_params.Revision() || int(paramOf.size()) != count) {
+        paramOf.assign(std::size_t(count), -1);
+        for (int i = 1; i <= count; ++i) {
+            const char *raw = sqlite3_bind_parameter_name(stmt, i);
+            const QString name = raw ? QString::fromUtf8(raw + 1) : QString();
+            for (int k = 0; raw && k < m_params.Count(); ++k)
+                if (m_params[k].Name().compare(name, Qt::CaseInsensitive) == 0) {
+                    paramOf[std::size_t(i - 1)] = k;
+                    break;
+                }
+        }
+        m_openPlan.paramsRevision = m_params.Revision();
+    }
+    for (int i = 0; i < count; ++i) {
+        const int param = paramOf[std::size_t(i)];
+        bindValue(stmt, i + 1, param >= 0 ? m_params[param].Value() : QVariant());
+    }
 }
 
 void TZQuery::defineFields(sqlite3_stmt *stmt, bool hasRow)
@@ -571,9 +617,8 @@ void TZQuery::defineFields(sqlite3_stmt *stmt, bool hasRow)
     // them) while the result has the same columns; another result makes them afresh.
     bool sameColumns = m_defaultFields && FieldCount() == columns;
     for (int c = 0; sameColumns && c < columns; ++c)
-        sameColumns =
-            Fields(c).FieldName.compare(columnNames[c], Qt::CaseInsensitive) == 0 ||
-            Fields(c).FieldName.startsWith(columnNames[c] + QLatin1Char('_'));
+        sameColumns = Fields(c).FieldName.compare(columnNames[c], Qt::CaseInsensitive) == 0 ||
+                      Fields(c).FieldName.startsWith(columnNames[c] + QLatin1Char('_'));
     if (FieldCount() == 0 || (m_defaultFields && !sameColumns)) {
         // Fields made from the result; a repeated column name gets "_1", "_2", ...
         if (m_defaultFields)
@@ -612,9 +657,9 @@ void TZQuery::defineFields(sqlite3_stmt *stmt, bool hasRow)
         for (int c = 0; c < columns; ++c) {
             if (taken[std::size_t(c)])
                 continue;
-            if (m_defaultFields ? c == f
-                                : columnNames[c].compare(field.FieldName, Qt::CaseInsensitive) ==
-                                      0) {
+            if (m_defaultFields
+                    ? c == f
+                    : columnNames[c].compare(field.FieldName, Qt::CaseInsensitive) == 0) {
                 m_columnOfField[std::size_t(f)] = c;
                 taken[std::size_t(c)] = true;
                 break;
@@ -748,8 +793,7 @@ void TZQuery::InternalApplyChange(TUpdateKind kind, TRecordData &record)
     CalculateFields(record);
 }
 
-bool TZQuery::RowStatement(const std::vector<QVariant> &values, QString &sql,
-                           TParams &params) const
+bool TZQuery::RowStatement(const std::vector<QVariant> &values, QString &sql, TParams &params) const
 {
     if (m_updateObject && !m_updateObject->RefreshSQL.trimmed().isEmpty()) {
         sql = m_updateObject->RefreshSQL;
@@ -805,8 +849,7 @@ void TZQuery::RefreshRecord()
 void TZQuery::CheckRowUnchanged(SqliteConnection &connection, TUpdateKind kind,
                                 const TRecordData &record)
 {
-    const std::vector<QVariant> &read = record.oldValues.empty() ? record.values
-                                                                 : record.oldValues;
+    const std::vector<QVariant> &read = record.oldValues.empty() ? record.values : record.oldValues;
     // The row is found by the key fields, or else by the fields whose old values the write
     // statement itself names, and read through the query's own statement, so that every column
     // compares with the value it had when read.

@@ -163,6 +163,21 @@ private:
     int m_rowsAffected = 0;
     std::vector<int> m_columnOfField;
     std::vector<std::pair<int, TFieldType>> m_fetchPlan; // per field: result column and type
+
+    // What opening needs of the statement text, worked out once and kept while the text, the
+    // parameters and the fields stay the same.
+    struct OpenPlan
+    {
+        QString sql;                    // the text this plan is for
+        std::vector<QByteArray> pieces; // its statements
+        std::vector<int> paramOfSlot;   // per placeholder of the last one: parameter or -1
+        int paramsRevision = -1;        // the parameters the slots point into
+        int layoutVersion = -1;         // the fields matched to the result's columns
+        int columns = -1;               // ... of a result with this many columns
+    };
+    OpenPlan m_openPlan;
+    const OpenPlan &openPlan(SqliteConnection &connection, const QString &sql);
+    void bindOpenParams(sqlite3_stmt *stmt);
 };
 
 // Stored procedures do not exist in an SQLite database; a procedure dataset says so clearly

@@ -101,7 +101,6 @@ TDispenseModule::TDispenseModule(QWidget *owner, THVDataConnector *connector)
         ModuleOptions = meta.GetMetaInteger(1005);
     }
     ReportsLoaded = false;
-    CreateReportPages();
     if (auto *find = OwnerControl(QStringLiteral("tbDispenseFindScript"))) {
         if (auto *button = qobject_cast<QPushButton *>(find)) {
             QObject::connect(button, &QPushButton::clicked, m_patients, [this] {
@@ -161,13 +160,20 @@ void TDispenseModule::CreateReportPages()
 
 void TDispenseModule::LoadReportPages()
 {
-    if (ReportsLoaded || !m_reportPicker)
+    if (ReportsLoaded)
         return;
     auto *manager = dynamic_cast<TfrmReportManager *>(TReportManagerLink::Instance());
     if (!manager)
         return;
-    manager->LoadReportPage(m_reportPicker, ReportPage);
     ReportsLoaded = true;
+    // The page and its reports are made when the report manager first needs them, not at start.
+    manager->AddPendingPage([this, manager, alive = std::weak_ptr<int>(m_alive)] {
+        if (alive.expired())
+            return;
+        if (!m_reportPicker)
+            CreateReportPages();
+        manager->LoadReportPage(m_reportPicker, ReportPage);
+    });
 }
 
 void TDispenseModule::BrowseDrugs()

@@ -40,7 +40,8 @@ public:
 
     // The dispensing reports and the report manager's page ("Dispense") that lists them.
     void CreateReportPages() override;
-    // Hands the page to the report manager once.
+    // Hands the page to the report manager once, to be made when the manager first needs it
+    // (ReportDefs and ReportPicker are null until then).
     void LoadReportPages() override;
     void RefreshActions(QWidget *activeForm) override;
     // The workstation's choice of script label, on the options dialog's Dispense section.
@@ -59,6 +60,8 @@ private:
     std::unique_ptr<TReportDefManager> m_reportDefs;
     // Docked into the report manager while loaded; freed here unless the manager went first.
     QPointer<TfrmHVReportDefPicker> m_reportPicker;
+    // Tells a page still waiting in the report manager that the module is gone.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 } // namespace corvane

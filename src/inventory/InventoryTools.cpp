@@ -27,6 +27,11 @@ const char *const kClientSQL =
     "Select C.PricePoint, C.HI_VALUE, C.HI_MARKUP, C.LOW_MARKUP, C.MARKUPOPTIONS, C.MINMARKUP, "
     "S.SPECIAL_TYPE, S.SPECIAL_VALUE, S.expiry_date from CCentres C left join specialpricing S "
     "on S.account_id = C.account_id and s.product_id = :productId where C.CLIENT_ID2 = :CLIENT_ID";
+// A client's pricing row with every special price of its account, one row a special.
+const char *const kPriceListSQL =
+    "Select C.PricePoint, C.HI_VALUE, C.HI_MARKUP, C.LOW_MARKUP, C.MARKUPOPTIONS, C.MINMARKUP, "
+    "S.PRODUCT_ID, S.SPECIAL_TYPE, S.SPECIAL_VALUE, S.expiry_date from CCentres C left join "
+    "specialpricing S on S.account_id = C.account_id where C.CLIENT_ID2 = :CLIENT_ID";
 // The vendor's discount is applied here, exactly, rather than in SQL's floating point.
 const char *const kCostSQL =
     "Select V.COSTPERUNIT, V.DISCOUNT, S.LAST_COST, S.STOCK_BAL, S.STOCKVALUE, S.COSTOFGOODS "
@@ -185,7 +190,8 @@ void PriceForClient(const TProductPricing &product, const TClientPricing &client
         const double stored = high ? client.HiMarkupStored : client.LowMarkupStored;
         if (!markup.isZero() || (!std::isnan(stored) && stored != 0.0))
             calc.Set(TPriceStepKind::psClientMarkup,
-                     std::isnan(stored) ? calc.Value().Markup(markup) : calc.Value().MarkupStored(stored),
+                     std::isnan(stored) ? calc.Value().Markup(markup)
+                                        : calc.Value().MarkupStored(stored),
                      {.Rate = markup});
 
         if (cost > Currency() && markupBelow(calc.Value(), cost, client.MinMarkup))
@@ -240,11 +246,13 @@ TdmInventoryTools::TdmInventoryTools(THVDataConnector *connector, TdmMetaData *m
     , m_metaData(metaData)
     , m_qryProducts(connector->CreateNewQuery(field(kProductSQL)))
     , m_qryClient(connector->CreateNewQuery(field(kClientSQL)))
+    , m_qryPriceList(connector->CreateNewQuery(field(kPriceListSQL)))
     , m_qryCost(connector->CreateNewQuery(field(kCostSQL)))
     , m_qryComponents(connector->CreateNewQuery(field(kComponentSQL)))
 {
     m_qryProducts->Name = QStringLiteral("qryProducts");
     m_qryClient->Name = QStringLiteral("qryClientPricing");
+    m_qryPriceList->Name = QStringLiteral("qryClientPriceList");
     m_qryCost->Name = QStringLiteral("qryCostOfGoods");
     m_qryComponents->Name = QStringLiteral("qryComponents");
     if (m_metaData) {
@@ -292,13 +300,12 @@ const std::vector<Currency> &TdmInventoryTools::WastageTable() const
     return m_wastageTable;
 }
 
-TClientPricing TdmInventoryTools::clientPricing(const QString &clientID, int productID)
+namespace {
+
+// The client's pricing row of an open query on it (the special price columns aside); the query
+// is closed on a fault.
+TClientPricing clientRow(TZQuery &q, const QString &clientID)
 {
-    TZQuery &q = *m_qryClient;
-    q.Close();
-    q.ParamByName(QStringLiteral("productId")).SetValue(productID);
-    q.ParamByName(QStringLiteral("CLIENT_ID")).SetValue(clientID);
-    q.Open();
     if (q.IsEmpty()) {
         q.Close();
         throw EInvalidValue(
@@ -324,11 +331,66 @@ TClientPricing TdmInventoryTools::clientPricing(const QString &clientID, int pro
     client.LowMarkupStored = q.FieldByName(QStringLiteral("LOW_MARKUP")).AsFloat();
     client.MarkupOptions = q.FieldByName(QStringLiteral("MARKUPOPTIONS")).AsInteger();
     client.MinMarkup = percentOf(q.FieldByName(QStringLiteral("MINMARKUP")));
-    client.SpecialType = q.FieldByName(QStringLiteral("SPECIAL_TYPE")).AsString();
-    client.SpecialValue = q.FieldByName(QStringLiteral("SPECIAL_VALUE")).AsCurrency();
-    client.SpecialExpiry = q.FieldByName(QStringLiteral("expiry_date")).AsDate();
+    return client;
+}
+
+// The special price columns of the current row of a client pricing query.
+TClientPriceList::Special specialOf(TZQuery &q)
+{
+    return {q.FieldByName(QStringLiteral("SPECIAL_TYPE")).AsString(),
+            q.FieldByName(QStringLiteral("SPECIAL_VALUE")).AsCurrency(),
+            q.FieldByName(QStringLiteral("expiry_date")).AsDate()};
+}
+
+} // namespace
+
+TClientPricing TClientPriceList::ForProduct(int productID) const
+{
+    TClientPricing client = Client;
+    const auto found = Specials.constFind(productID);
+    if (found != Specials.constEnd()) {
+        client.SpecialType = found->Type;
+        client.SpecialValue = found->Value;
+        client.SpecialExpiry = found->Expiry;
+    }
+    return client;
+}
+
+TClientPricing TdmInventoryTools::clientPricing(const QString &clientID, int productID)
+{
+    TZQuery &q = *m_qryClient;
+    q.Close();
+    q.ParamByName(QStringLiteral("productId")).SetValue(productID);
+    q.ParamByName(QStringLiteral("CLIENT_ID")).SetValue(clientID);
+    q.Open();
+    TClientPricing client = clientRow(q, clientID);
+    const TClientPriceList::Special special = specialOf(q);
+    client.SpecialType = special.Type;
+    client.SpecialValue = special.Value;
+    client.SpecialExpiry = special.Expiry;
     q.Close();
     return client;
+}
+
+const char *TdmInventoryTools::ClientPriceListSQL()
+{
+    return kPriceListSQL;
+}
+
+TClientPriceList TdmInventoryTools::ClientPriceList(const QString &clientID)
+{
+    TZQuery &q = *m_qryPriceList;
+    q.Close();
+    q.ParamByName(QStringLiteral("CLIENT_ID")).SetValue(clientID);
+    q.Open();
+    TClientPriceList prices;
+    prices.Client = clientRow(q, clientID);
+    const TField &product = q.FieldByName(QStringLiteral("PRODUCT_ID"));
+    for (; !q.Eof(); q.Next())
+        if (!product.IsNull())
+            prices.Specials.insert(product.AsInteger(), specialOf(q));
+    q.Close();
+    return prices;
 }
 
 Currency TdmInventoryTools::ProductSellPrice(int productID, const QString &clientID,
@@ -357,9 +419,11 @@ TProductPricing TdmInventoryTools::productPricing(TDataSet &dsProduct)
 {
     TProductPricing product;
     product.ProductID = dsProduct.FieldByName(QStringLiteral("PRODUCT_ID")).AsInteger();
+    static const QString priceOut[4] = {
+        TPricePoints::PricePointFieldName(1), TPricePoints::PricePointFieldName(2),
+        TPricePoints::PricePointFieldName(3), TPricePoints::PricePointFieldName(4)};
     for (int i = 0; i < 4; ++i)
-        product.PriceOut[i] =
-            dsProduct.FieldByName(TPricePoints::PricePointFieldName(i + 1)).AsCurrency();
+        product.PriceOut[i] = dsProduct.FieldByName(priceOut[i]).AsCurrency();
     product.CostOfGoods = dsProduct.FieldByName(QStringLiteral("COSTOFGOODS")).AsCurrency();
     product.OverridePrice = dsProduct.FieldByName(QStringLiteral("OVERIDE_PR")).AsCurrency();
     return product;
@@ -371,10 +435,22 @@ Currency TdmInventoryTools::ProductSellPrice(TDataSet &dsProduct, const QString 
     return sellPrice(productPricing(dsProduct), clientFilter, explanation);
 }
 
+Currency TdmInventoryTools::ProductSellPrice(TDataSet &dsProduct, const TClientPriceList &prices,
+                                             TPriceExplanation *explanation) const
+{
+    const TProductPricing product = productPricing(dsProduct);
+    return priceFor(product, prices.ForProduct(product.ProductID), explanation);
+}
+
 Currency TdmInventoryTools::sellPrice(const TProductPricing &product, const QString &clientID,
                                       TPriceExplanation *explanation)
 {
-    const TClientPricing client = clientPricing(clientID, product.ProductID);
+    return priceFor(product, clientPricing(clientID, product.ProductID), explanation);
+}
+
+Currency TdmInventoryTools::priceFor(const TProductPricing &product, const TClientPricing &client,
+                                     TPriceExplanation *explanation) const
+{
     TPriceCalc calc(explanation);
     PriceForClient(
         product, client, [this]() -> const TDefaultMarkups & { return DefaultMarkups(); },

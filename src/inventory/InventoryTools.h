@@ -7,6 +7,7 @@
 #include "utils/Currency.h"
 
 #include <QDate>
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 
@@ -61,6 +62,22 @@ struct TClientPricing
     QString SpecialType;
     Currency SpecialValue;
     QDate SpecialExpiry; // invalid: no expiry
+};
+
+// A client's pricing for every product at once: its pricing row, and its special prices by
+// product (Client carries none of them until one product's price is asked for).
+struct TClientPriceList
+{
+    TClientPricing Client;
+    struct Special
+    {
+        QString Type;
+        Currency Value;
+        QDate Expiry;
+    };
+    QHash<int, Special> Specials;
+    // The client's pricing for one product: the row with the product's special, if any.
+    TClientPricing ForProduct(int productID) const;
 };
 
 // The pricing facts of a product in a store.
@@ -137,6 +154,14 @@ public:
     // COSTOFGOODS and OVERIDE_PR (the product selector's rows).
     Currency ProductSellPrice(TDataSet &dsProduct, const QString &clientFilter,
                               TPriceExplanation *explanation = nullptr);
+    // The same from a client's price list, read once for a whole screen of products.
+    Currency ProductSellPrice(TDataSet &dsProduct, const TClientPriceList &prices,
+                              TPriceExplanation *explanation = nullptr) const;
+    // Reads the client's pricing row and all its special prices in one statement (the text
+    // ClientPriceListSQL gives, with :CLIENT_ID). EInvalidValue as for one product's price when
+    // the client has no pricing row or the row lacks a markup.
+    TClientPriceList ClientPriceList(const QString &clientID);
+    static const char *ClientPriceListSQL();
     Currency RepackedProductPrice(const TRepackRequest &repackRequest,
                                   TPriceExplanation *explanation = nullptr) const;
     // dsProducts carries STORE_ID, PRODUCT_ID, PACKSIZE, ACTIVE_COST and BUILD_QTY.
@@ -157,6 +182,8 @@ public:
 
 private:
     TClientPricing clientPricing(const QString &clientID, int productID);
+    Currency priceFor(const TProductPricing &product, const TClientPricing &client,
+                      TPriceExplanation *explanation) const;
     static TProductPricing productPricing(TDataSet &dsProduct);
     Currency sellPrice(const TProductPricing &product, const QString &clientID,
                        TPriceExplanation *explanation);
@@ -165,6 +192,7 @@ private:
     TdmMetaData *m_metaData;
     std::unique_ptr<TZQuery> m_qryProducts;
     std::unique_ptr<TZQuery> m_qryClient;
+    std::unique_ptr<TZQuery> m_qryPriceList;
     std::unique_ptr<TZQuery> m_qryCost;
     std::unique_ptr<TZQuery> m_qryComponents;
     bool m_markupsLoaded = false;

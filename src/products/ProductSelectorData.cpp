@@ -89,12 +89,17 @@ TdmProductSelector::TdmProductSelector(THVDataConnector *connector, QObject *par
     qryProds.SetSQL(QLatin1String(kSearchSQL));
     DefineFields(qryProds, kFields);
     qryProds.ReadOnly = true;
+    // Each opening prices its rows from the client's pricing as it stands then.
+    qryProds.AfterClose = [this](TDataSet &) { m_prices.reset(); };
     qryProds.OnCalcFields = [this](TDataSet &d) {
         if (FClientFilter.isEmpty())
             return;
-        TdmInventoryTools *tools = &RequireScreenContext().InventoryTools();
+        TdmInventoryTools &tools = RequireScreenContext().InventoryTools();
+        // The client's pricing is read once for the whole result, not once a row.
+        if (!m_prices)
+            m_prices = std::make_unique<TClientPriceList>(tools.ClientPriceList(FClientFilter));
         d.FieldByName(QStringLiteral("PACKPRICE"))
-            .SetValue(QVariant::fromValue(tools->ProductSellPrice(d, FClientFilter)));
+            .SetValue(QVariant::fromValue(tools.ProductSellPrice(d, *m_prices)));
         // The same matcher as the dispensing stop, over the client's allergies.
         const QList<TAllergyMatch> matches =
             m_allergies.Match(int(d.FieldByName(QStringLiteral("GENERIC_ID")).AsLargeInt()));

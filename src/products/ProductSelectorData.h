@@ -6,9 +6,12 @@
 
 #include <QStringList>
 
+#include <memory>
+
 namespace corvane {
 
 class THVDataConnector;
+struct TClientPriceList;
 
 // What the product selector searches with: the criteria rows (an empty store, vendor or client
 // stands for all values) and the typed values of its one-row grid, in column order: ID #, name
@@ -60,6 +63,8 @@ public:
 private:
     QString FClientFilter;
     TAllergyMatcher m_allergies;
+    // The client's pricing, read once for the rows of a search when the first is priced.
+    std::unique_ptr<TClientPriceList> m_prices;
 };
 
 } // namespace corvane

@@ -67,6 +67,21 @@ int TPickerWindow::LoadReportPage(TfrmHVReportDefPicker *reportForm, const QStri
     return m_pages.Load(reportForm, reportPage);
 }
 
+void TPickerWindow::AddPendingPage(std::function<void()> load)
+{
+    m_pendingPages.push_back(std::move(load));
+}
+
+void TPickerWindow::loadPendingPages() const
+{
+    while (!m_pendingPages.empty()) {
+        // Taken out first: loading a page looks pages up again.
+        const std::function<void()> load = std::move(m_pendingPages.front());
+        m_pendingPages.erase(m_pendingPages.begin());
+        load();
+    }
+}
+
 void TPickerWindow::UnLoadReportPage(int pageIdx)
 {
     if (!Picker(pageIdx))
@@ -82,28 +97,33 @@ void TPickerWindow::UnLoadReportPage(const QString &reportPage)
 
 void TPickerWindow::UnLoadAllReportPages()
 {
-    for (int index = PageCount() - 1; index >= 0; --index)
+    m_pendingPages.clear(); // pages never needed are never made
+    for (int index = m_pages.Count() - 1; index >= 0; --index)
         m_pages.UnLoad(index);
     pcReportsChange();
 }
 
 int TPickerWindow::FindReportPageByName(const QString &reportPage) const
 {
+    loadPendingPages();
     return m_pages.Find(reportPage);
 }
 
 int TPickerWindow::PageCount() const
 {
+    loadPendingPages();
     return m_pages.Count();
 }
 
 TfrmHVReportDefPicker *TPickerWindow::Picker(int pageIdx) const
 {
+    loadPendingPages();
     return m_pages.Picker(pageIdx);
 }
 
 void TPickerWindow::SetActiveReport(const QString &reportPage, int reportIdx)
 {
+    loadPendingPages();
     if (TfrmHVReportDefPicker *picker = m_pages.ActivateReport(reportPage, reportIdx)) {
         FActivePicker = picker;
         m_toolbar->setEnabled(TPickerPages::HasReports(picker));
@@ -126,6 +146,7 @@ void TPickerWindow::pcReportsChange()
 
 void TPickerWindow::showEvent(QShowEvent *event)
 {
+    loadPendingPages();
     QDialog::showEvent(event);
     pcReportsChange();
     if (FActivePicker)

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QComboBox;
 class QListWidget;
@@ -36,6 +37,9 @@ public:
 
     // Pages. A loaded picker is not owned: unloading hands it back hidden and without parent.
     int LoadReportPage(TfrmHVReportDefPicker *reportForm, const QString &reportPage);
+    // A page made only when first needed: load runs once, before any page is looked up or
+    // the window shows, and is expected to load its page.
+    void AddPendingPage(std::function<void()> load);
     void UnLoadReportPage(int pageIdx);
     void UnLoadReportPage(const QString &reportPage);
     void UnLoadAllReportPages();
@@ -62,6 +66,10 @@ protected:
     QPointer<TfrmHVReportDefPicker> FActivePicker;
     TPickerPages m_pages;
     QToolBar *m_toolbar;
+
+private:
+    void loadPendingPages() const;
+    mutable std::vector<std::function<void()>> m_pendingPages;
 };
 
 // The one window through which every report is run: one page per module, each a report

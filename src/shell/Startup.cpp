@@ -25,6 +25,9 @@
 #include "utils/Exceptions.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QPointer>
@@ -32,6 +35,10 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
+#if defined(Q_OS_LINUX)
+#include <unistd.h>
+#endif
 #include <memory>
 
 namespace corvane {
@@ -108,11 +115,70 @@ QString StartupRefusal(const std::exception &error)
         .arg(words, path);
 }
 
+// The milliseconds since the process started (before its libraries were loaded), where the
+// system tells; else since the program's own first step.
+double MillisecondsSinceStart()
+{
+    static QElapsedTimer sinceMain = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+#if defined(Q_OS_LINUX)
+    // Field 22 of /proc/self/stat: the start in clock ticks after boot.
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    timespec now{};
+    if (stat.open(QIODevice::ReadOnly) && clock_gettime(CLOCK_BOOTTIME, &now) == 0) {
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        bool ok = false;
+        const qlonglong ticks = fields.value(19).toLongLong(&ok); // field 22, counted from 3
+        const long perSecond = sysconf(_SC_CLK_TCK);
+        if (ok && perSecond > 0)
+            return (double(now.tv_sec) + double(now.tv_nsec) / 1e9 - double(ticks) / perSecond) *
+                   1000.0;
+    }
+#endif
+    return double(sinceMain.nsecsElapsed()) / 1e6;
+}
+
+// Prints the time to the window's first paint on the standard output and ends the program.
+void ReportFirstPaint(QWidget *window)
+{
+    class FirstPaint : public QObject
+    {
+    public:
+        using QObject::QObject;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && !m_done) {
+                m_done = true;
+                // Once this paint has gone to the screen.
+                QTimer::singleShot(0, qApp, [] {
+                    std::printf("startup_ms=%.0f\n", MillisecondsSinceStart());
+                    std::fflush(stdout);
+                    QCoreApplication::quit();
+                });
+            }
+            return QObject::eventFilter(watched, event);
+        }
+
+    private:
+        bool m_done = false;
+    };
+    window->installEventFilter(new FirstPaint(window));
+}
+
 } // namespace
 
 int RunApplication(int argc, char *argv[])
 {
     CorvaneApplication app(argc, argv);
+    // --startup-time: says how long the program took from its start to the first painted main
+    // window, then ends.
+    const bool timeStartup =
+        QCoreApplication::arguments().contains(QStringLiteral("--startup-time"));
+    MillisecondsSinceStart();
     QCoreApplication::setOrganizationName(QStringLiteral("Halvern"));
     QCoreApplication::setApplicationName(QStringLiteral("Corvane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION_STRING));
@@ -171,6 +237,8 @@ int RunApplication(int argc, char *argv[])
                 // Fill the screen even where no window manager maximises windows.
                 if (const QScreen *screen = window->screen())
                     window->setGeometry(screen->availableGeometry());
+                if (timeStartup)
+                    ReportFirstPaint(window);
                 window->showMaximized();
                 // Said once the window shows: a break in the dispensing record, stale backups.
                 QTimer::singleShot(0, window, [&main] {
@@ -181,8 +249,9 @@ int RunApplication(int argc, char *argv[])
                 exitCode = app.exec();
                 // A backup when the newest is more than a day old (a restore keeps the current
                 // file aside instead).
-                const QString backupFailure =
-                    restoreAsked() ? QString() : BackupWhenDue(platform::databasePath(), true);
+                const QString backupFailure = restoreAsked() || timeStartup
+                                                  ? QString()
+                                                  : BackupWhenDue(platform::databasePath(), true);
                 if (!backupFailure.isEmpty()) {
                     std::fprintf(stderr, "%s\n", qPrintable(backupFailure));
                     dialogs::Error(backupFailure);

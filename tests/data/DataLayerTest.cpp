@@ -295,6 +295,60 @@ TEST_F(DataLayerTest, QueryReadsRowsOnDemandWithTypedFields)
     EXPECT_EQ(scripts->FieldByName(QStringLiteral("script_id")).AsInteger(), 7);
 }
 
+// A query opened again reuses what it worked out from its text, and works it out afresh when the
+// parameters, the fields or the result's columns change.
+TEST_F(DataLayerTest, QueryOpenedAgainFollowsItsParametersFieldsAndColumns)
+{
+    connection.exec(QStringLiteral("create table BENCHT (A integer, B text)"));
+    connection.exec(QStringLiteral("insert into BENCHT values (1, 'one'), (2, 'two')"));
+    auto q = query(QStringLiteral("select * from BENCHT where A = :A or B = :B"));
+    const auto firstB = [&] {
+        q->Close();
+        q->Open();
+        return q->IsEmpty() ? QStringLiteral("(none)")
+                            : q->FieldByName(QStringLiteral("B")).AsString();
+    };
+    q->ParamByName(QStringLiteral("A")).SetValue(1);
+    EXPECT_EQ(firstB(), QStringLiteral("one"));
+    q->ParamByName(QStringLiteral("A")).SetValue(2);
+    EXPECT_EQ(firstB(), QStringLiteral("two"));
+
+    // Parameters made again: each placeholder is matched to its parameter by name again.
+    q->Close();
+    q->Params().Clear();
+    q->Params()
+        .CreateParam(TFieldType::ftString, QStringLiteral("b"), TParamType::ptInput)
+        .SetValue(QStringLiteral("one"));
+    EXPECT_EQ(firstB(), QStringLiteral("one")); // :A is bound as null
+
+    // A field's type changed between openings is read as the new type.
+    q->FieldByName(QStringLiteral("A")).DataType = TFieldType::ftString;
+    firstB();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("A")).Value().typeId(), QMetaType::QString);
+
+    // A column added to the table comes with the next opening.
+    q->Close();
+    connection.exec(QStringLiteral("alter table BENCHT add column C integer default 7"));
+    firstB();
+    ASSERT_EQ(q->FieldCount(), 3);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("C")).AsInteger(), 7);
+
+    // A calculated field added between openings of a query with fields of its own is worked
+    // out, its data fields still read from their columns.
+    auto own = query(QStringLiteral("select B, C from BENCHT where A = 1"));
+    own->AddField(QStringLiteral("C"), TFieldType::ftLargeint);
+    own->Open();
+    own->Close();
+    own->AddField(QStringLiteral("TWICE"), TFieldType::ftLargeint, 0, TFieldKind::fkCalculated);
+    own->OnCalcFields = [](TDataSet &d) {
+        d.FieldByName(QStringLiteral("TWICE"))
+            .SetValue(2 * d.FieldByName(QStringLiteral("C")).AsInteger());
+    };
+    own->Open();
+    EXPECT_EQ(own->FieldByName(QStringLiteral("C")).AsInteger(), 7);
+    EXPECT_EQ(own->FieldByName(QStringLiteral("TWICE")).AsInteger(), 14);
+}
+
 TEST_F(DataLayerTest, BadNamesAndValuesRaiseClearErrors)
 {
     auto stores = query(QStringLiteral("select * from Stores where STORE_ID = :STORE_ID"));

@@ -654,7 +654,10 @@ TEST_F(DispenseReportsTest, TheModuleHandsItsPageToTheReportManager)
     auto *module = dynamic_cast<TDispenseModule *>(window->ActiveModule());
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(module->ReportPage, kDispenseReportPage);
+    // Made when the manager first needs the page, not at start.
+    EXPECT_EQ(module->ReportPicker(), nullptr);
     EXPECT_EQ(manager.ReportNameList(kDispenseReportPage).size(), 6);
+    EXPECT_NE(module->ReportPicker(), nullptr);
     ASSERT_EQ(manager.CategoryList()->count(), 1);
     EXPECT_EQ(manager.CategoryList()->item(0)->text(), QStringLiteral("Dispense"));
     // Loaded once, however often the module becomes active.

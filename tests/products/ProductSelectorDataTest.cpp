@@ -148,4 +148,41 @@ TEST_F(ProductSelectorDataTest, PriceColumnForTheClient)
     EXPECT_EQ(selector->ClientFilter(), QStringLiteral("1006A"));
 }
 
+// A screen of products is priced from the client's pricing read once: each row's price is the
+// price of its product looked up alone, special prices (current, expired, by markup) included,
+// and a special changed since the last search counts at the next.
+TEST_F(ProductSelectorDataTest, AScreenIsPricedAsEachProductAlone)
+{
+    main.Connection()->exec(QStringLiteral(
+        "INSERT INTO SPECIALPRICING (ACCOUNT_ID, PRODUCT_ID, SPECIAL_TYPE, SPECIAL_VALUE, "
+        "EXPIRY_DATE) VALUES ('1001', 9103, 'P', 3.21, NULL), "
+        "('1001', 9104, '%', 10, DATE('now', '+30 days')), "
+        "('1001', 9106, 'P', 1.50, DATE('now', '-1 days'))"));
+    TProductSearch search;
+    search.Store = QStringLiteral("00");
+    search.Client = QStringLiteral("1001A");
+    search.UserValues = typed(TdmProductSelector::uvName, QStringLiteral("ZQ"));
+    const auto check = [&] {
+        selector->DoProductSearch(search, QStringLiteral("BRAND"));
+        TDataSet &rows = selector->qryProds;
+        int seen = 0;
+        for (rows.First(); !rows.Eof(); rows.Next(), ++seen) {
+            const int id = rows.FieldByName(QStringLiteral("PRODUCT_ID")).AsInteger();
+            int options = 0;
+            EXPECT_EQ(rows.FieldByName(QStringLiteral("PACKPRICE")).AsCurrency(),
+                      tools().ProductSellPrice(id, search.Client, QStringLiteral("00"), options))
+                << id;
+        }
+        EXPECT_GE(seen, 8);
+    };
+    check();
+    main.Connection()->exec(
+        QStringLiteral("UPDATE SPECIALPRICING SET SPECIAL_VALUE = 2.22 WHERE PRODUCT_ID = 9103"));
+    check();
+    selector->DoProductSearch(search, QStringLiteral("BRAND"));
+    ASSERT_TRUE(selector->qryProds.Locate(QStringLiteral("PRODUCT_ID"), {9103}));
+    EXPECT_EQ(selector->qryProds.FieldByName(QStringLiteral("PACKPRICE")).AsCurrency(),
+              money("2.22"));
+}
+
 } // namespace
