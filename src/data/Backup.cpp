@@ -238,6 +238,59 @@ void writeChecksum(const QString &partial, const QString &target)
         throw BackupError(QStringLiteral("The backup's checksum cannot be written beside it."));
 }
 
+// A backup carries its own seal after its last page: a fixed mark and the SHA-256 of every byte
+// before it. SQLite reads no further than the pages its header counts, so the file stays an
+// ordinary database, and a copy taken under another name, without the checksum file, still
+// tells a changed byte anywhere, in unused space as well.
+constexpr char kSealMark[16] = {'C', 'O', 'R', 'V', 'A', 'N', 'E', '-',
+                                'S', 'E', 'A', 'L', '-', 'v', '1', '\0'};
+constexpr qint64 kSealSize = sizeof kSealMark + 32;
+
+void appendSeal(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadWrite) || !hash.addData(&file) ||
+        file.write(kSealMark, sizeof kSealMark) != qint64(sizeof kSealMark) ||
+        file.write(hash.result()) != 32 || !file.flush())
+        throw BackupError(QStringLiteral("The copy cannot be sealed."));
+}
+
+// The length of a file's pages without its seal; the whole length when it has none.
+qint64 unsealedSize(QFile &file)
+{
+    const qint64 size = file.size();
+    if (size < kSealSize || !file.seek(size - kSealSize))
+        return size;
+    return file.read(sizeof kSealMark) == QByteArray(kSealMark, sizeof kSealMark) ? size - kSealSize
+                                                                                  : size;
+}
+
+// A problem when the file carries a seal its bytes no longer match.
+QString sealProblem(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("it cannot be read");
+    const qint64 pages = unsealedSize(file);
+    if (pages == file.size())
+        return {};
+    const QByteArray recorded = file.read(32);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    file.seek(0);
+    for (qint64 left = pages; left > 0;) {
+        const QByteArray chunk = file.read(std::min<qint64>(left, 1 << 20));
+        if (chunk.isEmpty())
+            return QStringLiteral("it cannot be read");
+        hash.addData(chunk);
+        left -= chunk.size();
+    }
+    if (hash.result() != recorded)
+        return QStringLiteral("its bytes differ from the seal written into it when the backup was "
+                              "made (the file was changed or damaged since)");
+    return {};
+}
+
 // A problem when the file has a checksum beside it that its bytes no longer match.
 QString checksumProblem(const QString &path)
 {
@@ -275,9 +328,9 @@ CheckReport verifyFile(const QString &path)
         return report;
     }
     try {
-        const QString changed = checksumProblem(path);
-        if (!changed.isEmpty())
-            report.problems << changed;
+        for (const QString &changed : {checksumProblem(path), sealProblem(path)})
+            if (!changed.isEmpty())
+                report.problems << changed;
         Handle db(path, SQLITE_OPEN_READONLY);
         report.problems << problemsOf(db);
         if (report.ok())
@@ -369,6 +422,7 @@ BackupResult backupDatabase(const QString &database, const QString &folderPath, 
                 throw BackupError(QStringLiteral("The copy failed its check: %1")
                                       .arg(problems.join(QStringLiteral("; "))));
         }
+        appendSeal(partial);
         syncFile(partial);
         writeChecksum(partial, target);
         if (!replaceName(partial, target))
@@ -447,6 +501,13 @@ QString restoreDatabase(const QString &database, const QString &backupFile)
             QStringLiteral("The backup cannot be copied beside the database (is the disk full?); "
                            "nothing was changed."));
     try {
+        {
+            // The seal belongs to the backup: the restored file ends with its last page, so
+            // later writes never leave a stale seal behind.
+            QFile copied(incoming);
+            if (!copied.open(QIODevice::ReadWrite) || !copied.resize(unsealedSize(copied)))
+                throw BackupError(QStringLiteral("The backup's copy cannot be prepared."));
+        }
         {
             // The restored file starts in write-ahead-log mode as the program keeps it, so that
             // every copy that opens it holds it open visibly to a later restore.

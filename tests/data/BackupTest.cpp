@@ -110,6 +110,15 @@ TEST_F(BackupTest, VerifyFindsAFlippedByteAndADamagedStructure)
     flipByte(changed, QFileInfo(changed).size() / 2 + 100);
     EXPECT_FALSE(verifyFile(changed).ok());
 
+    // The same under another name, without the checksum file: the backup's own seal tells.
+    const QString renamed = data.filePath(QStringLiteral("renamed.db3"));
+    QFile::copy(file, renamed);
+    EXPECT_TRUE(verifyFile(renamed).ok());
+    flipByte(renamed, QFileInfo(renamed).size() / 2 + 100);
+    const CheckReport sealed = verifyFile(renamed);
+    EXPECT_TRUE(sealed.problems.join(QLatin1Char(' ')).contains(QStringLiteral("seal")))
+        << sealed.problems.join(QLatin1Char(';')).toStdString();
+
     // A page header wrecked: the database check itself fails, with no checksum to help.
     const QString wrecked = data.filePath(QStringLiteral("wrecked.db3"));
     QFile::copy(file, wrecked);
@@ -148,6 +157,14 @@ TEST_F(BackupTest, RestoreKeepsTheCurrentFileAsideAndRefusesABadBackup)
     EXPECT_EQ(changedRows(database), 0);
     EXPECT_EQ(changedRows(aside), 5);
     EXPECT_FALSE(QFile::exists(database + QStringLiteral(".restoring")));
+
+    // The restored file carries no seal of its own that later writes could leave stale.
+    ASSERT_EQ(test::SqlFile(database).exec(
+                  QStringLiteral("UPDATE SCRIPTS SET DIRECTIONS = 'AFTER' WHERE SCRIPT_ID IN "
+                                 "(SELECT SCRIPT_ID FROM SCRIPTS LIMIT 5)")),
+              0);
+    const CheckReport restored = verifyFile(database);
+    EXPECT_TRUE(restored.ok()) << restored.problems.join(QLatin1Char(';')).toStdString();
 }
 
 TEST_F(BackupTest, RestoreIsRefusedWhileTheProgramHasTheDatabaseOpen)
