@@ -73,6 +73,8 @@ round() {
   export CORVANE_DATA_DIR="$work/data-$suffix" XDG_CONFIG_HOME="$work/config-$suffix"
   mkdir -p "$CORVANE_DATA_DIR" "$XDG_CONFIG_HOME/Halvern"
   "$initdb" --demo "$CORVANE_DATA_DIR/Corvane.db3" >/dev/null
+  # The pictures follow one script from the selector to its label, without the pack scan.
+  python3 -c 'import sqlite3, sys; c = sqlite3.connect(sys.argv[1]); c.execute("UPDATE ZENTRO_META SET META_VALUE = 0 WHERE META_ID = 1005"); c.commit()' "$CORVANE_DATA_DIR/Corvane.db3"
   printf '[Environment]\nDesktopTheme=%s\n' "$look" > "$XDG_CONFIG_HOME/Halvern/Corvane.conf"
 
   Xvfb "$DISPLAY" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &

@@ -78,11 +78,21 @@ void TfrmPatientPicker::setupGrid()
         const char *field;
         const char *title;
     } columns[] = {
-        {"STORE_ID", nullptr},      {"PATIENT_ID", nullptr},    {"ACCOUNT_ID", nullptr},
-        {"UR_MR_NO", "UR No"},      {"WARD_ID", nullptr},       {"SURNAME", "Surname"},
-        {"FIRSTNAME", "Firstname"}, {"ALLERGIES", "Allergies"}, {"ST_ADDRES1", "Address Line 1"},
-        {"ST_SUBURB", "Suburb"},    {"ST_STATE", "State"},      {"ST_PSTCODE", "Postcode"},
-        {"PHONE1", "Phone 1"},      {"ACCOUNTCAT", nullptr}};
+        // Who the patient is comes first, so a 1366-pixel screen shows it without scrolling.
+        {"SURNAME", "Surname"},
+        {"FIRSTNAME", "Firstname"},
+        {"ALLERGIES", "Allergies"},
+        {"PATIENT_ID", nullptr},
+        {"ST_ADDRES1", "Address Line 1"},
+        {"ST_SUBURB", "Suburb"},
+        {"ST_STATE", "State"},
+        {"ST_PSTCODE", "Postcode"},
+        {"PHONE1", "Phone 1"},
+        {"UR_MR_NO", "UR No"},
+        {"WARD_ID", nullptr},
+        {"ACCOUNT_ID", nullptr},
+        {"STORE_ID", nullptr},
+        {"ACCOUNTCAT", nullptr}};
     for (int i = 0; i < list.FieldCount(); ++i)
         list.Fields(i).Visible = false;
     std::vector<std::pair<QString, QString>> titles;

@@ -114,8 +114,8 @@ void TdmPatients::setupBrowse()
     qryPatientsBrowse.SetUpdateObject(&updDeletePatient);
     qryPatientsBrowse.KeyFields = QStringLiteral("PATIENT_ID");
     qryPatientsBrowse.AfterOpen = [](TDataSet &d) {
-        label(d, "SURNAME", "Surname", 35);
-        label(d, "FIRSTNAME", "Firstname", 35);
+        label(d, "SURNAME", "Surname", 24);
+        label(d, "FIRSTNAME", "Firstname", 20);
         label(d, "TITLE", "Title", 10);
         label(d, "ST_ADDRES1", "Street Address 1", 40);
         label(d, "ST_ADDRES2", "Street Address 2", 40);
@@ -131,7 +131,7 @@ void TdmPatients::setupBrowse()
         label(d, "ACCOUNTCAT", "Category", 2);
         label(d, "UR_MR_NO", "UR/MR No", 10);
         label(d, "PATIENT_ID", "Patient ID", 12);
-        label(d, "ALLERGIES", "Allergies", 9);
+        label(d, "ALLERGIES", "Allergies", 12);
     };
     qryPatientsBrowse.AfterScroll = [this](TDataSet &d) {
         if (AfterPatientScroll)

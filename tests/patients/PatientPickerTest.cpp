@@ -71,12 +71,12 @@ TEST_F(PatientPickerTest, ColumnsAndSearches)
     for (int visual = 0; visual < header->count(); ++visual)
         titles.append(
             form.GridModel()->headerData(header->logicalIndex(visual), Qt::Horizontal).toString());
-    EXPECT_EQ(
-        titles.mid(0, 9),
-        (QStringList{QStringLiteral("Store"), QStringLiteral("Patient ID"),
-                     QStringLiteral("Account ID"), QStringLiteral("UR No"), QStringLiteral("Ward"),
-                     QStringLiteral("Surname"), QStringLiteral("Firstname"),
-                     QStringLiteral("Allergies"), QStringLiteral("Address Line 1")}));
+    EXPECT_EQ(titles.mid(0, 9),
+              (QStringList{QStringLiteral("Surname"), QStringLiteral("Firstname"),
+                           QStringLiteral("Allergies"), QStringLiteral("Patient ID"),
+                           QStringLiteral("Address Line 1"), QStringLiteral("Suburb"),
+                           QStringLiteral("State"), QStringLiteral("Postcode"),
+                           QStringLiteral("Phone 1")}));
     EXPECT_EQ(titles.size(), 14);
 
     search(form, QStringLiteral("SMITH"));
