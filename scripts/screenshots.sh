@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the screenshots in docs/screenshots/ again: the main window, the patient dialog, the
 # product selector, the script dialog, a label's preview and the system options, on the
-# demonstration pharmacy, at 1366 x 768 in the light and the dark look, and at 200 % on a
+# demonstration pharmacy, at 1366 x 768 in the light and the dark look, at 150 % on a 2049 x 1152 screen and at 200 % on a
 # 2732 x 1536 screen. Runs the real program under Xvfb and works it with keys (xdotool);
 # needs a built tree (scripts/build.sh) and xvfb, xdotool and ImageMagick.
 #   scripts/screenshots.sh [build folder]
@@ -140,5 +140,6 @@ round() {
 
 round 1366x768 1 "Corvane Light" light
 round 1366x768 1 "Corvane Dark" dark
+round 2049x1152 1.5 "Corvane Light" 150
 round 2732x1536 2 "Corvane Light" 200
 du -ch "$out"/*.png | tail -1

@@ -127,6 +127,8 @@ THVBaseForm::THVBaseForm(QWidget *parent)
     m_status->setFont(bold);
     m_status->setVisible(false);
     barLayout->addWidget(m_status, 1);
+    // The buttons keep their own width at the right, also while the status line is hidden.
+    barLayout->addStretch(0);
     m_apply = barButton(QString(), 100, bar);
     m_apply->setObjectName(QStringLiteral("tbxApply"));
     m_save = barButton(QStringLiteral("Save"), 84, bar);
