@@ -6,6 +6,7 @@
 #include "dispensecore/LabelBlock.h"
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
+#include "reportengine/LookupConstants.h"
 #include "reportengine/ReportHandlerFR.h"
 #include "reportengine/ReportPages.h"
 #include "utils/Exceptions.h"
@@ -236,6 +237,25 @@ TdmReportsDispense::TdmReportsDispense(THVDataConnector *connector, const QStrin
 
 TdmReportsDispense::~TdmReportsDispense() = default;
 
+QString TdmReportsDispense::LookupStatement(int lookupConst) const
+{
+    switch (lookupConst) {
+    case lookupconst::kProduct:
+        return QStringLiteral("select * from PRODUCTS where PRODUCT_ID = :PRODUCT_ID");
+    case lookupconst::kStore:
+        return QStringLiteral("select * from STORES where STORE_ID = :STORE_ID");
+    case lookupconst::kPatient:
+        return QStringLiteral("select * from PATIENTS_VIEW where ACCOUNT_ID = :ACCOUNT_ID "
+                              "order by PATIENT_ID");
+    case lookupconst::kRepeat:
+        return QStringLiteral("select * from SCRIPTS where REPEAT_ID = :REPEAT_ID");
+    case lookupconst::kScript:
+        return QStringLiteral("select * from SCRIPTS where SCRIPT_ID = :SCRIPT_ID");
+    default:
+        return TReportDataModule::LookupStatement(lookupConst);
+    }
+}
+
 void TdmReportsDispense::RunReportScript(const QString &reportNameID)
 {
     // The reports of one script print nothing for a cancelled one.
@@ -292,12 +312,15 @@ TDispenseReportDefs::TDispenseReportDefs(QObject *owner, THVDataConnector *dataC
 
     using T = TReportParameterType;
     NewParameter(QStringLiteral("Client"), QStringLiteral("ClientID"), T::rptLookup, 52);
-    NewParameter(QStringLiteral("Store"), QStringLiteral("StoreID"), T::rptLookup, 5);
-    NewParameter(QStringLiteral("Product"), QStringLiteral("ProductID"), T::rptLookup, 2);
+    NewParameter(QStringLiteral("Store"), QStringLiteral("StoreID"), T::rptLookup,
+                 lookupconst::kStore);
+    NewParameter(QStringLiteral("Product"), QStringLiteral("ProductID"), T::rptLookup,
+                 lookupconst::kProduct);
     NewParameter(QStringLiteral("Manufacturer"), QStringLiteral("Manufacturer ID"), T::rptLookup,
                  12);
-    NewParameter(kScriptKeyName, QStringLiteral("Script ID"), T::rptLookup, 34);
-    NewParameter(QStringLiteral("RxRepeat"), QStringLiteral("Repeat ID"), T::rptLookup, 33);
+    NewParameter(kScriptKeyName, QStringLiteral("Script ID"), T::rptLookup, lookupconst::kScript);
+    NewParameter(QStringLiteral("RxRepeat"), QStringLiteral("Repeat ID"), T::rptLookup,
+                 lookupconst::kRepeat);
     NewParameter(QStringLiteral("Doctor"), QStringLiteral("Doctor ID"), T::rptLookup, 17);
     NewParameterDateRange();
 
