@@ -9,6 +9,7 @@
 #include "reportengine/LookupConstants.h"
 #include "reportengine/ReportHandlerFR.h"
 #include "reportengine/ReportPages.h"
+#include "reportengine/StandardParameters.h"
 #include "utils/Exceptions.h"
 #include "utils/Gs1.h"
 #include "utils/TextUtils.h"
@@ -311,17 +312,19 @@ TDispenseReportDefs::TDispenseReportDefs(QObject *owner, THVDataConnector *dataC
     SetDefaultReportHandler(FReportHandler.get());
 
     using T = TReportParameterType;
-    NewParameter(QStringLiteral("Client"), QStringLiteral("ClientID"), T::rptLookup, 52);
-    NewParameter(QStringLiteral("Store"), QStringLiteral("StoreID"), T::rptLookup,
-                 lookupconst::kStore);
-    NewParameter(QStringLiteral("Product"), QStringLiteral("ProductID"), T::rptLookup,
-                 lookupconst::kProduct);
-    NewParameter(QStringLiteral("Manufacturer"), QStringLiteral("Manufacturer ID"), T::rptLookup,
-                 12);
+    using P = TStandardParameter;
+    const auto shared = [this](P parameter, int lookupConst) {
+        NewParameter(StandardParameterName(parameter), StandardParameterLabel(parameter),
+                     TReportParameterType::rptLookup, lookupConst);
+    };
+    shared(P::Client, 52);
+    shared(P::Store, lookupconst::kStore);
+    shared(P::Product, lookupconst::kProduct);
+    shared(P::Manufacturer, 12);
     NewParameter(kScriptKeyName, QStringLiteral("Script ID"), T::rptLookup, lookupconst::kScript);
     NewParameter(QStringLiteral("RxRepeat"), QStringLiteral("Repeat ID"), T::rptLookup,
                  lookupconst::kRepeat);
-    NewParameter(QStringLiteral("Doctor"), QStringLiteral("Doctor ID"), T::rptLookup, 17);
+    shared(P::Doctor, 17);
     NewParameterDateRange();
 
     LoadReportDefsFromFile(QStringLiteral("Dispense"), reportListFile);

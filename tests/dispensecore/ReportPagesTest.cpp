@@ -15,6 +15,7 @@
 #include "reportengine/LookupConstants.h"
 #include "reportengine/ReportData.h"
 #include "reportengine/ReportPages.h"
+#include "reportengine/StandardParameters.h"
 #include "reportengine/TemplateHandler.h"
 #include "utils/Exceptions.h"
 
@@ -367,5 +368,30 @@ TEST_F(ReportPagesTest, CriteriaAreLookedUpByTheirLookupNumber)
         EXPECT_EQ(data.LookupReportCriteria(lookupconst::kRepeat, QStringLiteral("RxRepeat"),
                                             QStringLiteral("REPEAT_ID")),
                   repeat);
+    }
+}
+
+// The dispensing page declares the parameters every module shares under their one name and
+// label, so report list files name them alike; the names tell each other apart, as the
+// definition sets find them ignoring case.
+TEST_F(ReportPagesTest, SharedParametersKeepTheirStandardNamesAndLabels)
+{
+    connect();
+    QObject owner;
+    TDispenseReportDefs defs(&owner, &connector, QStringLiteral("00"));
+    QStringList names;
+    for (const TStandardParameterName &entry : StandardParameters())
+        names.append(QString::fromLatin1(entry.Name).toCaseFolded());
+    names.removeDuplicates();
+    EXPECT_EQ(names.size(), qsizetype(StandardParameters().size()));
+
+    using P = TStandardParameter;
+    for (P shared :
+         {P::Client, P::Store, P::Product, P::Manufacturer, P::Doctor, P::StartDate, P::EndDate}) {
+        const TReportParameterDef *def =
+            defs.ParameterDefList().DefineByName(StandardParameterName(shared));
+        ASSERT_NE(def, nullptr) << StandardParameterName(shared).toStdString();
+        EXPECT_EQ(def->ParameterName, StandardParameterName(shared));
+        EXPECT_EQ(def->ParameterLabel, StandardParameterLabel(shared));
     }
 }
