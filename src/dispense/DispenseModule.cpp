@@ -20,6 +20,7 @@
 #include "products/ProductPicker.h"
 #include "products/ProductSelector.h"
 #include "products/ProductSelectorData.h"
+#include "reportengine/LookupConstants.h"
 #include "reportengine/ReportPages.h"
 #include "reports/ReportManager.h"
 #include "reports/ReportPicker.h"
@@ -34,7 +35,7 @@ namespace corvane {
 
 QVariant TLookupMgr::LookupKey(int lookupConstant)
 {
-    if (lookupConstant == 2) {
+    if (lookupConstant == lookupconst::kProduct) {
         ClearResult();
         TAppContext *context = ScreenContext();
         if (!context)
@@ -49,14 +50,14 @@ QVariant TLookupMgr::LookupKey(int lookupConstant)
                   picked.FieldByName(QStringLiteral("BRAND")).AsString());
         return KeyValue();
     }
-    if (lookupConstant == 10)
+    if (lookupConstant == lookupconst::kPatient)
         return THVLookup4TBXPicker::LookupKey(
             [](QWidget *owner) { return new TfrmPatientPicker(owner); },
             QStringLiteral("ACCOUNT_ID"), QStringLiteral("PATIENTNAME"));
-    if (lookupConstant == 33 || lookupConstant == 34) {
+    if (lookupConstant == lookupconst::kRepeat || lookupConstant == lookupconst::kScript) {
         // A repeat or a script, picked from the list of scripts.
-        const QString column =
-            lookupConstant == 33 ? QStringLiteral("REPEAT_ID") : QStringLiteral("SCRIPT_ID");
+        const QString column = lookupConstant == lookupconst::kRepeat ? QStringLiteral("REPEAT_ID")
+                                                                      : QStringLiteral("SCRIPT_ID");
         return THVLookup4TBXPicker::LookupKey(
             [](QWidget *owner) {
                 auto *scripts = new TfrmScriptPicker(owner);

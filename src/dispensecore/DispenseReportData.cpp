@@ -6,8 +6,10 @@
 #include "dispensecore/LabelBlock.h"
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
+#include "reportengine/LookupConstants.h"
 #include "reportengine/ReportHandlerFR.h"
 #include "reportengine/ReportPages.h"
+#include "reportengine/StandardParameters.h"
 #include "utils/Exceptions.h"
 #include "utils/Gs1.h"
 #include "utils/TextUtils.h"
@@ -236,6 +238,25 @@ TdmReportsDispense::TdmReportsDispense(THVDataConnector *connector, const QStrin
 
 TdmReportsDispense::~TdmReportsDispense() = default;
 
+QString TdmReportsDispense::LookupStatement(int lookupConst) const
+{
+    switch (lookupConst) {
+    case lookupconst::kProduct:
+        return QStringLiteral("select * from PRODUCTS where PRODUCT_ID = :PRODUCT_ID");
+    case lookupconst::kStore:
+        return QStringLiteral("select * from STORES where STORE_ID = :STORE_ID");
+    case lookupconst::kPatient:
+        return QStringLiteral("select * from PATIENTS_VIEW where ACCOUNT_ID = :ACCOUNT_ID "
+                              "order by PATIENT_ID");
+    case lookupconst::kRepeat:
+        return QStringLiteral("select * from SCRIPTS where REPEAT_ID = :REPEAT_ID");
+    case lookupconst::kScript:
+        return QStringLiteral("select * from SCRIPTS where SCRIPT_ID = :SCRIPT_ID");
+    default:
+        return TReportDataModule::LookupStatement(lookupConst);
+    }
+}
+
 void TdmReportsDispense::RunReportScript(const QString &reportNameID)
 {
     // The reports of one script print nothing for a cancelled one.
@@ -291,14 +312,19 @@ TDispenseReportDefs::TDispenseReportDefs(QObject *owner, THVDataConnector *dataC
     SetDefaultReportHandler(FReportHandler.get());
 
     using T = TReportParameterType;
-    NewParameter(QStringLiteral("Client"), QStringLiteral("ClientID"), T::rptLookup, 52);
-    NewParameter(QStringLiteral("Store"), QStringLiteral("StoreID"), T::rptLookup, 5);
-    NewParameter(QStringLiteral("Product"), QStringLiteral("ProductID"), T::rptLookup, 2);
-    NewParameter(QStringLiteral("Manufacturer"), QStringLiteral("Manufacturer ID"), T::rptLookup,
-                 12);
-    NewParameter(kScriptKeyName, QStringLiteral("Script ID"), T::rptLookup, 34);
-    NewParameter(QStringLiteral("RxRepeat"), QStringLiteral("Repeat ID"), T::rptLookup, 33);
-    NewParameter(QStringLiteral("Doctor"), QStringLiteral("Doctor ID"), T::rptLookup, 17);
+    using P = TStandardParameter;
+    const auto shared = [this](P parameter, int lookupConst) {
+        NewParameter(StandardParameterName(parameter), StandardParameterLabel(parameter),
+                     TReportParameterType::rptLookup, lookupConst);
+    };
+    shared(P::Client, 52);
+    shared(P::Store, lookupconst::kStore);
+    shared(P::Product, lookupconst::kProduct);
+    shared(P::Manufacturer, 12);
+    NewParameter(kScriptKeyName, QStringLiteral("Script ID"), T::rptLookup, lookupconst::kScript);
+    NewParameter(QStringLiteral("RxRepeat"), QStringLiteral("Repeat ID"), T::rptLookup,
+                 lookupconst::kRepeat);
+    shared(P::Doctor, 17);
     NewParameterDateRange();
 
     LoadReportDefsFromFile(QStringLiteral("Dispense"), reportListFile);

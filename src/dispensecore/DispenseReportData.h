@@ -44,6 +44,8 @@ public:
     // The script's reports (labels, repeat form, invoice) refuse a cancelled script in words
     // (EInvalidValue) before anything is read for them.
     void RunReportScript(const QString &reportNameID) override;
+    // The row of a product, store, patient account, repeat or script, by its key.
+    QString LookupStatement(int lookupConst) const override;
 
 private:
     void setScriptKey(TZQuery &query);

@@ -1,5 +1,6 @@
 #include "reportengine/ReportDefs.h"
 
+#include "reportengine/StandardParameters.h"
 #include "utils/Bitwise.h"
 #include "utils/Exceptions.h"
 
@@ -55,8 +56,10 @@ TReportParameterDef *TParameterDefines::NewParameter(const QString &name, const 
 void TParameterDefines::NewParameterDateRange(const QString &fromDateName,
                                               const QString &toDateName)
 {
-    NewParameter(fromDateName, QStringLiteral("From Date"), TReportParameterType::rptDate);
-    NewParameter(toDateName, QStringLiteral("To Date"), TReportParameterType::rptDate);
+    NewParameter(fromDateName, StandardParameterLabel(TStandardParameter::StartDate),
+                 TReportParameterType::rptDate);
+    NewParameter(toDateName, StandardParameterLabel(TStandardParameter::EndDate),
+                 TReportParameterType::rptDate);
 }
 
 TReportParameterDef *TParameterDefines::DefineByName(const QString &paramName) const
@@ -471,7 +474,8 @@ TReportParameterDef *TReportDefManager::NewParameter(const QString &name, const 
 
 void TReportDefManager::NewParameterDateRange()
 {
-    m_paramDefs.NewParameterDateRange(QStringLiteral("StartDate"), QStringLiteral("EndDate"));
+    m_paramDefs.NewParameterDateRange(StandardParameterName(TStandardParameter::StartDate),
+                                      StandardParameterName(TStandardParameter::EndDate));
 }
 
 namespace {

@@ -222,7 +222,7 @@ public:
         if (!m_grid->IsParameterSet(index.row()))
             return;
         PaintCheckBoxCell(painter, option, m_grid->CheckBoxState(index.row()),
-                          index.data().toString(), 4);
+                          index.data().toString(), kCellMargin);
     }
 
     void destroyEditor(QWidget *editor, const QModelIndex &index) const override
@@ -239,6 +239,20 @@ public:
         return qobject_cast<QLineEdit *>(editor);
     }
 
+    // Where the check box of a label cell stands: at the cell's left, centred in its height.
+    static QRect CheckBoxIn(const QRect &cell, const QWidget *widget, int margin)
+    {
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        QStyleOptionButton box;
+        if (widget)
+            box.initFrom(widget);
+        const int w = style->pixelMetric(QStyle::PM_IndicatorWidth, &box, widget);
+        const int h = style->pixelMetric(QStyle::PM_IndicatorHeight, &box, widget);
+        return QRect(cell.left() + margin, cell.top() + (cell.height() - h) / 2, w, h);
+    }
+
+    static constexpr int kCellMargin = 4;
+
     // A check box and a label in a cell: state 0 empty, 1 ticked, 2 ticked and dimmed.
     static void PaintCheckBoxCell(QPainter *painter, const QStyleOptionViewItem &option, int state,
                                   const QString &text, int margin)
@@ -251,10 +265,7 @@ public:
             painter->fillRect(option.rect, option.palette.highlight().color().lighter(170));
         QStyleOptionButton box;
         box.initFrom(widget);
-        const int w = style->pixelMetric(QStyle::PM_IndicatorWidth, &box, widget);
-        const int h = style->pixelMetric(QStyle::PM_IndicatorHeight, &box, widget);
-        box.rect = QRect(option.rect.left() + margin,
-                         option.rect.top() + (option.rect.height() - h) / 2, w, h);
+        box.rect = CheckBoxIn(option.rect, widget, margin);
         box.state = (state == 0 ? QStyle::State_Off : QStyle::State_On);
         if (state != 2)
             box.state |= QStyle::State_Enabled;
@@ -319,6 +330,14 @@ bool TParameterGrid::rowSelectable(int row) const
 {
     const TReportParameterSet *set = setAt(row);
     return set && !set->ReadOnly && set->ActiveParamFilter != ptUseAllValues;
+}
+
+QRect TParameterGrid::CheckBoxRect(int row) const
+{
+    if (!IsParameterSet(row))
+        return {};
+    return ParameterDelegate::CheckBoxIn(visualRect(model()->index(row, 0)), viewport(),
+                                         ParameterDelegate::kCellMargin);
 }
 
 int TParameterGrid::CheckBoxState(int row) const

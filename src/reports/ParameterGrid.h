@@ -80,6 +80,8 @@ public:
     QStringList FillPickList(const TReportParameterDef &def) const;
     // The state of a row's check box: 0 empty, 1 ticked, 2 ticked and dimmed.
     int CheckBoxState(int row) const;
+    // Where the row's check box is painted, in viewport coordinates; empty for no row.
+    QRect CheckBoxRect(int row) const;
     // The row's editor shows a button.
     bool HasEditButton(int row) const;
     // The row's editor is a drop-down list.

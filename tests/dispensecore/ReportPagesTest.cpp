@@ -12,8 +12,10 @@
 #include "initdb/DatabaseBuilder.h"
 #include "platform/AppFolders.h"
 #include "platform/Dialogs.h"
+#include "reportengine/LookupConstants.h"
 #include "reportengine/ReportData.h"
 #include "reportengine/ReportPages.h"
+#include "reportengine/StandardParameters.h"
 #include "reportengine/TemplateHandler.h"
 #include "utils/Exceptions.h"
 
@@ -308,3 +310,88 @@ TEST_F(ReportPagesTest, TemplatesGetTheReportsDataAndParameters)
 }
 
 } // namespace
+
+// The criteria shown beside a report name the chosen rows in words, looked up by the lookup
+// number of the parameter: all values read "All Values"; a key without a row, or a lookup the
+// module does not know, reads nothing.
+TEST_F(ReportPagesTest, CriteriaAreLookedUpByTheirLookupNumber)
+{
+    SqlFile db(path);
+    const QString store = db.text(QStringLiteral("select STORE_ID from STORES limit 1"));
+    const QString account =
+        db.text(QStringLiteral("select ACCOUNT_ID from PATIENTS_VIEW order by PATIENT_ID limit 1"));
+    const QString repeat = db.text(
+        QStringLiteral("select REPEAT_ID from SCRIPTS where REPEAT_ID is not null limit 1"));
+    ASSERT_FALSE(store.isEmpty());
+    ASSERT_FALSE(account.isEmpty());
+    connect();
+    TdmReportsDispense data(&connector, QStringLiteral("00"));
+    TReportParameterValueList values;
+    values.NewParameterValue(QStringLiteral("Product"), product);
+    values.NewParameterValue(QStringLiteral("Store"), store);
+    values.NewParameterValue(QStringLiteral("Patient"), account);
+    values.NewParameterValue(QStringLiteral("RxRepeat"), repeat);
+    values.NewParameterValue(kScriptKeyName, script);
+    values.NewParameterValue(QStringLiteral("Doctor"), QStringLiteral("%"));
+    values.NewParameterValue(QStringLiteral("Missing"), QStringLiteral("999999999"));
+    data.SetParamValues(&values);
+
+    const struct
+    {
+        int lookup;
+        const char *param, *column;
+        QString expected;
+    } cases[] = {
+        {lookupconst::kProduct, "Product", "BRAND",
+         db.text(QStringLiteral("select BRAND from PRODUCTS where PRODUCT_ID = %1").arg(product))},
+        {lookupconst::kStore, "Store", "STORENAME",
+         db.text(QStringLiteral("select STORENAME from STORES where STORE_ID = '%1'").arg(store))},
+        {lookupconst::kPatient, "Patient", "PATIENTNAME",
+         db.text(QStringLiteral("select PATIENTNAME from PATIENTS_VIEW where ACCOUNT_ID = %1 "
+                                "order by PATIENT_ID limit 1")
+                     .arg(account))},
+        {lookupconst::kScript, "RxScript", "PRODUCT_ID", product},
+        {lookupconst::kProduct, "Missing", "BRAND", QString()},
+        {17, "Doctor", "SURNAME", QStringLiteral("All Values")},
+        {17, "Product", "BRAND", QString()},
+    };
+    // The rows looked up exist, so an empty answer for them is a fault.
+    for (int index = 0; index < 4; ++index)
+        ASSERT_FALSE(cases[index].expected.isEmpty()) << cases[index].param;
+    for (const auto &c : cases) {
+        EXPECT_EQ(
+            data.LookupReportCriteria(c.lookup, QLatin1String(c.param), QLatin1String(c.column)),
+            c.expected)
+            << c.lookup << ' ' << c.param;
+    }
+    if (!repeat.isEmpty()) {
+        EXPECT_EQ(data.LookupReportCriteria(lookupconst::kRepeat, QStringLiteral("RxRepeat"),
+                                            QStringLiteral("REPEAT_ID")),
+                  repeat);
+    }
+}
+
+// The dispensing page declares the parameters every module shares under their one name and
+// label, so report list files name them alike; the names tell each other apart, as the
+// definition sets find them ignoring case.
+TEST_F(ReportPagesTest, SharedParametersKeepTheirStandardNamesAndLabels)
+{
+    connect();
+    QObject owner;
+    TDispenseReportDefs defs(&owner, &connector, QStringLiteral("00"));
+    QStringList names;
+    for (const TStandardParameterName &entry : StandardParameters())
+        names.append(QString::fromLatin1(entry.Name).toCaseFolded());
+    names.removeDuplicates();
+    EXPECT_EQ(names.size(), qsizetype(StandardParameters().size()));
+
+    using P = TStandardParameter;
+    for (P shared :
+         {P::Client, P::Store, P::Product, P::Manufacturer, P::Doctor, P::StartDate, P::EndDate}) {
+        const TReportParameterDef *def =
+            defs.ParameterDefList().DefineByName(StandardParameterName(shared));
+        ASSERT_NE(def, nullptr) << StandardParameterName(shared).toStdString();
+        EXPECT_EQ(def->ParameterName, StandardParameterName(shared));
+        EXPECT_EQ(def->ParameterLabel, StandardParameterLabel(shared));
+    }
+}

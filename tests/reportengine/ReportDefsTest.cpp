@@ -2,6 +2,7 @@
 #include "common/TestDatabase.h"
 
 #include "reportengine/ReportDefs.h"
+#include "reportengine/ReportOptionsIni.h"
 #include "utils/Exceptions.h"
 
 #include <QFile>
@@ -235,3 +236,81 @@ TEST(ReportDefs, MarginsTravelInOneNumberFormat)
 }
 
 } // namespace
+
+// Options kept in an INI file: a section per report, written afresh in place while every other
+// line stays; read back alike, with the report's own file as the template.
+TEST(ReportDefs, ReportOptionsGoToAndComeFromAnIniFile)
+{
+    corvane::test::TempDataFolder folder;
+    const QString path = folder.filePath(QStringLiteral("Options.ini"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("; kept\r\n[Other]\r\nPrinterName=Office\r\n[rpLabel]\r\nPrinterName=Old\r\n"
+                   "Stale=1\r\n[Last]\r\nX=1\r\n");
+    }
+    TReportItem label;
+    label.ReportNameID = QStringLiteral("RPLABEL");
+    label.FileName = QStringLiteral("Label.fr3");
+    TReportOptions options;
+    options.PrinterName = QStringLiteral("Label Printer");
+    options.Orientation = 1;
+    options.Options = 6;
+    options.Margins = {12.5f, 3, 4, 5};
+    options.Sections = {QStringLiteral("Our Pharmacy, Main St"), QString(),
+                        QStringLiteral("Say \"thanks\"")};
+    SaveReportOptionsIni(label, path, options);
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(
+        text.startsWith(QLatin1String("; kept\r\n[Other]\r\nPrinterName=Office\r\n[RPLABEL]")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1String("Stale"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("PageMargins=4,12.5,3,5\r\n[Last]\r\nX=1\r\n")))
+        << text.toStdString();
+
+    TReportOptions read;
+    read.TemplateFile = QStringLiteral("before.rtf");
+    EXPECT_TRUE(LoadReportOptionsIni(label, path, read));
+    EXPECT_EQ(read.TemplateFile, QStringLiteral("Label.fr3"));
+    EXPECT_EQ(read.PrinterName, options.PrinterName);
+    EXPECT_EQ(read.Orientation, 1);
+    EXPECT_EQ(read.Options, 6);
+    EXPECT_EQ(read.MarginString(), options.MarginString());
+    EXPECT_EQ(read.Sections, options.Sections);
+
+    // A report with no section yet: defaults, and the report's own file.
+    TReportItem receipt;
+    receipt.ReportNameID = QStringLiteral("rpReceipt");
+    receipt.FileName = QStringLiteral("Receipt.fr3");
+    EXPECT_FALSE(LoadReportOptionsIni(receipt, path, read));
+    EXPECT_EQ(read.TemplateFile, QStringLiteral("Receipt.fr3"));
+    EXPECT_TRUE(read.PrinterName.isEmpty());
+    EXPECT_EQ(read.Options, 0);
+    EXPECT_EQ(read.MarginString(), QStringLiteral("0,0,0,0"));
+
+    // A malformed value is refused and leaves the options as they were.
+    TReportOptions broken;
+    broken.Margins = {1, 1, 1, 1};
+    SaveReportOptionsIni(receipt, path, broken);
+    file.close();
+    QString edited;
+    {
+        QFile again(path);
+        ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+        edited = QString::fromUtf8(again.readAll());
+    }
+    edited.replace(QLatin1String("PageMargins=1,1,1,1"), QLatin1String("PageMargins=1,x,1,1"));
+    {
+        QFile again(path);
+        ASSERT_TRUE(again.open(QIODevice::WriteOnly));
+        again.write(edited.toUtf8());
+    }
+    TReportOptions kept = read;
+    kept.PrinterName = QStringLiteral("Unchanged");
+    EXPECT_THROW(LoadReportOptionsIni(receipt, path, kept), EConvertError);
+    EXPECT_EQ(kept.PrinterName, QStringLiteral("Unchanged"));
+    EXPECT_EQ(kept.TemplateFile, QStringLiteral("Receipt.fr3"));
+}

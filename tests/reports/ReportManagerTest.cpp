@@ -458,3 +458,40 @@ TEST_F(ReportManagerTest, ProcessesShowTheirProgressAndConstraintErrorsEndThere)
 }
 
 } // namespace
+
+// At the window's own size the check boxes in front of the parameter labels stand inside the
+// grid's visible area and inside the window, so own value or all values can be switched
+// without resizing anything.
+TEST_F(ReportManagerTest, ParameterCheckBoxesAreInSightAtTheDefaultWindowSize)
+{
+    TReportDefManager wide{nullptr, QStringLiteral("rpWide"), &handler};
+    const QStringList labels{QStringLiteral("Theraputic Group"), QStringLiteral("Imprest Location"),
+                             QStringLiteral("Manufacturer ID"),  QStringLiteral("From Date"),
+                             QStringLiteral("To Date"),          QStringLiteral("Quote Status")};
+    TReportItem *item = wide.NewReport(QStringLiteral("Sales By Group"), QStringLiteral("x.fr3"));
+    for (int index = 0; index < labels.size(); ++index) {
+        const QString name = QStringLiteral("P%1").arg(index);
+        wide.NewParameter(name, labels.at(index), TReportParameterType::rptText);
+        wide.AddParameterByName(*item, name, QStringLiteral("%"));
+    }
+    auto widePicker = std::make_unique<TfrmHVReportDefPicker>(&wide);
+    widePicker->setWindowTitle(QStringLiteral("Wide"));
+    manager.LoadReportPage(widePicker.get(), QStringLiteral("rpWide"));
+    manager.SetActiveReport(QStringLiteral("rpWide"), 0);
+    manager.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&manager));
+
+    TParameterGrid *grid = widePicker->sgReportParameters();
+    ASSERT_GE(grid->rowCount(), labels.size());
+    ASSERT_TRUE(grid->isVisible());
+    for (int row = 0; row < labels.size(); ++row) {
+        grid->scrollToItem(grid->item(row, 0));
+        const QRect box = grid->CheckBoxRect(row);
+        ASSERT_FALSE(box.isEmpty()) << row;
+        EXPECT_TRUE(grid->viewport()->rect().contains(box)) << row;
+        const QRect inWindow(grid->viewport()->mapTo(&manager, box.topLeft()), box.size());
+        EXPECT_TRUE(manager.rect().contains(inWindow)) << row;
+    }
+    EXPECT_TRUE(grid->CheckBoxRect(labels.size()).isEmpty());
+    manager.hide();
+}
