@@ -169,6 +169,10 @@ TfrmScriptDialog::TfrmScriptDialog(QWidget *parent, TdmDispense *dispense)
 
 TfrmScriptDialog::~TfrmScriptDialog()
 {
+    // The base dialog hides itself when it goes, and the field that loses the focus then would
+    // call back into this dialog, already gone: its fields say nothing more to it.
+    for (QObject *child : findChildren<QObject *>())
+        QObject::disconnect(child, nullptr, this, nullptr);
     m_patientSource->SetDataSet(nullptr);
     m_allergySource->SetDataSet(nullptr);
     DataSource()->SetDataSet(nullptr);
